@@ -1,0 +1,27 @@
+# The door's two everyday commands: `make play` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test play bench fuzz clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions
+	@bash scripts/lay-demo.sh $(BUILD)
+	@cd $(BUILD)/demo && ../kelvar LOCAL
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,3 @@
+#include "bbs/door_context.h"
+
+DoorContext door;

@@ -1,0 +1,140 @@
+// The one program-wide record of caller, call, time, port and terminal state, filled by start-up
+// from the command line, the configuration file and exactly one BBS drop file, and written back
+// by the drop-file writers at exit. Texts are CP437 bytes; flags are -1 for true and 0 for false.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using Flag = int16_t;
+constexpr Flag kTrue = -1;
+constexpr Flag kFalse = 0;
+
+enum class DropFileKind : int16_t {
+  None = 0,
+  PcboardSys = 1,
+  UsersSys = 2,
+  DoorSys = 3,
+  CallinfoBbs = 4,
+  DorinfoDef = 6,
+  SfdoorsDat = 7,
+  UserinfoDat = 8,
+  GtuserBbs = 9,
+  TribbsSys = 10,
+};
+
+struct DoorContext {
+  // Caller identity and account.
+  std::string fullName;
+  std::string firstName;
+  std::string lastName;
+  std::string alias;
+  std::string city;
+  std::string homePhone;
+  std::string dataPhone;
+  std::string password;
+  std::string birthDate;
+  int32_t securityLevel = 0;
+  int16_t userRecord = 0;
+  int16_t timesOn = 0;
+  std::string lastCallDate;
+  std::string lastCallTime;
+  std::string lastScanDate;
+  std::string expirationDate;
+  std::string expertMode;
+  std::string protocol;
+  int16_t pageLength = 0;
+  std::string comment;
+  int32_t uploads = 0;
+  int32_t downloads = 0;
+  int32_t uploadKTotal = 0;
+  int32_t downloadKTotal = 0;
+  int32_t dailyDownloadK = 0;
+  int32_t dailyDownloadKLimit = 0;
+  int32_t filesToday = 0;
+  int16_t maxDailyFiles = 0;
+  int16_t messagesLeft = 0;
+  int16_t messagesRead = 0;
+  int16_t doorsOpened = 0;
+  int16_t timeCredits = 0;
+  int16_t defaultColor = 0;
+  std::string conferences;
+  std::string conferenceFrom;
+  int16_t lastConference = 0;
+  std::string eventTime;
+
+  // Connection and terminal.
+  std::string connectSpeed;
+  std::string portSpeed;
+  int16_t comPort = 0;
+  std::string comPortName;
+  int16_t irq = 0;
+  int16_t useFossil = 0;
+  int16_t fossilStatus = 0;
+  int16_t nodeNumber = 0;
+  int16_t isLocal = 0;
+  Flag errorCorrected = kFalse;
+  std::string graphicsMode;
+  Flag useColor = kFalse;
+  Flag ansiDetected = kFalse;
+  Flag localDisplay = kFalse;
+  Flag printerOn = kFalse;
+  Flag pageBell = kFalse;
+  Flag callerAlarm = kFalse;
+  int16_t parity = 0;
+
+  // Time, in minutes unless said otherwise.
+  std::string logonTime;
+  int16_t logonMinute = 0;
+  int16_t minutesLeftAtEntry = 0;
+  int16_t doorStartMinute = 0;
+  int16_t nowMinute = 0;
+  int16_t minutesInDoor = 0;
+  int16_t minutesUsed = 0;
+  int16_t timeAdjust = 0;
+  int16_t timeLeft = 0;
+  int16_t minutesToday = 0;
+  int16_t minutesAllowed = 0;
+  std::string secondsLeftText;
+
+  // Configuration, files and names.
+  std::string dropFilePath;
+  DropFileKind dropFileKind = DropFileKind::None;
+  std::string bbsName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string sysopName;
+  std::string doorTitle;
+  std::string doorVersion;
+  std::string doorShortName;
+  std::string pcboardDatPath;
+  std::string usersFilePath;
+
+  // PCBoard-only fields and the record images that live from reading to writing.
+  std::string pcbSysopFlag;
+  std::string nodeChatFlag;
+  std::string languageExt;
+  int32_t downloadBytesAllowed = 0;
+  int32_t dailyDownloadBytes = 0;
+  int32_t totalDownloadBytes = 0;
+  int32_t totalUploadBytes = 0;
+  int16_t deleteFlag = 0;
+  int16_t usersSysVersion = 0;
+  std::string pcboardSysImage;
+  std::string usersFileImage;
+  std::string usersSysImage;
+
+  // Framework working fields.
+  int32_t lastKeyTime = 0;
+  int16_t cursorRow = 0;
+  int16_t cursorCol = 0;
+  bool portOpened = false;  // start-up opened the caller line
+
+  // Shared constant texts.
+  std::string crlf;
+  std::string escape;
+  std::string space;
+  std::string backspace;
+};
+
+extern DoorContext door;

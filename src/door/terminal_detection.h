@@ -1,0 +1,4 @@
+// The one-time probe of the caller's terminal for ANSI.
+#pragma once
+
+void DetectAnsi();

@@ -1,0 +1,4 @@
+// Fresh program-wide state, as at process start (each test starts from it).
+#pragma once
+
+void ResetProgramState();

@@ -1,0 +1,15 @@
+// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL").
+#include "game/game_main.h"
+#include "platform/dos_environment.h"
+#include "platform/linux_machine.h"
+#include "screen/error_trap.h"
+
+int main(int argc, char** argv) {
+  SetCommandTail(argc - 1, argv + 1);
+  auto machine = MakeLinuxMachine();
+  SetMachine(machine.get());
+  int exitCode = RunGuarded(RunKelvarTrivia);
+  machine->Shutdown();
+  SetMachine(nullptr);
+  return exitCode;
+}

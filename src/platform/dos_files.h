@@ -1,0 +1,91 @@
+// DOS file services on Linux. Names are DOS names: "\" and "/" separate components, a drive
+// letter "X:" maps to the directory in the environment variable KELVAR_DRIVE_X (else to "/"),
+// and every component is matched without regard to case against what exists, so
+// "players.dat" and "PLAYERS.DAT" are one file. A component that does not exist yet keeps the
+// name as given. Text lines end at CR LF, a lone LF or Ctrl-Z (which also ends the file); written
+// lines end in CR LF. Every failure throws DosError with the error-trap number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The Linux path for a DOS name.
+std::string DosPath(std::string_view dosName);
+
+// True when the name is an existing regular file that can be opened for reading.
+bool DosRegularFileExists(std::string_view dosName);
+
+// A whole file's bytes (53 when missing).
+std::string ReadFileBytes(std::string_view dosName);
+// Length in bytes (53 when missing).
+int64_t DosFileLength(std::string_view dosName);
+
+// Reads a text file line by line.
+class TextFileReader {
+ public:
+  explicit TextFileReader(std::string_view dosName);
+  bool AtEnd() const { return pos_ >= data_.size(); }
+  // The next line without its line end; at the end of the file throws DosError 62.
+  std::string ReadLine();
+  // The next line, or false at the end of the file.
+  bool TryReadLine(std::string& line);
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+// Up to maxLines lines of a text file; stops early at the end (53 when missing).
+std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines);
+
+// Writes a text file. Replace writes to a temporary file in the same directory and renames it over
+// the old one at Close, so a failure never leaves a half-written file; Append adds everything in
+// one write at Close.
+class TextFileWriter {
+ public:
+  enum class Mode { Replace, Append };
+  TextFileWriter(std::string_view dosName, Mode mode);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+  void Write(std::string_view bytes) { buffer_.append(bytes); }
+  void WriteLine(std::string_view line) {
+    buffer_.append(line);
+    buffer_.append("\r\n");
+  }
+  // Commits what was written; throws DosError on failure.
+  void Close();
+
+ private:
+  std::string path_;
+  Mode mode_;
+  std::string buffer_;
+  bool closed_ = false;
+};
+
+// A file of fixed-length records, numbered from 1.
+class RecordFile {
+ public:
+  enum class Mode { Read, ReadWrite };
+  // ReadWrite creates a missing file empty; Read throws 53 for a missing file.
+  RecordFile(std::string_view dosName, size_t recordLength, Mode mode);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  // Number of whole records (a partial record at the end does not count).
+  long Count() const;
+  // Record n (63 when n < 1); past the end the missing bytes read as zero bytes.
+  std::string Read(long recordNumber) const;
+  // Writes record n, padded with blanks or cut to the record length (63 when n < 1).
+  void Write(long recordNumber, std::string_view data);
+  void Close();
+  int Fd() const { return fd_; }
+  size_t RecordLength() const { return length_; }
+
+ private:
+  std::string path_;
+  size_t length_;
+  int fd_ = -1;
+};

@@ -1,0 +1,132 @@
+#include "support/test_machine.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+int64_t EpochOf(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return static_cast<int64_t>(timegm(&tm));
+}
+
+template <typename Queue>
+void InsertInOrder(Queue& queue, int64_t at, std::string bytes) {
+  auto pos = std::upper_bound(queue.begin(), queue.end(), at,
+                              [](int64_t t, const auto& item) { return t < item.at; });
+  queue.insert(pos, {at, std::move(bytes)});
+}
+}  // namespace
+
+TestMachine::TestMachine() { SetNow(1994, 12, 21, 10, 0, 0); }
+
+void TestMachine::SetNow(int year, int month, int day, int hour, int minute, int second) {
+  baseEpoch_ = EpochOf(year, month, day, hour, minute, second) - micros_ / 1000000;
+}
+
+LocalDateTime TestMachine::Now() {
+  std::time_t t = static_cast<std::time_t>(baseEpoch_ + micros_ / 1000000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void TestMachine::CallerSends(const std::string& bytes, double afterSeconds) {
+  int64_t at = micros_ + static_cast<int64_t>(afterSeconds * 1e6);
+  for (char c : bytes) InsertInOrder(callerBytes_, at, std::string(1, c));
+}
+
+void TestMachine::CallerTypes(const std::string& text, double afterSeconds, double gapSeconds) {
+  for (size_t i = 0; i < text.size(); ++i)
+    CallerSends(std::string(1, text[i]), afterSeconds + gapSeconds * static_cast<double>(i));
+}
+
+void TestMachine::DropCarrier(double afterSeconds) {
+  dropAt_ = std::min(dropAt_, micros_ + static_cast<int64_t>(afterSeconds * 1e6));
+}
+
+void TestMachine::LocalKey(const std::string& key, double afterSeconds) {
+  InsertInOrder(keys_, micros_ + static_cast<int64_t>(afterSeconds * 1e6), key);
+}
+
+void TestMachine::MoveTo(int64_t micros) {
+  if (micros > micros_) micros_ = micros;
+  if (static_cast<double>(micros_) > limitSeconds * 1e6) throw VirtualTimeLimit{};
+}
+
+int64_t TestMachine::NextEvent() const {
+  int64_t next = INT64_MAX;
+  if (!callerBytes_.empty()) next = std::min(next, callerBytes_.front().at);
+  if (!keys_.empty()) next = std::min(next, keys_.front().at);
+  if (dropAt_ > micros_) next = std::min(next, dropAt_);
+  return next;
+}
+
+void TestMachine::Sleep(int64_t micros) {
+  int64_t until = micros_ + micros;
+  if (dropAt_ > micros_ && dropAt_ < until && lineOpens > 0) until = dropAt_;
+  MoveTo(until);
+}
+
+void TestMachine::WaitForInput() {
+  if (CallerByteReady() || KeyReady() || !CarrierUp()) return;
+  int64_t nextSecond = (micros_ / 1000000 + 1) * 1000000;
+  MoveTo(std::min(nextSecond, NextEvent()));
+}
+
+std::string TestMachine::ReadLocalKey() {
+  if (!hasConsole || !KeyReady()) return "";
+  std::string key = keys_.front().bytes;
+  keys_.pop_front();
+  return key;
+}
+
+void TestMachine::RunShell() {
+  ++shellRuns;
+  Advance(shellSeconds);
+}
+
+CallerLine* TestMachine::OpenCallerLine(int comPort, bool standardIo) {
+  lastOpenStandardIo = standardIo;
+  lastOpenComPort = comPort;
+  if (!lineAvailable) return nullptr;
+  ++lineOpens;
+  return &line_;
+}
+
+std::string TestMachine::GetEnv(const std::string& name) {
+  auto it = env.find(name);
+  return it == env.end() ? "" : it->second;
+}
+
+bool ScriptedLine::Write(std::string_view bytes) {
+  if (!machine_.CarrierUp()) return false;
+  machine_.sent.append(bytes);
+  return true;
+}
+
+int ScriptedLine::ReadByte() {
+  if (!machine_.CallerByteReady()) return -1;
+  int b = static_cast<unsigned char>(machine_.callerBytes_.front().bytes[0]);
+  machine_.callerBytes_.pop_front();
+  return b;
+}
+
+bool ScriptedLine::HasData() { return machine_.CallerByteReady(); }
+bool ScriptedLine::CarrierPresent() { return machine_.CarrierUp(); }
+
+void ScriptedLine::Purge() {
+  while (machine_.CallerByteReady()) machine_.callerBytes_.pop_front();
+}
+
+void ScriptedLine::Close() { ++machine_.lineCloses; }
+
+bool ScriptedLine::Reopen() {
+  ++machine_.lineReopens;
+  return machine_.lineAvailable;
+}

@@ -1,0 +1,116 @@
+// The test machine: a virtual clock that waiting and sleeping move forward at once, a scripted
+// caller (bytes at given times, a carrier drop), scripted local keys and a capture of everything
+// sent to the caller. A whole visit runs in microseconds.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "serial/caller_line.h"
+
+// Thrown when a visit waits past the test machine's virtual-time limit (a test that forgot to
+// script an ending).
+struct VirtualTimeLimit {};
+
+class TestMachine;
+
+class ScriptedLine : public CallerLine {
+ public:
+  explicit ScriptedLine(TestMachine& machine) : machine_(machine) {}
+  bool Write(std::string_view bytes) override;
+  int ReadByte() override;
+  bool HasData() override;
+  bool CarrierPresent() override;
+  void Purge() override;
+  void Close() override;
+  bool Reopen() override;
+  int PollFd() const override { return -1; }
+
+ private:
+  TestMachine& machine_;
+};
+
+class TestMachine : public Machine {
+ public:
+  TestMachine();
+
+  // Clock: the virtual date and time of day; seconds pass only when the door waits or sleeps.
+  void SetNow(int year, int month, int day, int hour, int minute, int second);
+  int64_t ElapsedMicros() const { return micros_; }
+  double ElapsedSeconds() const { return static_cast<double>(micros_) / 1e6; }
+  void Advance(double seconds) { micros_ += static_cast<int64_t>(seconds * 1e6); }
+
+  // The caller sends bytes at a time measured from now (in virtual seconds).
+  void CallerSends(const std::string& bytes, double afterSeconds = 0);
+  // The caller sends each byte of text one at a time, gap seconds apart, starting after.
+  void CallerTypes(const std::string& text, double afterSeconds = 0, double gapSeconds = 0.01);
+  // The carrier drops at that moment.
+  void DropCarrier(double afterSeconds = 0);
+  // The sysop presses a key (one character, or "\0" + scan code) at that moment.
+  void LocalKey(const std::string& key, double afterSeconds = 0);
+  // Extended key helper: zero byte plus scan code.
+  static std::string Extended(int scanCode) { return std::string(1, '\0') + char(scanCode); }
+
+  // Everything sent to the caller so far.
+  std::string sent;
+  std::string TakeSent() {
+    std::string s;
+    s.swap(sent);
+    return s;
+  }
+
+  // Settings a test may change.
+  bool hasConsole = true;
+  bool lineAvailable = true;
+  double shellSeconds = 0;    // how long the sysop stays in the shell
+  double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
+  std::map<std::string, std::string> env;
+
+  // What happened.
+  int lineOpens = 0;
+  int lineCloses = 0;
+  int lineReopens = 0;
+  bool lastOpenStandardIo = false;
+  int lastOpenComPort = 0;
+  int shellRuns = 0;
+  int beeps = 0;
+  int renders = 0;
+  int shutdowns = 0;
+
+  // Machine.
+  LocalDateTime Now() override;
+  int64_t MonotonicMicros() override { return micros_; }
+  void Sleep(int64_t micros) override;
+  void WaitForInput() override;
+  bool HasConsole() override { return hasConsole; }
+  std::string ReadLocalKey() override;
+  void RenderLocalScreen() override { ++renders; }
+  void LocalBeep() override { ++beeps; }
+  void RunShell() override;
+  CallerLine* OpenCallerLine(int comPort, bool standardIo) override;
+  std::string GetEnv(const std::string& name) override;
+  void Shutdown() override { ++shutdowns; }
+
+ private:
+  friend class ScriptedLine;
+  struct Timed {
+    int64_t at;
+    std::string bytes;
+  };
+  bool CarrierUp() const { return micros_ < dropAt_; }
+  bool CallerByteReady() const { return !callerBytes_.empty() && callerBytes_.front().at <= micros_; }
+  bool KeyReady() const { return !keys_.empty() && keys_.front().at <= micros_; }
+  void MoveTo(int64_t micros);
+  int64_t NextEvent() const;
+
+  int64_t baseEpoch_ = 0;  // virtual wall clock at micros_ == 0, seconds
+  int64_t micros_ = 0;
+  int64_t dropAt_ = INT64_MAX;
+  std::deque<Timed> callerBytes_;  // one byte each, in time order
+  std::deque<Timed> keys_;
+  ScriptedLine line_{*this};
+};
