@@ -3,6 +3,7 @@
 // by the drop-file writers at exit. Texts are CP437 bytes; flags are -1 for true and 0 for false.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -123,6 +124,11 @@ struct DoorContext {
   std::string pcboardSysImage;
   std::string usersFileImage;
   std::string usersSysImage;
+
+  // Lines of the drop file the door does not interpret, by line number, written back in place
+  // (a number slot where the line is kept as a number).
+  std::array<std::string, 53> passLine;
+  std::array<int32_t, 53> passNumber{};
 
   // Framework working fields.
   int32_t lastKeyTime = 0;
