@@ -1,4 +1,5 @@
 // kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL").
+#include "bbs/command_line.h"
 #include "game/game_main.h"
 #include "platform/dos_environment.h"
 #include "platform/linux_machine.h"
@@ -6,7 +7,8 @@
 
 int main(int argc, char** argv) {
   SetCommandTail(argc - 1, argv + 1);
-  auto machine = MakeLinuxMachine();
+  const std::string& tail = CommandTail();
+  auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
   SetMachine(machine.get());
   int exitCode = RunGuarded(RunKelvarTrivia);
   machine->Shutdown();

@@ -6,4 +6,6 @@
 
 #include "platform/machine.h"
 
-std::unique_ptr<Machine> MakeLinuxMachine();
+// callerOnStandardIo: standard input/output will be the caller line ("/FD"), so a terminal there
+// is the caller's and never the local console.
+std::unique_ptr<Machine> MakeLinuxMachine(bool callerOnStandardIo);
