@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test play bench fuzz clean
+.PHONY: all deps configure build test play fuzz clean
 
 all: build
 
@@ -25,3 +25,8 @@ play: configure
 
 clean:
 	rm -rf $(BUILD)
+
+# Each libFuzzer target for a while (FUZZ_SECONDS each) on its kept corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash scripts/fuzz-smoke.sh $(CURDIR) $(BUILD)/fuzz $(FUZZ_SECONDS)

@@ -1,0 +1,236 @@
+#include "e2e/pty_door.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+}  // namespace
+
+PtyDoor::PtyDoor() {
+  vt_ = vterm_new(25, 80);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(vt_, &PtyDoor::OutputCallback, this);
+}
+
+PtyDoor::~PtyDoor() {
+  if (pid > 0 && !exited_) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (master >= 0) close(master);
+  vterm_free(vt_);
+}
+
+void PtyDoor::OutputCallback(const char* s, size_t len, void* user) {
+  auto* self = static_cast<PtyDoor*>(user);
+  if (!self->answerProbe || self->master < 0) return;
+  ssize_t ignored = write(self->master, s, len);
+  (void)ignored;
+}
+
+void PtyDoor::Start(const std::string& binary, const std::vector<std::string>& args,
+                    const std::string& dir, const std::vector<std::string>& extraEnv) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm", 1);
+    for (const auto& e : extraEnv) putenv(strdup(e.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  tcgetattr(master, &handedOver);
+}
+
+void PtyDoor::Pump(int ms) {
+  int64_t end = NowMs() + ms;
+  char buf[4096];
+  while (true) {
+    int64_t left = end - NowMs();
+    if (left < 0) left = 0;
+    pollfd p{master, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left));
+    if (r <= 0) return;
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return;
+    raw.append(buf, static_cast<size_t>(n));
+    std::string utf8;
+    for (ssize_t i = 0; i < n; ++i) {
+      auto b = static_cast<unsigned char>(buf[i]);
+      // Control bytes pass to the emulator; the rest are CP437 glyphs.
+      if (b < 32 || b == 127)
+        utf8 += char(b);
+      else
+        AppendUtf8(utf8, Cp437ToUnicode(b));
+    }
+    vterm_input_write(vt_, utf8.data(), utf8.size());
+  }
+}
+
+bool PtyDoor::WaitForText(const std::string& text, int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (NowMs() < end) {
+    if (ScreenText().find(text) != std::string::npos) return true;
+    Pump(50);
+  }
+  return ScreenText().find(text) != std::string::npos;
+}
+
+bool PtyDoor::WaitForBytes(const std::string& bytes, int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (NowMs() < end) {
+    if (raw.find(bytes) != std::string::npos) return true;
+    Pump(50);
+  }
+  return raw.find(bytes) != std::string::npos;
+}
+
+void PtyDoor::Send(const std::string& bytes) {
+  ssize_t ignored = write(master, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+void PtyDoor::Hangup() {
+  if (master >= 0) {
+    tcgetattr(master, &atExit);
+    close(master);
+    master = -1;
+  }
+}
+
+void PtyDoor::Signal(int sig) {
+  if (pid > 0 && !exited_) kill(pid, sig);
+}
+
+int PtyDoor::WaitExit(int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (!exited_) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      exited_ = true;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (NowMs() >= end) return -1;
+    if (master >= 0)
+      Pump(20);
+    else
+      usleep(20000);
+  }
+  if (master >= 0) {
+    Pump(50);
+    tcgetattr(master, &atExit);
+  }
+  return exitCode_;
+}
+
+std::string PtyDoor::Row(int row) const {
+  std::string out;
+  for (int col = 0; col < 80; ++col) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell);
+    if (cell.chars[0] == 0)
+      out += ' ';
+    else
+      AppendUtf8(out, cell.chars[0]);
+  }
+  return out;
+}
+
+std::string PtyDoor::ScreenText() const {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) out += Row(row) + "\n";
+  return out;
+}
+
+int PtyDoor::ForegroundAt(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  if (!VTERM_COLOR_IS_INDEXED(&cell.fg)) return -1;
+  int idx = cell.fg.indexed.idx;
+  if (cell.attrs.bold && idx < 8) idx += 8;
+  return idx;
+}
+
+bool PtyDoor::BlinkAt(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  return cell.attrs.blink;
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string KelvarBinary() { return std::string(KELVAR_BINARY_DIR) + "/kelvar"; }
+
+std::string MakeDemoDoorDir() {
+  char pattern[] = "/tmp/kelvar-e2e-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  fs::path data = fs::path(KELVAR_SOURCE_DIR) / "data";
+  for (const char* name : {"QT01.DAT", "0009.DAT", "0002.DAT", "HELP.DAT", "0006.DAT", "0005.DAT",
+                           "SYSOP.CFG"})
+    fs::copy_file(data / name, fs::path(dir) / name);
+  fs::create_directories(fs::path(dir) / "bulletins");
+  std::string cmd = std::string(KELVAR_BINARY_DIR) + "/kelvar-questions import " +
+                    (data / "questions.txt").string() + " " + dir + "/KELVAR.DAT >/dev/null";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("question import failed");
+  return dir;
+}

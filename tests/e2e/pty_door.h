@@ -1,0 +1,68 @@
+// Runs the real kelvar binary on a pseudo-terminal as a BBS does (the pty is the door's standard
+// I/O and controlling terminal, handed over in cooked mode) and reads the caller's screen through
+// libvterm, with the door's CP437 bytes mapped to Unicode.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <string>
+#include <vector>
+
+class PtyDoor {
+ public:
+  PtyDoor();
+  ~PtyDoor();
+  PtyDoor(const PtyDoor&) = delete;
+  PtyDoor& operator=(const PtyDoor&) = delete;
+
+  // Starts the binary with args in dir; extraEnv entries are NAME=VALUE.
+  void Start(const std::string& binary, const std::vector<std::string>& args,
+             const std::string& dir, const std::vector<std::string>& extraEnv = {});
+
+  // When false the terminal never answers the ESC [6n probe.
+  bool answerProbe = true;
+
+  // Reads what the door sent for up to ms milliseconds (returns early once idle after data).
+  void Pump(int ms);
+  // Pumps until the screen shows text; false on timeout.
+  bool WaitForText(const std::string& text, int timeoutMs);
+  // Pumps until the raw byte stream contains bytes; false on timeout.
+  bool WaitForBytes(const std::string& bytes, int timeoutMs);
+  void Send(const std::string& bytes);
+  // Closes the master side: the door's line hangs up.
+  void Hangup();
+  // Sends a signal to the door.
+  void Signal(int sig);
+  // Waits for the door to end; returns its exit code, -1 on timeout, 128+n for a signal.
+  int WaitExit(int timeoutMs);
+
+  // The screen as UTF-8 text, rows joined by "\n".
+  std::string ScreenText() const;
+  std::string Row(int row) const;  // 1-based
+  // Colour index (0-15) of a cell's foreground; -1 when not indexed.
+  int ForegroundAt(int row, int col) const;
+  bool BlinkAt(int row, int col) const;
+
+  // Everything the door sent, as raw bytes.
+  std::string raw;
+  // Terminal settings at hand-over and as read back when the door ended.
+  termios handedOver{};
+  termios atExit{};
+  pid_t pid = -1;
+  int master = -1;
+
+ private:
+  static void OutputCallback(const char* s, size_t len, void* user);
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int exitCode_ = -1;
+  bool exited_ = false;
+};
+
+// A door directory laid out from the demo data, with KELVAR.DAT built from the question source.
+std::string MakeDemoDoorDir();
+void WriteTextFile(const std::string& path, const std::string& text);
+std::string ReadTextFile(const std::string& path);
+std::string KelvarBinary();
