@@ -90,6 +90,12 @@ void PtyDoor::Start(const std::string& binary, const std::vector<std::string>& a
   tcgetattr(master, &handedOver);
 }
 
+void PtyDoor::AttachMaster(int fd) {
+  master = fd;
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  tcgetattr(master, &handedOver);
+}
+
 void PtyDoor::Pump(int ms) {
   int64_t end = NowMs() + ms;
   char buf[4096];

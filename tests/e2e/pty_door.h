@@ -21,6 +21,10 @@ class PtyDoor {
   void Start(const std::string& binary, const std::vector<std::string>& args,
              const std::string& dir, const std::vector<std::string>& extraEnv = {});
 
+  // Uses an existing pseudo-terminal master (the caller's end of a serial line) instead of
+  // starting a process.
+  void AttachMaster(int fd);
+
   // When false the terminal never answers the ESC [6n probe.
   bool answerProbe = true;
 

@@ -1,0 +1,107 @@
+// A serial-line node: the door started inside tmux (its local console) with the caller on a serial
+// device, here a pseudo-terminal slave named as COM1. The sysop sees the status rows and drives the
+// call from the tmux keyboard.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <thread>
+
+#include "e2e/pty_door.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string Run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+struct Tmux {
+  std::string socket = "kelvar-e2e-" + std::to_string(getpid());
+  std::string Cmd(const std::string& args) const { return "tmux -L " + socket + " " + args; }
+  std::string Capture() const { return Run(Cmd("capture-pane -p -t door")); }
+  std::string Row(int row) const {
+    std::string text = Capture();
+    size_t pos = 0;
+    for (int i = 1; i < row && pos != std::string::npos; ++i) {
+      pos = text.find('\n', pos);
+      if (pos != std::string::npos) ++pos;
+    }
+    if (pos == std::string::npos) return "";
+    return text.substr(pos, text.find('\n', pos) - pos);
+  }
+  ~Tmux() { Run(Cmd("kill-server 2>/dev/null")); }
+};
+
+// Minutes left as the status row 25 shows them (columns 70-73).
+int MinutesLeftShown(const Tmux& tmux) {
+  std::string row = tmux.Row(25);
+  if (row.size() < 73) return -1;
+  return std::atoi(row.substr(69, 4).c_str());
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs, PtyDoor& caller) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    caller.Pump(100);
+  }
+  return done();
+}
+}  // namespace
+
+TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
+  std::string dir = MakeDemoDoorDir();
+  WriteTextFile(dir + "/DOOR.CFG", "DOOR.SYS\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
+  std::string sys;
+  for (int i = 1; i <= 52; ++i) {
+    std::string v = i == 1 ? "COM1:" : i == 2 ? "19200" : i == 10 ? "Jane Caller" : i == 16 ? "12"
+                  : i == 19 ? "60" : i == 20 ? "GR" : i == 6 ? "Y" : "";
+    sys += v + "\r\n";
+  }
+  WriteTextFile(dir + "/DOOR.SYS", sys);
+
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  PtyDoor caller;
+  caller.AttachMaster(master);
+
+  Tmux tmux;
+  std::string start = tmux.Cmd("new-session -d -s door -x 80 -y 25 \"cd " + dir +
+                               " && KELVAR_COM1=" + name + " " + KelvarBinary() +
+                               " DOOR.CFG; sleep 30\"");
+  ASSERT_EQ(std::system(start.c_str()), 0);
+
+  ASSERT_TRUE(WaitFor([&] { return tmux.Row(25).find("HOME=Help") != std::string::npos; }, 15000,
+                      caller))
+      << tmux.Capture();
+  EXPECT_NE(tmux.Row(24).find("Jane Caller"), std::string::npos) << tmux.Row(24);
+  ASSERT_TRUE(caller.WaitForText("Kelvar Test BBS", 15000)) << caller.ScreenText();
+  // The status rows never reach the caller.
+  EXPECT_EQ(caller.ScreenText().find("HOME=Help"), std::string::npos);
+
+  int before = MinutesLeftShown(tmux);
+  ASSERT_GT(before, 0);
+  std::system(tmux.Cmd("send-keys -t door Up").c_str());
+  EXPECT_TRUE(WaitFor([&] { return MinutesLeftShown(tmux) == before + 5; }, 5000, caller))
+      << tmux.Row(25);
+
+  // F8 drops the caller back to the BBS with the goodbye lines.
+  std::system(tmux.Cmd("send-keys -t door F8").c_str());
+  EXPECT_TRUE(caller.WaitForText("Thank you for using", 8000)) << caller.ScreenText();
+  close(slave);
+  fs::remove_all(dir);
+}
