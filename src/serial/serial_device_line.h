@@ -1,0 +1,15 @@
+// The caller line on a serial device (the COM port the BBS names). The line is raw with
+// RTS/CTS and XON/XOFF handshaking, the carrier is the modem's DCD, and closing it never drops
+// DTR, so releasing the port never hangs up the caller.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "serial/caller_line.h"
+
+// The device of a COM port: the environment variable KELVAR_COM<n> when set, else /dev/ttyS<n-1>.
+std::string SerialDevicePathFor(int comPort);
+
+// nullptr when the device cannot be opened.
+std::unique_ptr<CallerLine> OpenSerialDeviceLine(const std::string& path);
