@@ -1,0 +1,12 @@
+// Reading the local screen in tests: a row as text, trailing blanks dropped.
+#pragma once
+
+#include <string>
+
+#include "platform/text_screen.h"
+
+inline std::string ScreenRowText(int row) {
+  std::string text;
+  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(localScreen.At(row, col).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}

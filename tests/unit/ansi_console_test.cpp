@@ -1,0 +1,182 @@
+#include "platform/ansi_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text_screen.h"
+#include "support/screen_text.h"
+#include "support/test_machine.h"
+
+namespace {
+
+class AnsiConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenReset();
+    ConsoleReset();
+    ConsoleWrite("\x1b[0m");
+  }
+};
+
+// Bytes written (each string one write), then the rows and the cursor they must leave.
+struct Transcript {
+  const char* name;
+  std::vector<std::string> writes;
+  std::vector<std::pair<int, std::string>> rows;
+  int cursorRow, cursorCol;
+};
+
+const std::string kEighty(80, 'a');
+
+const Transcript kTranscripts[] = {
+    {"plain text", {"Hello"}, {{1, "Hello"}}, 1, 6},
+    {"position", {"\x1b[5;10HX"}, {{5, "         X"}}, 5, 11},
+    {"missing parameters are 1", {"\x1b[;7fA\x1b[HB"}, {{1, "B     A"}}, 1, 2},
+    {"row only", {"\x1b[4HC"}, {{4, "C"}}, 4, 2},
+    {"position beyond the screen", {"\x1b[40;99HD"}, {{25, std::string(79, ' ') + "D"}}, 25, 1},
+    {"split inside the parameters", {"\x1b[1", "2;3", "HZ"}, {{12, "  Z"}}, 12, 4},
+    {"split after ESC", {"ab\x1b", "[3;1Hc"}, {{1, "ab"}, {3, "c"}}, 3, 2},
+    {"relative moves", {"\x1b[10;10H\x1b[2A\x1b[3C\x1b[B\x1b[1D*"}, {{9, "           *"}}, 9, 13},
+    {"relative moves stop at the edges",
+     {"\x1b[5;5H\x1b[99A\x1b[99DX\x1b[99B\x1b[99CY"},
+     {{1, "X"}, {25, std::string(79, ' ') + "Y"}},
+     25,
+     1},
+    {"save and restore",
+     {"\x1b[3;4Hab\x1b[s\x1b[10;1Hzz\x1b[ucd"},
+     {{3, "   abcd"}, {10, "zz"}},
+     3,
+     8},
+    {"CR, LF and a backspace that does not erase", {"abc\b\bX\r\nY"}, {{1, "aXc"}, {2, "Y"}}, 2, 2},
+    {"LF keeps the column", {"ab\ncd"}, {{1, "ab"}, {2, "  cd"}}, 2, 5},
+    {"backspace stops at column 1", {"\b\bq"}, {{1, "q"}}, 1, 2},
+    {"tab stops", {"a\tb\tc"}, {{1, "a       b       c"}}, 1, 18},
+    {"tab from a stop", {"\x1b[1;9H\tx"}, {{1, std::string(16, ' ') + "x"}}, 1, 18},
+    {"tab near the end stops at column 80",
+     {"\x1b[1;75H\tX"},
+     {{1, std::string(79, ' ') + "X"}},
+     2,
+     1},
+    {"wrap at column 80", {kEighty + "b"}, {{1, kEighty}, {2, "b"}}, 2, 2},
+    {"erase to end of line", {"\x1b[2;1Habcdef\x1b[2;3H\x1b[K"}, {{2, "ab"}}, 2, 3},
+    {"erase to end of line, explicit 0", {"abcdef\x1b[1;4H\x1b[0K"}, {{1, "abc"}}, 1, 4},
+    {"erase screen clears every row and homes",
+     {"\x1b[1;1Htop\x1b[24;1Hstatus\x1b[25;70Hclock\x1b[2J"},
+     {{1, ""}, {24, ""}, {25, ""}},
+     1,
+     1},
+    {"scroll inside the text area keeps the status rows",
+     {"\x1b[24;1Hstatus24\x1b[25;1Hstatus25\x1b[1;1Htop\x1b[2;1Hsecond\x1b[23;1Hbottom\r\n"},
+     {{1, "second"}, {22, "bottom"}, {23, ""}, {24, "status24"}, {25, "status25"}},
+     23,
+     1},
+    {"wrap on the bottom row of the area scrolls",
+     {"\x1b[23;80HXY"},
+     {{22, std::string(79, ' ') + "X"}, {23, "Y"}, {24, ""}},
+     23,
+     2},
+    {"unknown sequences are swallowed",
+     {"a\x1b[?7hb\x1b[6nc\x1b[1;2;3zd\x1bMe\x1b[=3hf\x1b[2Kg"},
+     {{1, "abcdefg"}},
+     1,
+     8},
+    {"unknown sequence split", {"a\x1b[?", "25", "lb"}, {{1, "ab"}}, 1, 3},
+    {"a control byte ends a sequence", {"\x1b[12\rX"}, {{1, "X"}}, 1, 2},
+    {"glyphs below 32 and above 127 are characters",
+     {"\x01\x0c\x1a\xdb\xff"},
+     {{1, "\x01\x0c\x1a\xdb\xff"}},
+     1,
+     6},
+    {"huge parameters are clamped",
+     {"\x1b[99999999999999;99999999999999HZ"},
+     {{25, std::string(79, ' ') + "Z"}},
+     25,
+     1},
+};
+
+TEST_F(AnsiConsoleTest, Transcripts) {
+  for (const Transcript& t : kTranscripts) {
+    SCOPED_TRACE(t.name);
+    ScreenReset();
+    ConsoleReset();
+    for (const std::string& w : t.writes) ConsoleWrite(w);
+    for (const auto& [row, text] : t.rows) EXPECT_EQ(ScreenRowText(row), text) << "row " << row;
+    EXPECT_EQ(localScreen.cursorRow, t.cursorRow);
+    EXPECT_EQ(localScreen.cursorCol, t.cursorCol);
+  }
+}
+
+TEST_F(AnsiConsoleTest, ColoursOfWrittenText) {
+  struct Case {
+    std::vector<std::string> writes;
+    uint8_t attr;
+  } cases[] = {
+      {{"\x1b[0m"}, 0x07},
+      {{"\x1b[1;33;44m"}, 0x1E},
+      {{"\x1b[0;34;47m"}, 0x71},
+      {{"\x1b[31m"}, 0x04},
+      {{"\x1b[5;31;40m"}, 0x84},
+      {{"\x1b[1;31;40m\x1b[5;31;40m"}, 0x8C},
+      {{"\x1b[1;32m\x1b[m"}, 0x07},
+      {{"\x1b[1;3", "2m"}, 0x0A},
+      {{"\x1b[7m"}, 0x70},
+      {{"\x1b[34;43m\x1b[7m"}, 0x16},
+      {{"\x1b[7m\x1b[31m"}, 0x40},
+      {{"\x1b[1;7m"}, 0x78},
+      {{"\x1b[7m\x1b[0;37;40m"}, 0x07},
+  };
+  for (const Case& c : cases) {
+    ScreenReset();
+    ConsoleReset();
+    ConsoleWrite("\x1b[0m");
+    for (const std::string& w : c.writes) ConsoleWrite(w);
+    ConsoleWrite("X");
+    EXPECT_EQ(localScreen.At(1, 1), (Cell{'X', c.attr})) << testing::PrintToString(c.writes);
+  }
+}
+
+TEST_F(AnsiConsoleTest, ColourSetDirectlyIsTheBaseOfTheNextSequence) {
+  ScreenSetColor(15, 0);
+  ConsoleWrite("\x1b[5mX");
+  EXPECT_EQ(localScreen.At(1, 1), (Cell{'X', 0x8F}));
+  ConsoleWrite("\x1b[7m");
+  ScreenSetColor(2, 0);
+  ConsoleWrite("\x1b[1mY");
+  EXPECT_EQ(localScreen.At(1, 2), (Cell{'Y', 0x0A}));
+}
+
+TEST_F(AnsiConsoleTest, ErasingUsesTheCurrentColour) {
+  ConsoleWrite("\x1b[1;37;44m\x1b[2J");
+  EXPECT_EQ(localScreen.At(1, 1), (Cell{' ', 0x1F}));
+  EXPECT_EQ(localScreen.At(25, 80), (Cell{' ', 0x1F}));
+  ConsoleWrite("\x1b[5;1H\x1b[1;37;41m\x1b[0K");
+  EXPECT_EQ(localScreen.At(5, 1), (Cell{' ', 0x4F}));
+  EXPECT_EQ(localScreen.At(5, 80), (Cell{' ', 0x4F}));
+  EXPECT_EQ(localScreen.At(6, 1), (Cell{' ', 0x1F}));
+}
+
+TEST_F(AnsiConsoleTest, ScrolledInLineTakesTheCurrentColour) {
+  ConsoleWrite("\x1b[23;1H\x1b[0;37;42m\n");
+  EXPECT_EQ(localScreen.At(23, 40), (Cell{' ', 0x27}));
+}
+
+TEST_F(AnsiConsoleTest, ResetForgetsAHalfReceivedSequence) {
+  ConsoleWrite("\x1b[12;");
+  ConsoleReset();
+  ConsoleWrite("5HZ");
+  EXPECT_EQ(ScreenRowText(1), "5HZ");
+}
+
+TEST_F(AnsiConsoleTest, BellBeepsOnTheMachineAndWritesNothing) {
+  TestMachine machine;
+  SetMachine(&machine);
+  ConsoleWrite("a\ab");
+  SetMachine(nullptr);
+  EXPECT_EQ(machine.beeps, 1);
+  EXPECT_EQ(ScreenRowText(1), "ab");
+}
+
+}  // namespace
