@@ -105,18 +105,20 @@ TEST_F(DropWriters, CallinfoSpeedCodesGoBackAsTheyCame) {
   }
 }
 
-// A caller made local by the port gets "COM0"; line 13 is written only when it was there.
-TEST_F(DropWriters, DorinfoLocalPortAndShortFile) {
+// A local call goes back with port "COM0"; line 13 is written only when it was there.
+TEST_F(DropWriters, DorinfoLocalCallAndShortFile) {
   std::vector<std::string> lines = DropFixtureLines("dorinfo1.def");
-  lines[3] = "COM0";
+  lines[4] = "LOCAL";
   lines.pop_back();
   WriteFile("DORINFO1.DEF", JoinLines(lines));
   door.dropFilePath = "DORINFO1.DEF";
   ReadDorinfoDef();
-  door.isLocal = 1;  // as start-up derives it from "LOCAL"
+  door.isLocal = 1;  // as start-up derives it from the connect speed
   TenMinuteVisit();
   WriteDorinfoDef();
   std::vector<std::string> expected = DropFixtureLines("dorinfo1.golden");
+  expected[3] = "COM0";
+  expected[4] = "LOCAL";
   expected.pop_back();
   EXPECT_EQ(ReadFile("DORINFO1.DEF"), JoinLines(expected));
 }
