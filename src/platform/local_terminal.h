@@ -1,0 +1,58 @@
+// The sysop's terminal: draws the local screen on it with ncursesw, reads its keys in the form
+// the door expects, and hands it to an interactive shell and back.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/text_screen.h"
+
+// The door's key for one key from the terminal library: `code` is a KEY_* code when
+// `functionKey`, else a character (Unicode). `afterEscape` marks a character that arrived right
+// after ESC (an Alt combination). Returns one CP437 character, or a zero byte plus the PC scan
+// code; "" when the door has no use for the key (and for an Alt combination that is not
+// Alt+letter).
+std::string DoorKeyFor(int code, bool functionKey, bool afterEscape = false);
+
+class LocalTerminal {
+ public:
+  // The terminal on these descriptors (the same one twice is fine); they stay open and owned by
+  // the caller.
+  LocalTerminal(int inFd, int outFd);
+  ~LocalTerminal();
+  LocalTerminal(const LocalTerminal&) = delete;
+  LocalTerminal& operator=(const LocalTerminal&) = delete;
+
+  // Enters curses mode; false (with a message on the terminal) when it cannot be driven.
+  bool Start();
+  // Draws the cells, cursor and cursor visibility that changed since the last call.
+  void Render(const TextScreen& screen);
+  // The next key, "" when none is waiting.
+  std::string ReadKey();
+  // True when a key was already taken from the terminal and not yet handed out.
+  bool KeyPending() const { return pending_.has_value(); }
+  void Beep();
+  // Runs $SHELL (else /bin/sh) interactively on the terminal, waits for it and repaints.
+  void RunShell(const TextScreen& screen);
+  // Leaves curses mode and restores the terminal; safe to call more than once.
+  void Stop();
+
+  int InputFd() const { return inFd_; }
+
+ private:
+  void DrawCell(int row, int col, const Cell& cell);
+  int ColorPair(int fg, int bg) const;
+  // The next key event from curses: (code, functionKey), nullopt when none.
+  std::optional<std::pair<int, bool>> NextEvent();
+
+  int inFd_;
+  int outFd_;
+  struct Curses;  // the curses screen and its streams
+  Curses* curses_ = nullptr;
+  bool sixteenColors_ = false;
+  bool colors_ = false;
+  TextScreen last_{};
+  bool lastValid_ = false;
+  bool lastCursorVisible_ = true;
+  std::optional<std::pair<int, bool>> pending_;
+};
