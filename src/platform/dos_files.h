@@ -65,6 +65,11 @@ class TextFileWriter {
   bool closed_ = false;
 };
 
+// Writes bytes to a Linux path (already resolved) through a temporary file in the same directory
+// that is renamed over the target, so the target is either the old file or the new one. A new
+// file gets the permissions of the file it replaces, else the usual ones for a new file.
+void ReplaceFileContents(const std::string& path, std::string_view bytes);
+
 // A file of fixed-length records, numbered from 1.
 class RecordFile {
  public:

@@ -13,3 +13,7 @@ std::string SerialDevicePathFor(int comPort);
 
 // nullptr when the device cannot be opened.
 std::unique_ptr<CallerLine> OpenSerialDeviceLine(const std::string& path);
+
+// Sets the speed of a serial device line (the BBS's speed stays when this is never called).
+// False when the line is not a serial device or the speed is not one the device knows.
+bool SetSerialDeviceSpeed(CallerLine& line, long speed);

@@ -1,0 +1,105 @@
+#include "platform/command_interpreter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_files.h"
+#include "platform/process_end.h"
+#include "platform/text_helpers.h"
+
+namespace {
+
+const char kNoneCopied[] = "        0 file(s) copied";
+const char kOneCopied[] = "        1 file(s) copied";
+
+std::string NotCopied(const std::string& reason) {
+  return reason + "\r\n" + kNoneCopied;
+}
+
+// What DOS says when a file cannot be written or removed.
+std::string MessageForErrno(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+      return "Path not found";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Insufficient disk space";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return "Access denied";
+    default:
+      return "Write failure";
+  }
+}
+
+std::string MessageForDosError(int number) {
+  switch (number) {
+    case 53:
+    case 76:
+      return "Path not found";
+    case 61:
+      return "Insufficient disk space";
+    case 70:
+      return "Access denied";
+    default:
+      return "Write failure";
+  }
+}
+
+std::string LastComponent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string CommandDelete(std::string_view name) {
+  std::string given = Trim(name);
+  if (given.empty()) return "Required parameter missing";
+  std::string path = DosPath(given);
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return "";
+  return MessageForErrno(errno);
+}
+
+std::string CommandCopy(std::string_view source, std::string_view destination) {
+  std::string sourceName = Trim(source);
+  std::string destinationName = Trim(destination);
+  if (sourceName.empty()) return "Required parameter missing";
+
+  std::string sourcePath = DosPath(sourceName);
+  struct stat sourceInfo {};
+  if (stat(sourcePath.c_str(), &sourceInfo) < 0 || !S_ISREG(sourceInfo.st_mode))
+    return NotCopied("File not found - " + sourceName);
+  // With no destination DOS copies into the current directory, which holds the source itself.
+  if (destinationName.empty()) return NotCopied("File cannot be copied onto itself");
+
+  std::string targetPath = DosPath(destinationName);
+  struct stat targetInfo {};
+  if (stat(targetPath.c_str(), &targetInfo) == 0 && S_ISDIR(targetInfo.st_mode))
+    targetPath = DosPath(destinationName + "/" + LastComponent(sourcePath));
+  if (stat(targetPath.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
+      targetInfo.st_ino == sourceInfo.st_ino)
+    return NotCopied("File cannot be copied onto itself");
+
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(sourcePath);
+  } catch (const DosError& error) {
+    return NotCopied(error.number == 53 ? "File not found - " + sourceName
+                                        : MessageForDosError(error.number));
+  }
+  try {
+    ReplaceFileContents(targetPath, bytes);
+  } catch (const DosError& error) {
+    return NotCopied(MessageForDosError(error.number));
+  }
+  return kOneCopied;
+}

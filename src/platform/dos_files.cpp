@@ -1,0 +1,303 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/process_end.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The name of an entry of dir that equals name without regard to case: the exact name when it
+// exists, else the first match in sorted order; empty when there is none.
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  std::string here = dir.empty() ? "." : dir;
+  if (Exists(JoinPath(here, name))) return name;
+  DIR* listing = opendir(here.c_str());
+  if (listing == nullptr) return "";
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(listing))
+    if (SameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  closedir(listing);
+  if (matches.empty()) return "";
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
+  int saved = errno;
+  ThrowDosError(DosErrorNumberFor(saved), what + " " + path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Permissions for a file that replaces path: those of the old file, else 0666 less the umask.
+mode_t ModeFor(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(wrote));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DosPath(std::string_view dosName) {
+  std::string name(dosName);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string resolved;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    std::string variable = std::string("KELVAR_DRIVE_") + AsciiUpper(name[0]);
+    const char* root = std::getenv(variable.c_str());
+    resolved = root != nullptr && *root != '\0' ? root : "/";
+    name.erase(0, 2);
+  } else if (!name.empty() && name[0] == '/') {
+    resolved = "/";
+  }
+  bool trailingSeparator = !name.empty() && name.back() == '/';
+
+  bool parentExists = true;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string component = name.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    if (parentExists && component != "." && component != "..") {
+      std::string match = MatchInDirectory(resolved, component);
+      if (match.empty())
+        parentExists = false;
+      else
+        component = match;
+    }
+    resolved = JoinPath(resolved, component);
+  }
+  if (trailingSeparator && !resolved.empty() && resolved.back() != '/') resolved += '/';
+  return resolved;
+}
+
+bool DosRegularFileExists(std::string_view dosName) {
+  std::string path = DosPath(dosName);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
+}
+
+std::string ReadFileBytes(std::string_view dosName) {
+  std::string path = DosPath(dosName);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno("opening for reading", path);
+  std::string data;
+  char chunk[8192];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      ThrowErrno("reading", path);
+    }
+    if (got == 0) break;
+    data.append(chunk, static_cast<size_t>(got));
+  }
+  close(fd);
+  return data;
+}
+
+int64_t DosFileLength(std::string_view dosName) {
+  std::string path = DosPath(dosName);
+  struct stat info {};
+  if (stat(path.c_str(), &info) < 0) ThrowErrno("finding the length of", path);
+  return static_cast<int64_t>(info.st_size);
+}
+
+TextFileReader::TextFileReader(std::string_view dosName) : data_(ReadFileBytes(dosName)) {
+  size_t end = data_.find(kCtrlZ);
+  if (end != std::string::npos) data_.resize(end);
+}
+
+bool TextFileReader::TryReadLine(std::string& line) {
+  if (AtEnd()) return false;
+  size_t end = data_.find('\n', pos_);
+  size_t next = end == std::string::npos ? data_.size() : end + 1;
+  if (end == std::string::npos) end = data_.size();
+  if (end > pos_ && data_[end - 1] == '\r') --end;
+  line = data_.substr(pos_, end - pos_);
+  pos_ = next;
+  return true;
+}
+
+std::string TextFileReader::ReadLine() {
+  std::string line;
+  if (!TryReadLine(line)) ThrowDosError(62, "reading a line past the end of a text file");
+  return line;
+}
+
+std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines) {
+  TextFileReader reader(dosName);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < maxLines && reader.TryReadLine(line)) lines.push_back(line);
+  return lines;
+}
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  std::string temp = JoinPath(DirectoryOf(path), "." + BaseNameOf(path) + ".tmpXXXXXX");
+  int fd = mkstemp(temp.data());
+  if (fd < 0) ThrowErrno("creating a temporary file for", path);
+  bool written = fchmod(fd, ModeFor(path)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) < 0 && written) {
+    written = false;
+    saved = errno;
+  }
+  if (written && rename(temp.c_str(), path.c_str()) == 0) return;
+  if (written) saved = errno;
+  unlink(temp.c_str());
+  errno = saved;
+  ThrowErrno("writing", path);
+}
+
+TextFileWriter::TextFileWriter(std::string_view dosName, Mode mode)
+    : path_(DosPath(dosName)), mode_(mode) {}
+
+// What was written but never closed is dropped; the old file stays as it was.
+TextFileWriter::~TextFileWriter() = default;
+
+void TextFileWriter::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (mode_ == Mode::Replace) {
+    ReplaceFileContents(path_, buffer_);
+    return;
+  }
+  int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowErrno("opening for appending", path_);
+  // One write, so that lines appended by several nodes at once never interleave.
+  ssize_t wrote;
+  do {
+    wrote = write(fd, buffer_.data(), buffer_.size());
+  } while (wrote < 0 && errno == EINTR);
+  int saved = errno;
+  close(fd);
+  if (wrote < 0) {
+    errno = saved;
+    ThrowErrno("appending to", path_);
+  }
+  if (static_cast<size_t>(wrote) != buffer_.size())
+    ThrowDosError(61, "appending to " + path_ + " (disk full)");
+}
+
+RecordFile::RecordFile(std::string_view dosName, size_t recordLength, Mode mode)
+    : path_(DosPath(dosName)), length_(recordLength) {
+  int flags = mode == Mode::Read ? O_RDONLY : O_RDWR | O_CREAT;
+  fd_ = open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowErrno("opening the record file", path_);
+}
+
+RecordFile::~RecordFile() {
+  Close();
+}
+
+long RecordFile::Count() const {
+  struct stat info {};
+  if (fstat(fd_, &info) < 0) ThrowErrno("finding the length of", path_);
+  return static_cast<long>(static_cast<size_t>(info.st_size) / length_);
+}
+
+std::string RecordFile::Read(long recordNumber) const {
+  if (recordNumber < 1)
+    ThrowDosError(63, "reading record " + std::to_string(recordNumber) + " of " + path_);
+  std::string record(length_, '\0');
+  off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
+  size_t done = 0;
+  while (done < length_) {
+    ssize_t got = pread(fd_, record.data() + done, length_ - done, offset + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ThrowErrno("reading record " + std::to_string(recordNumber) + " of", path_);
+    if (got == 0) break;  // past the end: the rest stays zero bytes
+    done += static_cast<size_t>(got);
+  }
+  return record;
+}
+
+void RecordFile::Write(long recordNumber, std::string_view data) {
+  std::string what = "writing record " + std::to_string(recordNumber) + " of";
+  if (recordNumber < 1) ThrowDosError(63, what + " " + path_);
+  if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY)
+    ThrowDosError(54, what + " " + path_ + " (opened for reading)");
+  std::string record(data.substr(0, std::min(data.size(), length_)));
+  record.resize(length_, ' ');
+  off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
+  size_t done = 0;
+  while (done < length_) {
+    ssize_t wrote = pwrite(fd_, record.data() + done, length_ - done, offset + done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) ThrowErrno(what, path_);
+    if (wrote == 0) ThrowDosError(61, what + " " + path_ + " (disk full)");
+    done += static_cast<size_t>(wrote);
+  }
+}
+
+void RecordFile::Close() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+}

@@ -1,0 +1,89 @@
+#include "serial/descriptor_line.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "serial/hangup_signals.h"
+
+namespace {
+constexpr int kWriteWaitMillis = 500;
+}
+
+bool DescriptorLine::HungUp() const {
+  return hungUp_ || HangupSignalled();
+}
+
+int DescriptorLine::WaitingBytes() {
+  if (HungUp()) return -1;
+  pollfd p{readFd_, POLLIN, 0};
+  int ready = poll(&p, 1, 0);
+  if (ready < 0) return errno == EINTR && !HungUp() ? 0 : -1;
+  if (ready == 0) return 0;
+  if (p.revents & (POLLERR | POLLNVAL | POLLHUP)) {
+    MarkHungUp();
+    return -1;
+  }
+  int count = 0;
+  if (ioctl(readFd_, FIONREAD, &count) < 0) count = 0;
+  if (count > 0) return count;
+  // Readable with nothing to read: the other end has closed.
+  MarkHungUp();
+  return -1;
+}
+
+bool DescriptorLine::HasData() {
+  return WaitingBytes() > 0;
+}
+
+bool DescriptorLine::CarrierPresent() {
+  return WaitingBytes() >= 0;
+}
+
+int DescriptorLine::ReadByte() {
+  if (WaitingBytes() <= 0) return -1;
+  unsigned char byte = 0;
+  ssize_t got = read(readFd_, &byte, 1);
+  if (got == 1) return byte;
+  if (got == 0 || (errno != EAGAIN && errno != EINTR)) MarkHungUp();
+  return -1;
+}
+
+void DescriptorLine::Purge() {
+  if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
+  char discard[256];
+  for (int waiting = WaitingBytes(); waiting > 0; waiting = WaitingBytes()) {
+    size_t want = static_cast<size_t>(waiting) < sizeof discard ? static_cast<size_t>(waiting)
+                                                                : sizeof discard;
+    ssize_t got = read(readFd_, discard, want);
+    if (got <= 0) {
+      if (got == 0 || (errno != EAGAIN && errno != EINTR)) MarkHungUp();
+      return;
+    }
+  }
+}
+
+bool DescriptorLine::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (HungUp()) return false;
+    ssize_t wrote = write(writeFd_, bytes.data(), bytes.size());
+    if (wrote > 0) {
+      bytes.remove_prefix(static_cast<size_t>(wrote));
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The line is busy or flow control holds it: wait until it takes more.
+      pollfd p{writeFd_, POLLOUT, 0};
+      if (poll(&p, 1, kWriteWaitMillis) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        MarkHungUp();
+      continue;
+    }
+    MarkHungUp();
+    return false;
+  }
+  return true;
+}

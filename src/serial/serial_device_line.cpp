@@ -1,0 +1,104 @@
+#include "serial/serial_device_line.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "serial/descriptor_line.h"
+
+namespace {
+
+class SerialDeviceLine : public DescriptorLine {
+ public:
+  SerialDeviceLine(int fd, const termios& original) : DescriptorLine(fd, fd), original_(original) {
+    // Closing the device must never drop DTR, or releasing the port would hang up the caller.
+    original_.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    door_ = original_;
+    door_.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL);
+    door_.c_iflag |= IXON | IXOFF;
+    door_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    door_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    door_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CLOCAL);
+    door_.c_cflag |= CS8 | CREAD | CRTSCTS;
+    door_.c_cc[VMIN] = 1;
+    door_.c_cc[VTIME] = 0;
+  }
+
+  ~SerialDeviceLine() override {
+    Close();
+    close(ReadFd());
+  }
+
+  bool CarrierPresent() override {
+    if (!DescriptorLine::CarrierPresent()) return false;
+    int bits = 0;
+    // A device without modem lines (a pseudo-terminal) keeps its carrier until it hangs up.
+    if (ioctl(ReadFd(), TIOCMGET, &bits) < 0) return true;
+    return (bits & TIOCM_CAR) != 0;
+  }
+
+  // Puts the settings found at open back, except that DTR stays up; the descriptor stays open.
+  void Close() override { tcsetattr(ReadFd(), TCSANOW, &original_); }
+
+  bool Reopen() override { return tcsetattr(ReadFd(), TCSANOW, &door_) == 0; }
+
+  bool SetSpeed(speed_t speed) {
+    termios changed = door_;
+    if (cfsetispeed(&changed, speed) < 0 || cfsetospeed(&changed, speed) < 0) return false;
+    if (tcsetattr(ReadFd(), TCSANOW, &changed) < 0) return false;
+    door_ = changed;
+    return true;
+  }
+
+ private:
+  termios original_;
+  termios door_;
+};
+
+bool SpeedConstant(long speed, speed_t& constant) {
+  static const struct {
+    long bits;
+    speed_t constant;
+  } kSpeeds[] = {{300, B300},       {1200, B1200},     {2400, B2400},    {4800, B4800},
+                 {9600, B9600},     {19200, B19200},   {38400, B38400},  {57600, B57600},
+                 {115200, B115200}, {230400, B230400}, {460800, B460800}};
+  for (const auto& entry : kSpeeds) {
+    if (entry.bits == speed) {
+      constant = entry.constant;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SerialDevicePathFor(int comPort) {
+  std::string name = "KELVAR_COM" + std::to_string(comPort);
+  const char* named = std::getenv(name.c_str());
+  if (named != nullptr && *named != '\0') return named;
+  return "/dev/ttyS" + std::to_string(comPort > 0 ? comPort - 1 : 0);
+}
+
+std::unique_ptr<CallerLine> OpenSerialDeviceLine(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  termios original{};
+  if (!isatty(fd) || tcgetattr(fd, &original) < 0) {
+    close(fd);
+    return nullptr;
+  }
+  auto line = std::make_unique<SerialDeviceLine>(fd, original);
+  if (!line->Reopen()) return nullptr;
+  return line;
+}
+
+bool SetSerialDeviceSpeed(CallerLine& line, long speed) {
+  auto* device = dynamic_cast<SerialDeviceLine*>(&line);
+  speed_t constant{};
+  return device != nullptr && SpeedConstant(speed, constant) && device->SetSpeed(constant);
+}

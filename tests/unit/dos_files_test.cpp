@@ -1,0 +1,195 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process_end.h"
+#include "platform/text_helpers.h"
+#include "support/door_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosFiles : public DoorTest {
+ protected:
+  void TearDown() override {
+    unsetenv("KELVAR_DRIVE_C");
+    DoorTest::TearDown();
+  }
+
+  // Names in the door directory other than the ones a test made (a left-over temporary file).
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The DOS error number a body throws, 0 when it throws none.
+  static int ErrorOf(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const DosError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+};
+
+TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
+  fs::create_directories(dir + "/Sub/Inner");
+  WriteFile("Sub/Inner/Players.Dat", "");
+  WriteFile("MiXeD.TxT", "");
+  WriteFile("ab", "");
+  WriteFile("AB", "");
+  setenv("KELVAR_DRIVE_C", dir.c_str(), 1);
+
+  const struct {
+    std::string dosName;
+    std::string path;
+  } cases[] = {
+      {"sub\\inner\\PLAYERS.DAT", "Sub/Inner/Players.Dat"},
+      {"SUB/INNER/players.dat", "Sub/Inner/Players.Dat"},
+      {"mixed.txt", "MiXeD.TxT"},
+      {"sub\\inner\\NEW.DAT", "Sub/Inner/NEW.DAT"},  // a file that does not exist yet
+      {"nowhere\\Sub\\x.dat", "nowhere/Sub/x.dat"},  // nor does its directory
+      {"sub\\", "Sub/"},
+      {"ab", "ab"},  // the exact name wins
+      {"AB", "AB"},
+      {"Ab", "AB"},  // else the first in sorted order
+      {"C:\\SUB\\INNER\\players.dat", dir + "/Sub/Inner/Players.Dat"},
+      {"c:/sub", dir + "/Sub"},
+      {Upper(dir) + "\\MIXED.TXT", dir + "/MiXeD.TxT"},  // an absolute name from /
+      {"Q:\\TMP", "/tmp"},                               // an unmapped drive is /
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosPath(c.dosName), c.path) << c.dosName;
+}
+
+TEST_F(DosFiles, TextLinesEndAtCrLfLoneLfOrCtrlZ) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo", {"one", "two"}},
+      {"one\r\n\r\nthree\n", {"one", "", "three"}},
+      {"one\r\ntwo\x1Aghost\r\n", {"one", "two"}},
+      {"a\rb\r\n", {"a\rb"}},
+      {"\x1A", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("LINES.TXT", c.bytes);
+    EXPECT_EQ(ReadTextLines("lines.txt", 10), c.lines) << c.bytes;
+  }
+
+  WriteFile("LINES.TXT", "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(ReadTextLines("LINES.TXT", 2), (std::vector<std::string>{"one", "two"}));
+  TextFileReader reader("LINES.TXT");
+  for (int i = 0; i < 3; ++i) reader.ReadLine();
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(ErrorOf([&] { reader.ReadLine(); }), 62);
+}
+
+TEST_F(DosFiles, MissingFilesAre53) {
+  EXPECT_EQ(ErrorOf([] { ReadTextLines("NONE.TXT", 1); }), 53);
+  EXPECT_EQ(ErrorOf([] { ReadFileBytes("NONE.TXT"); }), 53);
+  EXPECT_EQ(ErrorOf([] { DosFileLength("NONE.TXT"); }), 53);
+  EXPECT_EQ(ErrorOf([] { RecordFile("NONE.DAT", 4, RecordFile::Mode::Read); }), 53);
+  EXPECT_FALSE(DosRegularFileExists("NONE.TXT"));
+  fs::create_directory(dir + "/ADIR");
+  EXPECT_FALSE(DosRegularFileExists("adir"));
+  WriteFile("THERE.TXT", "12345");
+  EXPECT_TRUE(DosRegularFileExists("there.txt"));
+  EXPECT_EQ(DosFileLength("there.txt"), 5);
+}
+
+TEST_F(DosFiles, RecordFilesReadPastTheEndAsZeroBytesAndPadWithBlanks) {
+  {
+    RecordFile file("recs.dat", 4, RecordFile::Mode::ReadWrite);  // created empty
+    EXPECT_EQ(file.Count(), 0);
+    file.Write(2, "xy");
+    file.Write(3, "toolong");
+    EXPECT_EQ(file.Count(), 3);
+    EXPECT_EQ(file.Read(1), std::string(4, '\0'));
+    EXPECT_EQ(file.Read(2), "xy  ");
+    EXPECT_EQ(file.Read(3), "tool");
+    EXPECT_EQ(file.Read(4), std::string(4, '\0'));
+    EXPECT_EQ(ErrorOf([&] { file.Read(0); }), 63);
+    EXPECT_EQ(ErrorOf([&] { file.Write(0, "x"); }), 63);
+    EXPECT_EQ(ErrorOf([&] { file.Write(-1, "x"); }), 63);
+  }
+  EXPECT_EQ(ReadFile("recs.dat"), std::string(4, '\0') + "xy  tool");
+
+  WriteFile("recs.dat", ReadFile("recs.dat") + "ab");  // a partial record does not count
+  RecordFile reading("RECS.DAT", 4, RecordFile::Mode::Read);
+  EXPECT_EQ(reading.Count(), 3);
+  EXPECT_EQ(reading.Read(4), std::string("ab\0\0", 4));
+  EXPECT_EQ(ErrorOf([&] { reading.Write(1, "x"); }), 54);
+}
+
+TEST_F(DosFiles, ReplaceSwapsTheWholeFileAndKeepsItsPermissions) {
+  WriteFile("BULL.TXT", "old contents\r\n");
+  chmod((dir + "/BULL.TXT").c_str(), 0640);
+  {
+    TextFileWriter abandoned("bull.txt", TextFileWriter::Mode::Replace);
+    abandoned.WriteLine("never closed");
+  }
+  EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
+
+  TextFileWriter writer("bull.txt", TextFileWriter::Mode::Replace);
+  writer.WriteLine("one");
+  writer.Write("two");
+  writer.Close();
+  EXPECT_EQ(ReadFile("BULL.TXT"), "one\r\ntwo");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"BULL.TXT"});
+  EXPECT_EQ(fs::status(dir + "/BULL.TXT").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(DosFiles, ReplaceInADirectoryWithoutWriteAccessIs70AndLeavesTheOldFile) {
+  WriteFile("BULL.TXT", "old contents\r\n");
+  chmod(dir.c_str(), 0755);
+  // Root writes anywhere, so the writer runs as an ordinary user in a child process.
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    int number = ErrorOf([] {
+      TextFileWriter writer("BULL.TXT", TextFileWriter::Mode::Replace);
+      writer.WriteLine("new");
+      writer.Close();
+    });
+    _exit(number);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 70);
+  EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"BULL.TXT"});
+}
+
+TEST_F(DosFiles, AppendAddsToTheEndAndCreatesAMissingFile) {
+  for (const char* line : {"first", "second"}) {
+    TextFileWriter writer("log.txt", TextFileWriter::Mode::Append);
+    writer.WriteLine(line);
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile("log.txt"), "first\r\nsecond\r\n");
+  EXPECT_EQ(ErrorOf([] {
+              TextFileWriter full("/dev/full", TextFileWriter::Mode::Append);
+              full.WriteLine("lost");
+              full.Close();
+            }),
+            61);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/process_end.h"
+#include "serial/hangup_signals.h"
+#include "serial/serial_device_line.h"
+#include "serial/serial_port.h"
+#include "serial/stdio_line.h"
+#include "support/test_machine.h"
+
+namespace {
+
+// A pseudo-terminal pair: the test plays the caller on the master side.
+struct Pty {
+  Pty() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+  }
+  ~Pty() {
+    CloseMaster();
+    if (slave >= 0) close(slave);
+  }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  // The slave in cooked mode, as a BBS hands it over.
+  void Cook(tcflag_t extraCflag = 0) {
+    termios t{};
+    tcgetattr(slave, &t);
+    t.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+    t.c_iflag |= ICRNL;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_cflag |= extraCflag;
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  termios Settings() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Up to want bytes the line sent, waiting at most a second.
+  std::string Received(size_t want) const {
+    std::string got;
+    while (got.size() < want) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      char buffer[256];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+bool Raw(const termios& t) {
+  return !(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) && !(t.c_iflag & (ICRNL | INLCR | IGNCR)) &&
+         !(t.c_oflag & OPOST) && (t.c_cflag & CSIZE) == CS8 && t.c_cc[VMIN] == 1 &&
+         t.c_cc[VTIME] == 0;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag;
+}
+
+// Waits up to a second for a byte to reach the line.
+bool WaitForData(CallerLine& line) {
+  pollfd p{line.PollFd(), POLLIN, 0};
+  poll(&p, 1, 1000);
+  return line.HasData();
+}
+
+// Every byte the line has received.
+std::string Drain(CallerLine& line) {
+  std::string got;
+  for (int b = line.ReadByte(); b >= 0; b = line.ReadByte()) got += static_cast<char>(b);
+  return got;
+}
+
+// Puts descriptors on standard input and output for the life of the object. Nothing may be
+// printed meanwhile, so tests keep their checks until it is gone.
+class StandardIoSwap {
+ public:
+  StandardIoSwap(int in, int out) : savedIn_(dup(0)), savedOut_(dup(1)) {
+    std::fflush(stdout);
+    dup2(in, 0);
+    dup2(out, 1);
+  }
+  ~StandardIoSwap() {
+    dup2(savedIn_, 0);
+    dup2(savedOut_, 1);
+    close(savedIn_);
+    close(savedOut_);
+  }
+
+ private:
+  int savedIn_;
+  int savedOut_;
+};
+
+class SerialLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallHangupSignals();
+    ClearHangupSignal();
+    ASSERT_FALSE(pty.path.empty());
+  }
+  void TearDown() override { ClearHangupSignal(); }
+
+  Pty pty;
+};
+
+TEST_F(SerialLines, DeviceLineIsRawWhileOpenAndNeverDropsDtr) {
+  pty.Cook(HUPCL);
+  termios before = pty.Settings();
+  auto line = OpenSerialDeviceLine(pty.path);
+  ASSERT_NE(line, nullptr);
+  termios open = pty.Settings();
+  EXPECT_TRUE(Raw(open));
+  EXPECT_FALSE(open.c_cflag & HUPCL);
+  EXPECT_TRUE((open.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF));
+  line->Close();
+  termios closed = pty.Settings();
+  EXPECT_TRUE(SameSettings(closed, before));
+  EXPECT_FALSE(closed.c_cflag & HUPCL);
+  EXPECT_TRUE(line->Reopen());
+  EXPECT_TRUE(Raw(pty.Settings()));
+  line.reset();
+  EXPECT_FALSE(pty.Settings().c_cflag & HUPCL);
+}
+
+TEST_F(SerialLines, BytesPassUnchangedBothWays) {
+  const std::string in("A\r\n\r\0\x11\x13\xff", 8);
+  const std::string out("line\r\nnext\n\x1b[6n\xdb", 16);
+  for (bool device : {true, false}) {
+    Pty fresh;
+    fresh.Cook();
+    std::string got, sent;
+    bool wrote = false;
+    {
+      StandardIoSwap swap(fresh.slave, fresh.slave);
+      auto line = device ? OpenSerialDeviceLine(fresh.path) : OpenStandardIoLine();
+      if (line) {
+        wrote = line->Write(out);
+        sent = fresh.Received(out.size());
+        // XON and XOFF are the device's flow control there, never caller bytes.
+        std::string typed = device ? std::string("A\r\n\r\0\xff", 6) : in;
+        fresh.Send(typed);
+        while (got.size() < typed.size() && WaitForData(*line)) got += Drain(*line);
+      }
+    }
+    EXPECT_TRUE(wrote) << device;
+    EXPECT_EQ(sent, out) << device;
+    EXPECT_EQ(got, device ? std::string("A\r\n\r\0\xff", 6) : in) << device;
+  }
+}
+
+TEST_F(SerialLines, PurgeDiscardsWhatWasTypedAhead) {
+  auto line = OpenSerialDeviceLine(pty.path);
+  ASSERT_NE(line, nullptr);
+  pty.Send("typed ahead");
+  ASSERT_TRUE(WaitForData(*line));
+  line->Purge();
+  EXPECT_FALSE(line->HasData());
+  EXPECT_EQ(line->ReadByte(), -1);
+  EXPECT_TRUE(line->CarrierPresent());
+  pty.Send("x");
+  ASSERT_TRUE(WaitForData(*line));
+  EXPECT_EQ(line->ReadByte(), 'x');
+}
+
+TEST_F(SerialLines, HangUpIsALostCarrier) {
+  const struct {
+    const char* name;
+    bool device;
+    bool bySignal;
+  } cases[] = {
+      {"device, master closed", true, false},
+      {"device, SIGHUP", true, true},
+      {"standard I/O, master closed", false, false},
+      {"standard I/O, SIGHUP", false, true},
+  };
+  for (const auto& c : cases) {
+    ClearHangupSignal();
+    Pty fresh;
+    bool carrierBefore = false, carrierAfter = true, wroteAfter = true, dataAfter = true;
+    {
+      StandardIoSwap swap(fresh.slave, fresh.slave);
+      auto line = c.device ? OpenSerialDeviceLine(fresh.path) : OpenStandardIoLine();
+      if (line) {
+        carrierBefore = line->CarrierPresent();
+        if (c.bySignal)
+          raise(SIGHUP);
+        else
+          fresh.CloseMaster();
+        carrierAfter = line->CarrierPresent();
+        dataAfter = line->HasData();
+        wroteAfter = line->Write("goodbye");
+      }
+    }
+    EXPECT_TRUE(carrierBefore) << c.name;
+    EXPECT_FALSE(carrierAfter) << c.name;
+    EXPECT_FALSE(dataAfter) << c.name;
+    EXPECT_FALSE(wroteAfter) << c.name;
+  }
+}
+
+// A test machine whose caller line is a real serial device line.
+class DeviceMachine : public TestMachine {
+ public:
+  explicit DeviceMachine(const std::string& path) : line_(OpenSerialDeviceLine(path)) {}
+  CallerLine* OpenCallerLine(int, bool) override { return line_.get(); }
+
+ private:
+  std::unique_ptr<CallerLine> line_;
+};
+
+int notifications = 0;
+void CountingHandler() {
+  ++notifications;
+  throw ProcessEnd{0};
+}
+
+TEST_F(SerialLines, DroppedLineRaisesTheNotificationThroughTheSerialPort) {
+  DeviceMachine machine(pty.path);
+  SetMachine(&machine);
+  SerialPort::ResetState();
+  notifications = 0;
+  int16_t irq = 0;
+  ASSERT_EQ(SerialPort::Open(1, irq, 0, 0, 0, 3, 0), 1);
+  SerialPort::SetCarrierLossHandler(CountingHandler);
+  SerialPort::ArmCarrierLoss();
+  SerialPort::SendString("hello");
+  EXPECT_EQ(pty.Received(5), "hello");
+  EXPECT_EQ(SerialPort::NoCarrier(), 0);
+  pty.CloseMaster();
+  EXPECT_EQ(SerialPort::NoCarrier(), 1);
+  EXPECT_THROW(SerialPort::SendString("lost"), ProcessEnd);
+  EXPECT_EQ(notifications, 1);
+  SerialPort::ResetState();
+  SetMachine(nullptr);
+}
+
+TEST_F(SerialLines, StandardIoNeedsATerminalSocketOrPipe) {
+  int null = open("/dev/null", O_RDWR);
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  bool nullUsable = true, pipesUsable = false, wrote = false, eofIsHangUp = false;
+  bool closedReaderIsHangUp = false;
+  std::string got, sent;
+  {
+    StandardIoSwap swap(null, null);
+    nullUsable = OpenStandardIoLine() != nullptr;
+  }
+  {
+    StandardIoSwap swap(in[0], out[1]);
+    auto line = OpenStandardIoLine();
+    pipesUsable = line != nullptr;
+    if (line) {
+      wrote = line->Write("to caller");
+      char buffer[16] = {};
+      sent.assign(buffer, static_cast<size_t>(read(out[0], buffer, sizeof buffer)));
+      ASSERT_EQ(write(in[1], "y", 1), 1);
+      if (WaitForData(*line)) got = Drain(*line);
+      close(in[1]);
+      eofIsHangUp = !line->CarrierPresent();
+      close(out[0]);
+      closedReaderIsHangUp = !line->Write("x");
+    }
+  }
+  close(in[0]);
+  close(out[1]);
+  close(null);
+  EXPECT_FALSE(nullUsable);
+  EXPECT_TRUE(pipesUsable);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(sent, "to caller");
+  EXPECT_EQ(got, "y");
+  EXPECT_TRUE(eofIsHangUp);
+  EXPECT_TRUE(closedReaderIsHangUp);
+}
+
+TEST_F(SerialLines, StandardIoTerminalIsRawOnlyWhileOpen) {
+  pty.Cook();
+  termios before = pty.Settings();
+  termios open{}, closed{}, reopened{}, after{};
+  {
+    StandardIoSwap swap(pty.slave, pty.slave);
+    auto line = OpenStandardIoLine();
+    if (line) {
+      open = pty.Settings();
+      line->Close();
+      closed = pty.Settings();
+      line->Reopen();
+      reopened = pty.Settings();
+    }
+  }
+  after = pty.Settings();
+  EXPECT_TRUE(Raw(open));
+  EXPECT_TRUE(SameSettings(closed, before));
+  EXPECT_TRUE(Raw(reopened));
+  EXPECT_TRUE(SameSettings(after, before));  // the line is gone
+}
+
+TEST_F(SerialLines, StandardIoTerminalIsRestoredWhenTheProcessExits) {
+  pty.Cook();
+  termios before = pty.Settings();
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pty.slave, 0);
+    dup2(pty.slave, 1);
+    static CallerLine* kept = OpenStandardIoLine().release();
+    std::exit(kept != nullptr && Raw(pty.Settings()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+}
+
+TEST_F(SerialLines, DevicePathAndSpeed) {
+  setenv("KELVAR_COM2", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(SerialDevicePathFor(1), "/dev/ttyS0");
+  EXPECT_EQ(SerialDevicePathFor(2), "/dev/ttyUSB0");
+  EXPECT_EQ(SerialDevicePathFor(4), "/dev/ttyS3");
+  unsetenv("KELVAR_COM2");
+  EXPECT_EQ(OpenSerialDeviceLine("/nonexistent/tty"), nullptr);
+  EXPECT_EQ(OpenSerialDeviceLine("/dev/null"), nullptr);
+
+  auto line = OpenSerialDeviceLine(pty.path);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(SetSerialDeviceSpeed(*line, 9600));
+  termios settings = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&settings), B9600);
+  EXPECT_FALSE(SetSerialDeviceSpeed(*line, 12345));
+  TestMachine machine;
+  ScriptedLine scripted(machine);
+  EXPECT_FALSE(SetSerialDeviceSpeed(scripted, 9600));
+}
+
+}  // namespace
