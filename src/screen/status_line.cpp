@@ -1,0 +1,174 @@
+#include "screen/status_line.h"
+
+#include <string>
+#include <string_view>
+
+#include "bbs/door_context.h"
+#include "platform/machine.h"
+#include "platform/text_helpers.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
+constexpr uint8_t kNodeAttr = 0x4E;    // yellow on red
+constexpr uint8_t kFlagAttr = 0xF0;    // blinking black on light grey
+constexpr char kUpArrow = 24;
+constexpr char kDownArrow = 25;
+constexpr char kRightArrow = 26;
+constexpr char kLeftArrow = 27;
+
+// Writes the status rows cell by cell from an internal cursor; nothing moves the screen's cursor.
+struct RowWriter {
+  int row;
+  int col = 1;
+
+  void MoveTo(int column) { col = column; }
+  void Put(std::string_view text, uint8_t attr = kStatusAttr) {
+    for (char c : text) ScreenWriteCell(row, col++, static_cast<uint8_t>(c), attr);
+  }
+};
+
+bool PcboardCall() {
+  return door.dropFileKind == DropFileKind::PcboardSys ||
+         door.dropFileKind == DropFileKind::UsersSys;
+}
+
+// The node number in yellow on red; a one-digit node takes a blank after it.
+void PutNodeNumber(RowWriter& row) {
+  row.Put(Decimal(door.nodeNumber), kNodeAttr);
+  if (door.nodeNumber < 10) row.Put(" ");
+}
+
+// A minutes field: four positions from column 70 above 999, else three from column 71.
+void PutMinutes(RowWriter& row, int minutes) {
+  if (minutes > 999) {
+    row.MoveTo(70);
+    row.Put(RightAlign(Decimal(minutes), 4));
+  } else {
+    row.MoveTo(71);
+    row.Put(RightAlign(Decimal(minutes), 3));
+  }
+}
+
+// timesOn as the status row shows it: thousands separated by a comma, small counts in the
+// numeric print form.
+std::string TimesOnPicture(int timesOn) {
+  if (timesOn >= 1000) {
+    std::string rest = Decimal(timesOn % 1000);
+    return Decimal(timesOn / 1000) + "," + std::string(3 - rest.size(), '0') + rest;
+  }
+  if (timesOn >= 10) return Decimal(timesOn);
+  return NumericPrintForm(timesOn);
+}
+
+void BeginDrawing() {
+  ScreenShowCursor(false);
+  ScreenSetTextArea(1, 25);
+  ScreenClearRows(24, 25, kStatusAttr);
+}
+
+void EndDrawing() {
+  ScreenSetTextArea(1, 23);
+  ScreenSetColor(15, 0);
+  ScreenMoveCursor(door.cursorRow, door.cursorCol);
+  ScreenShowCursor(true);
+}
+
+void UpdateTimeCounters() {
+  LocalDateTime now = TheMachine().Now();
+  int minute = now.hour * 60 + now.minute;
+  if (minute < door.doorStartMinute) minute += 1440;
+  door.nowMinute = static_cast<int16_t>(minute);
+  door.minutesInDoor = static_cast<int16_t>(door.nowMinute - door.doorStartMinute);
+  int used = door.nowMinute - door.logonMinute;
+  if (used < 0) used += 1440;
+  door.minutesUsed = static_cast<int16_t>(used);
+  int left = door.minutesLeftAtEntry - door.timeAdjust - door.minutesInDoor;
+  door.timeLeft = left < 1 ? 0 : ClampInt16(left);
+}
+
+void DrawStatusVersion() {
+  BeginDrawing();
+  helpLineShown = 0;
+
+  RowWriter top{24};
+  PutNodeNumber(top);
+  top.Put("(" + door.connectSpeed);
+  if (door.isLocal == 0 && door.errorCorrected != 0) top.Put("E");
+  top.Put(") " + door.fullName);
+  std::string title = door.doorTitle + door.doorVersion;
+  int titleCol = (79 - static_cast<int>(title.size())) / 2;
+  if (top.col > titleCol) titleCol = top.col + 2;
+  top.MoveTo(titleCol);
+  top.Put(title);
+  PutMinutes(top, door.minutesUsed);
+  if (PcboardCall()) {
+    top.MoveTo(74);
+    top.Put(PadRight(door.pcbSysopFlag, 1), kFlagAttr);
+  }
+  top.MoveTo(75);
+  top.Put(PadRight(door.logonTime, 5));
+
+  RowWriter bottom{25};
+  bottom.Put(door.ansiDetected == kTrue ? "G" : "A");
+  bottom.MoveTo(3);
+  bottom.Put("(" + door.lastCallDate + ")  ");
+  bottom.MoveTo(15);
+  bottom.Put("Sec(0)=" + Decimal(door.securityLevel));
+  bottom.MoveTo(27);
+  bottom.Put("Times On=" + TimesOnPicture(door.timesOn) + "  Up:Dn=" + Decimal(door.uploads) + ":" +
+             Decimal(door.downloads));
+  bottom.MoveTo(60);
+  bottom.Put("HOME=Help");
+  PutMinutes(bottom, door.timeLeft);
+  LocalDateTime now = TheMachine().Now();
+  bottom.MoveTo(75);
+  bottom.Put(TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
+
+  EndDrawing();
+}
+
+void DrawHelpVersion() {
+  BeginDrawing();
+
+  RowWriter top{24};
+  PutNodeNumber(top);
+  if (PcboardCall()) {
+    top.Put(std::string("ALT-N = NEXT   ALT-X = DOS    ") + kUpArrow + " = Time+   " + kDownArrow +
+            " = Time-   " + kRightArrow + " = Level+   " + kLeftArrow + " = Level-");
+  } else {
+    top.Put(std::string(" ") + kUpArrow + " = Add Time     " + kDownArrow +
+            " = Subtract Time     " + kRightArrow + " = Add Level     " + kLeftArrow +
+            " = Subtract Level ");
+  }
+
+  RowWriter bottom{25};
+  bottom.Put("  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+  auto yesNo = [](Flag flag) { return flag == kTrue ? "Y" : "N"; };
+  bottom.MoveTo(12);
+  bottom.Put(yesNo(door.printerOn));
+  bottom.MoveTo(24);
+  bottom.Put(yesNo(door.pageBell));
+  bottom.MoveTo(47);
+  bottom.Put(yesNo(door.callerAlarm));
+
+  EndDrawing();
+}
+
+}  // namespace
+
+void RefreshStatus() {
+  UpdateTimeCounters();
+  if (door.localDisplay == kTrue) DrawStatusVersion();
+}
+
+void ToggleHelpLine() {
+  if (helpLineShown == 0) {
+    helpLineShown = 1;
+    if (door.localDisplay == kTrue) DrawHelpVersion();
+  } else {
+    helpLineShown = 0;
+    if (door.localDisplay == kTrue) RefreshStatus();
+  }
+}

@@ -1,0 +1,205 @@
+#include "screen/status_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbs/door_context.h"
+#include "platform/text_screen.h"
+#include "serial/serial_port.h"
+#include "support/door_test.h"
+
+namespace {
+
+// An 80-column row with texts placed at 1-based columns.
+struct ExpectedRow {
+  std::string text = std::string(80, ' ');
+  ExpectedRow& At(int col, const std::string& part) {
+    text.replace(col - 1, part.size(), part);
+    return *this;
+  }
+};
+
+std::string Attrs(int row) {
+  std::string attrs;
+  for (int col = 1; col <= TextScreen::kCols; ++col) attrs += char(localScreen.At(row, col).attr);
+  return attrs;
+}
+
+class StatusLineTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    door.localDisplay = kTrue;
+    door.isLocal = 0;
+    door.nodeNumber = 3;
+    door.connectSpeed = "2400";
+    door.errorCorrected = kTrue;
+    door.fullName = "JOHN DOE";
+    door.doorTitle = "KELVAR TRIVIA ";
+    door.doorVersion = "Version 1.0";
+    door.logonTime = "09:50";
+    door.lastCallDate = "12-20-94";
+    door.securityLevel = 100;
+    door.timesOn = 1234;
+    door.uploads = 5;
+    door.downloads = 7;
+    door.ansiDetected = kTrue;
+    door.dropFileKind = DropFileKind::DoorSys;
+    door.doorStartMinute = 600;
+    door.logonMinute = 590;
+    door.minutesLeftAtEntry = 60;
+    door.cursorRow = 12;
+    door.cursorCol = 34;
+    machine.SetNow(1994, 12, 21, 10, 15, 0);
+    int16_t status = 0;
+    ASSERT_EQ(SerialPort::Open(1, status, 0, 0, 0, 3, 1), 1);
+  }
+
+  void ExpectScreenHandedBack() {
+    EXPECT_EQ(localScreen.areaTop, 1);
+    EXPECT_EQ(localScreen.areaBottom, 23);
+    EXPECT_EQ(localScreen.attr, 0x0F);
+    EXPECT_EQ(localScreen.cursorRow, 12);
+    EXPECT_EQ(localScreen.cursorCol, 34);
+    EXPECT_TRUE(localScreen.cursorVisible);
+    EXPECT_EQ(machine.sent, "");
+  }
+};
+
+TEST_F(StatusLineTest, TimeAccountingCountsPastMidnightAndNeverGoesBelowZeroLeft) {
+  struct Case {
+    const char* what;
+    int doorStart, logon, leftAtEntry, adjust, hour, minute;
+    int nowMinute, inDoor, used, left;
+  } cases[] = {
+      {"door across midnight", 1430, 1420, 60, 0, 0, 5, 1445, 15, 25, 45},
+      {"logon before midnight", 10, 1410, 60, 0, 0, 20, 20, 10, 50, 50},
+      {"time taken away", 600, 600, 10, 20, 10, 5, 605, 5, 5, 0},
+      {"exactly used up", 600, 600, 10, 5, 10, 5, 605, 5, 5, 0},
+      {"time given", 600, 600, 10, -30, 10, 5, 605, 5, 5, 35},
+  };
+  for (const Case& c : cases) {
+    door.doorStartMinute = static_cast<int16_t>(c.doorStart);
+    door.logonMinute = static_cast<int16_t>(c.logon);
+    door.minutesLeftAtEntry = static_cast<int16_t>(c.leftAtEntry);
+    door.timeAdjust = static_cast<int16_t>(c.adjust);
+    machine.SetNow(1994, 12, 22, c.hour, c.minute, 30);
+    for (Flag display : {kTrue, kFalse}) {
+      door.localDisplay = display;
+      RefreshStatus();
+      EXPECT_EQ(door.nowMinute, c.nowMinute) << c.what;
+      EXPECT_EQ(door.minutesInDoor, c.inDoor) << c.what;
+      EXPECT_EQ(door.minutesUsed, c.used) << c.what;
+      EXPECT_EQ(door.timeLeft, c.left) << c.what;
+    }
+  }
+}
+
+TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFive) {
+  helpLineShown = 1;
+  RefreshStatus();
+  ExpectedRow top;
+  top.At(1, "3").At(3, "(2400E) JOHN DOE").At(27, "KELVAR TRIVIA Version 1.0").At(71, " 25");
+  top.At(75, "09:50");
+  ExpectedRow bottom;
+  bottom.At(1, "G").At(3, "(12-20-94)  ").At(15, "Sec(0)=100");
+  bottom.At(27, "Times On=1,234  Up:Dn=5:7").At(60, "HOME=Help").At(71, " 45").At(75, "10:15");
+  EXPECT_EQ(ScreenRow(24), top.text);
+  EXPECT_EQ(ScreenRow(25), bottom.text);
+  EXPECT_EQ(Attrs(24), "\x4E" + std::string(79, '\x70'));
+  EXPECT_EQ(Attrs(25), std::string(80, '\x70'));
+  EXPECT_EQ(helpLineShown, 0);
+  ExpectScreenHandedBack();
+}
+
+TEST_F(StatusLineTest, PcboardCallShowsTheBlinkingSysopFlag) {
+  door.dropFileKind = DropFileKind::UsersSys;
+  door.pcbSysopFlag = "S";
+  door.isLocal = 1;  // no "E" without a remote caller
+  door.ansiDetected = kFalse;
+  door.nodeNumber = 12;
+  RefreshStatus();
+  ExpectedRow top;
+  top.At(1, "12(2400) JOHN DOE").At(27, "KELVAR TRIVIA Version 1.0").At(71, " 25").At(74, "S");
+  top.At(75, "09:50");
+  EXPECT_EQ(ScreenRow(24), top.text);
+  EXPECT_EQ(Attrs(24), "\x4E\x4E" + std::string(71, '\x70') + "\xF0" + std::string(6, '\x70'));
+  EXPECT_EQ(ScreenRow(25)[0], 'A');
+}
+
+TEST_F(StatusLineTest, FieldsMoveWithTheirWidth) {
+  struct Case {
+    int used;
+    int timesOn;
+    std::string usedField;  // columns 70-73
+    std::string timesOnText;
+  } cases[] = {
+      {999, 5, " 999", " 5 "}, {1000, 9, "1000", " 9 "},      {0, 10, "   0", "10"},
+      {7, 100, "   7", "100"}, {50, 12345, "  50", "12,345"}, {1439, 1005, "1439", "1,005"},
+      {12, -2, "  12", "-2 "},
+  };
+  for (const Case& c : cases) {
+    door.logonMinute = static_cast<int16_t>(615 - c.used);
+    door.timesOn = static_cast<int16_t>(c.timesOn);
+    RefreshStatus();
+    EXPECT_EQ(ScreenRow(24).substr(69, 4), c.usedField) << c.used;
+    EXPECT_EQ(ScreenRow(25).substr(26, 12 + c.timesOnText.size()),
+              "Times On=" + c.timesOnText + "  U")
+        << c.timesOn;
+  }
+}
+
+TEST_F(StatusLineTest, TitleStandsTwoBlanksAfterALongName) {
+  door.fullName = std::string(40, 'N');
+  RefreshStatus();
+  EXPECT_EQ(ScreenRow(24).substr(45, 25), std::string(5, 'N') + "  KELVAR TRIVIA Vers");
+}
+
+TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
+  door.printerOn = kTrue;
+  door.pageBell = kFalse;
+  door.callerAlarm = kTrue;
+  ExpectedRow bottom;
+  bottom.At(1, "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat");
+  struct Case {
+    DropFileKind kind;
+    std::string top;
+  } cases[] = {
+      {DropFileKind::PcboardSys,
+       "12ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = "
+       "Level- "},
+      {DropFileKind::DoorSys,
+       "12 \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract "
+       "Level  "},
+  };
+  door.nodeNumber = 12;
+  for (const Case& c : cases) {
+    door.dropFileKind = c.kind;
+    helpLineShown = 0;
+    ToggleHelpLine();
+    EXPECT_EQ(helpLineShown, 1);
+    EXPECT_EQ(ScreenRow(24), c.top);
+    EXPECT_EQ(ScreenRow(25), bottom.text);
+    EXPECT_EQ(Attrs(24), "\x4E\x4E" + std::string(78, '\x70'));
+    EXPECT_EQ(Attrs(25), std::string(80, '\x70'));
+    ExpectScreenHandedBack();
+  }
+  ToggleHelpLine();
+  EXPECT_EQ(helpLineShown, 0);
+  EXPECT_EQ(ScreenRow(25).substr(59, 9), "HOME=Help");
+}
+
+TEST_F(StatusLineTest, WithTheLocalDisplayOffNothingIsDrawnButTheHelpFlagStillToggles) {
+  door.localDisplay = kFalse;
+  TextScreen before = localScreen;
+  ToggleHelpLine();
+  EXPECT_EQ(helpLineShown, 1);
+  ToggleHelpLine();
+  EXPECT_EQ(helpLineShown, 0);
+  RefreshStatus();
+  EXPECT_EQ(localScreen, before);
+  EXPECT_EQ(door.timeLeft, 45);
+}
+
+}  // namespace
