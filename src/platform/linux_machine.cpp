@@ -182,7 +182,9 @@ void LinuxMachine::Sleep(int64_t micros) {
 
 void LinuxMachine::WaitForInput() {
   RenderLocalScreen();
-  if (HangupSignalled() || (terminal_ && terminal_->KeyPending())) return;
+  if (terminal_ && terminal_->KeyPending()) return;
+  // A hang-up ends the call through the caller line; without one the wait goes on as usual.
+  if (HangupSignalled() && line_) return;
   pollfd fds[2] = {{CallerFd(), POLLIN, 0}, {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
   // Wake when the next whole second of the clock begins.
   timespec now;

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -159,7 +160,10 @@ LocalTerminal::~LocalTerminal() {
 
 bool LocalTerminal::Start() {
   if (curses_ != nullptr) return curses_->active;
+  // The glyphs need a Unicode character set; a plain ASCII locale (LANG unset, as BBSes often
+  // start doors) is taken to mean a UTF-8 terminal.
   setlocale(LC_CTYPE, "");
+  if (strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) setlocale(LC_CTYPE, "C.UTF-8");
   curses_ = new Curses;
   curses_->out = StreamOn(outFd_, "w");
   curses_->in = StreamOn(inFd_, "r");
