@@ -131,7 +131,8 @@ std::string DosPath(std::string_view dosName) {
 
 bool DosRegularFileExists(std::string_view dosName) {
   std::string path = DosPath(dosName);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO or device standing where a file is expected cannot hang the test.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
   bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
