@@ -135,7 +135,7 @@ void Ground(uint8_t b) {
       parser.state = State::Escape;
       break;
     case '\a':
-      TheMachine().LocalBeep();
+      if (MachineInstalled()) TheMachine().LocalBeep();
       break;
     case '\b':
       if (localScreen.cursorCol > 1) --localScreen.cursorCol;

@@ -11,4 +11,6 @@ Machine& TheMachine() {
   return *current;
 }
 
+bool MachineInstalled() { return current != nullptr; }
+
 void SetMachine(Machine* machine) { current = machine; }

@@ -54,4 +54,6 @@ class Machine {
 };
 
 Machine& TheMachine();
+// False before main (or a test) installs a machine.
+bool MachineInstalled();
 void SetMachine(Machine* machine);
