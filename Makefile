@@ -30,3 +30,8 @@ clean:
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@bash scripts/fuzz-smoke.sh $(CURDIR) $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+# The door's figures (CPU at rest, echo latency, start-up, file display, memory, many nodes).
+.PHONY: bench
+bench: build
+	@$(BUILD)/kelvar_bench $(BUILD)
