@@ -1,0 +1,111 @@
+#include "game/question_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "game/question_record.h"
+#include "support/door_test.h"
+
+namespace {
+
+// A question file whose records carry these number fields; each question's text names its record.
+std::string QuestionFile(const std::vector<std::string>& numbers) {
+  std::string bytes;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    bytes += EncodeQuestionRecord(
+        {numbers[i], "record " + std::to_string(i + 1), "a", "b", "c", "d", "A"});
+  return bytes;
+}
+
+std::vector<std::string> Range(int from, int to) {
+  std::vector<std::string> numbers;
+  for (int n = from; n <= to; ++n) numbers.push_back(std::to_string(n));
+  return numbers;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class QuestionFileTest : public DoorTest {};
+
+}  // namespace
+
+TEST_F(QuestionFileTest, WalkGoesByNumber) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> numbers;
+    std::string from;
+    std::string expectedNumber;
+    std::string expectedQuestion;
+  };
+  const Case cases[] = {
+      {"next number", Range(1, 50), "7", "8", "record 8"},
+      {"after the last the walk starts again", Range(1, 50), "50", "1", "record 1"},
+      {"a gap ends the walk", Join(Range(1, 50), Range(52, 60)), "50", "1", "record 1"},
+      {"right-aligned number matches", {"1", "  2"}, "1", "2", "record 2"},
+      {"leading zeros do not match", {"1", "002"}, "1", "1", "record 1"},
+      {"the first of two duplicates", {"1", "2", "2"}, "1", "2", "record 2"},
+      {"records stand in any order", {"3", "1", "2"}, "1", "2", "record 3"},
+      {"1000 does not fit", Join(Range(1, 3), {"999"}), "999", "1", "record 1"},
+      {"unparsable number counts as 0", {"5", "1"}, "x", "1", "record 2"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("KELVAR.DAT", QuestionFile(c.numbers));
+    game = GameState{};
+    game.currentQuestion = c.from;
+    EXPECT_EQ(AdvanceQuestion(), QuestionLookup::Found) << c.what;
+    EXPECT_EQ(game.currentQuestion, c.expectedNumber) << c.what;
+    EXPECT_EQ(game.question.substr(0, 8), c.expectedQuestion) << c.what;
+  }
+}
+
+TEST_F(QuestionFileTest, LoadingFallsBackToQuestionOne) {
+  WriteFile("KELVAR.DAT", QuestionFile({"1", " 2 ", "3"}) + "partial record");
+  const std::pair<std::string, std::string> cases[] = {
+      {"2", "record 2"}, {" 3", "record 3"}, {"4", "record 1"}, {"", "record 1"}};
+  for (const auto& [stored, expected] : cases) {
+    game = GameState{};
+    game.currentQuestion = stored;
+    EXPECT_EQ(LoadCurrentQuestion(), QuestionLookup::Found) << stored;
+    EXPECT_EQ(game.question.substr(0, 8), expected) << stored;
+  }
+  EXPECT_EQ(game.currentQuestion, "1");
+  EXPECT_EQ(game.answerA.substr(0, 1), "a");
+  EXPECT_EQ(game.correctLetter, "A");
+}
+
+TEST_F(QuestionFileTest, NoQuestionOneIsReportedNotLoopedOn) {
+  struct Case {
+    const char* what;
+    bool present;
+    std::string bytes;
+    QuestionLookup expected;
+    std::string logText;
+  };
+  const Case cases[] = {
+      {"missing file", false, "", QuestionLookup::FileMissing, "no question file KELVAR.DAT"},
+      {"empty file", true, "", QuestionLookup::FileEmpty, "no questions in KELVAR.DAT"},
+      {"shorter than a record", true, "12 ", QuestionLookup::FileEmpty,
+       "no questions in KELVAR.DAT"},
+      {"no question 1", true, QuestionFile({"2", "3"}), QuestionLookup::NoQuestionOne,
+       "no question 1 in KELVAR.DAT"},
+  };
+  machine.SetNow(1994, 12, 21, 10, 11, 12);
+  for (const Case& c : cases) {
+    std::remove((dir + "/KELVAR.DAT").c_str());
+    if (c.present) WriteFile("KELVAR.DAT", c.bytes);
+    game = GameState{};
+    game.currentQuestion = "5";
+    EXPECT_EQ(AdvanceQuestion(), c.expected) << c.what;
+    game.currentQuestion = "5";
+    EXPECT_EQ(LoadCurrentQuestion(), c.expected) << c.what;
+    EXPECT_EQ(NoQuestionsLogLine(c.expected),
+              "Kelvar: " + c.logText + " ON 12-21-1994 AT 10:11:12");
+    EXPECT_EQ(Exists("KELVAR.DAT"), c.present) << c.what;
+  }
+}
