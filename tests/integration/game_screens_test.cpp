@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "bbs/door_context.h"
+#include "game/game_main.h"
+#include "game/program_state.h"
+#include "platform/dos_environment.h"
+#include "platform/text_screen.h"
+#include "support/game_visit.h"
+
+namespace {
+
+class GameScreensTest : public GameDoorTest {
+ protected:
+  void SetUp() override {
+    GameDoorTest::SetUp();
+    machine.SetNow(1994, 12, 21, 10, 11, 12);
+    WriteGameDirectory(QuestionFileBytes(3));
+  }
+  // A remote caller whose terminal answers the ANSI probe, then types keys from second 3 on.
+  void Caller(const std::string& keys) {
+    machine.CallerSends("\x1b[1;1R", 0.5);
+    machine.CallerTypes(keys, 3);
+  }
+  void Sysop(const std::string& keys, double after = 3) {
+    for (size_t i = 0; i < keys.size(); ++i) machine.LocalKey(keys.substr(i, 1), after + 0.01 * i);
+  }
+  int exitCode = -1;
+  bool Visit(double seconds = 86400.0) {
+    machine.limitSeconds = machine.ElapsedSeconds() + seconds;
+    return RunsToItsEnd([&] { exitCode = Run(RunKelvarTrivia); });
+  }
+  static std::string Row(int row) {
+    std::string text = ScreenRow(row);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+}  // namespace
+
+TEST_F(GameScreensTest, LocalTitleShowsDemoMarksAndLeavesNoLog) {
+  SetCommandTailText("LOCAL");
+  EXPECT_FALSE(Visit(60));
+  for (int row : {16, 17}) {
+    EXPECT_EQ(ScreenRow(row).substr(7, 6), "*DEMO*") << row;
+    EXPECT_EQ(localScreen.At(row, 8).attr, 0x80 | 0x20 | 15) << row;
+  }
+  EXPECT_EQ(Row(1), "[QT01 screen]");
+  EXPECT_NE(ScreenRow(23).find(" Press (ENTER) to Continue "), std::string::npos);
+  EXPECT_FALSE(Exists("QUIZMO.LOG"));
+}
+
+TEST_F(GameScreensTest, RemoteTitleNamesBbsAndSysopAndLogsTheVisit) {
+  PrepareRemoteVisit();
+  Caller("");
+  EXPECT_FALSE(Visit(60));
+  std::string sent = machine.sent;
+  EXPECT_NE(sent.find("\x1b[12;25f"), std::string::npos);
+  EXPECT_NE(sent.find("Preparing Potions Please Wait"), std::string::npos);
+  EXPECT_NE(sent.find("[QT01 screen]"), std::string::npos);
+  EXPECT_EQ(sent.find("*DEMO*"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[16;3f\x1b[0;31;42mThe Test BBS"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[17;3f\x1b[0;31;42mSam Sysop"), std::string::npos);
+  EXPECT_EQ(localScreen.At(16, 3).attr, 0x24);
+  std::string separator;
+  for (int i = 0; i < 77; ++i) separator += i % 2 == 0 ? '/' : '\\';
+  // The time is when the line was written, after the ANSI probe's wait.
+  std::string log = ReadFile("QUIZMO.LOG");
+  ASSERT_EQ(log.size(), 77 + 2 + 36 + 2 + 77 + 2u);
+  EXPECT_EQ(log.substr(0, 79), separator + "\r\n");
+  EXPECT_EQ(log.substr(79, 34), "JOHN SMITH    12-21-1994    10:11:");
+  EXPECT_EQ(log.substr(115), "\r\n" + separator + "\r\n");
+}
+
+TEST_F(GameScreensTest, LogPutsTheDateInTheNextPrintZone) {
+  PrepareRemoteVisit();
+  std::string doorSys = ReadFile("DOOR.SYS");
+  doorSys.replace(doorSys.find("JOHN SMITH"), 10, "FOURTEEN CHARS");
+  WriteFile("DOOR.SYS", doorSys);
+  Caller("");
+  EXPECT_FALSE(Visit(60));
+  std::string log = ReadFile("QUIZMO.LOG");
+  EXPECT_NE(log.find("\r\nFOURTEEN CHARS" + std::string(14, ' ') + "12-21-1994    10:11:"),
+            std::string::npos);
+}
+
+TEST_F(GameScreensTest, MenuTakesOneHOrEInEitherCaseAndNothingElse) {
+  PrepareRemoteVisit();
+  // Refused: " 1", "1x", "" and "-1" never leave the menu; "h" shows help; "e" leaves.
+  Caller("\r 1\r1x\r\rh\r\re\rn");
+  EXPECT_TRUE(Visit());
+  EXPECT_EQ(exitCode, 0);
+  std::string sent = machine.sent;
+  EXPECT_EQ(CountOf(sent, "[0002 screen]"), 0u);
+  EXPECT_EQ(CountOf(sent, "[HELP screen]"), 1u);
+  EXPECT_EQ(CountOf(sent, "[0009 screen]"), 2u);
+  EXPECT_NE(sent.find("\x1b[4;12f\x1b[1;32;45mWelcome To Kelvar Trivia"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[4;59f\x1b[0;35;42mVersion 1.0"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[7;13f\x1b[1;32;45m1 = Kelvar Trivia"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[11;13f\x1b[1;32;45mH = HELP"), std::string::npos);
+  EXPECT_NE(sent.find("[0006 screen]"), std::string::npos);
+  EXPECT_NE(sent.find("[0005 screen]"), std::string::npos);
+}
+
+TEST_F(GameScreensTest, MenuAcceptsADigitOne) {
+  PrepareRemoteVisit();
+  Caller("\r1\r");
+  EXPECT_FALSE(Visit(60));
+  EXPECT_NE(machine.sent.find("[0002 screen]"), std::string::npos);
+  EXPECT_NE(machine.sent.find("Question 1?"), std::string::npos);
+}
+
+TEST_F(GameScreensTest, GameEndCopiesBulletinsAndExits) {
+  std::filesystem::create_directory(dir + "/bulletins");
+  PrepareRemoteVisit();
+  Caller("\rE\r\r\r");
+  EXPECT_TRUE(Visit());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(Exists("QUIZMO1.BUL"));
+  EXPECT_EQ(ReadFile("bulletins/QUIZMO1G.BLT"), ReadFile("QUIZMO1G.BLT"));
+  EXPECT_EQ(ReadFile("bulletins/PLAIN.BLT"), ReadFile("QUIZMO1.BLT"));
+  std::string text = WithoutSequences(machine.sent);
+  EXPECT_NE(text.find("Would you like to see the Top Ten List? [Y/n] > "), std::string::npos);
+  EXPECT_NE(text.find("KELVAR TRIVIA  Top Ten Scores"), std::string::npos);
+  EXPECT_EQ(text.find("file(s) copied"), std::string::npos);
+}
+
+TEST_F(GameScreensTest, FailedCopyShowsOnTheLocalScreenOnly) {
+  SetCommandTailText("LOCAL");
+  WriteFile("SYSOP.CFG", "\r\nNOSUCHDIR\\X\\Y.BLT\r\n\r\n\r\n\r\n");
+  Sysop("\rE\rn");
+  EXPECT_TRUE(Visit());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(Exists("QUIZMO1G.BLT"));
+  EXPECT_FALSE(Exists("NOSUCHDIR"));
+}
+
+TEST_F(GameScreensTest, MissingSysopConfigEndsInTheErrorTrap) {
+  SetCommandTailText("LOCAL");
+  std::filesystem::remove(dir + "/SYSOP.CFG");
+  EXPECT_TRUE(Visit());
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(ReadFile("TESSEL.ERR").find("Tessel: ERROR #  53  in Line 10 "), std::string::npos);
+}
+
+TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
+  SetCommandTailText("LOCAL");
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    int day;
+    int writtenDaysBefore;  // before the visit's date
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"written last month, visited on the 1st", 1, 1, true},
+      {"written last month, first visit on the 5th", 5, 10, true},
+      {"written earlier on the 1st", 1, 0, false},
+      {"written this month", 21, 3, false},
+  };
+  for (const Case& c : cases) {
+    ResetProgramState();
+    machine.SetNow(1994, 12, c.day, 10, 0, 0);
+    WriteFile("PLAYERS.DAT", std::string(64, 'x'));
+    std::tm when{};
+    when.tm_year = 94;
+    when.tm_mon = 11;
+    when.tm_mday = c.day - c.writtenDaysBefore;
+    when.tm_hour = 9;
+    when.tm_isdst = -1;
+    auto stamp = fs::file_time_type::clock::now() +
+                 std::chrono::seconds(std::mktime(&when) - std::time(nullptr));
+    fs::last_write_time(dir + "/PLAYERS.DAT", stamp);
+    EXPECT_FALSE(Visit(30)) << c.what;
+    EXPECT_EQ(!Exists("PLAYERS.DAT"), c.deleted) << c.what;
+  }
+}

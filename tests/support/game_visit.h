@@ -1,0 +1,103 @@
+// Helpers for the game's tests: a remote ANSI caller connected without start-up, the door
+// directory a game needs, and the bytes a visit sent with the escape sequences taken out.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bbs/door_context.h"
+#include "game/question_record.h"
+#include "platform/dos_environment.h"
+#include "serial/serial_port.h"
+#include "support/door_test.h"
+
+// A remote caller on standard I/O with an ANSI terminal, as start-up leaves the door.
+inline void ConnectRemoteCaller(bool ansi = true) {
+  door.isLocal = 0;
+  door.localDisplay = kTrue;
+  door.ansiDetected = ansi ? kTrue : kFalse;
+  door.useColor = kTrue;
+  door.fullName = "JOHN SMITH";
+  door.bbsName = "The Test BBS";
+  door.sysopName = "Sam Sysop";
+  door.doorTitle = "KELVAR TRIVIA ";
+  door.doorVersion = "Version 1.0";
+  door.doorShortName = "QUIZMO1";
+  door.minutesLeftAtEntry = 999;
+  door.timeLeft = 999;
+  door.cursorRow = 1;
+  door.cursorCol = 1;
+  int16_t status = 0;
+  SerialPort::Open(1, status, 0, 0, 0, 0, 1);
+}
+
+// Text as a terminal shows it: escape sequences (ESC [ ... letter) and NUL bytes removed.
+inline std::string WithoutSequences(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+      continue;
+    }
+    if (bytes[i] != '\0') text += bytes[i];
+  }
+  return text;
+}
+
+inline size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Questions 1..count: question n asks "Question n?" and its correct letter is letters[n-1] when
+// given, else "A".
+inline std::string QuestionFileBytes(int count, const std::string& letters = "") {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) {
+    std::string letter = static_cast<size_t>(n) <= letters.size() ? letters.substr(n - 1, 1) : "A";
+    std::string q = std::to_string(n);
+    bytes +=
+        EncodeQuestionRecord({q, "Question " + q + "?", "Answer " + q + "a", "Answer " + q + "b",
+                              "Answer " + q + "c", "Answer " + q + "d", letter});
+  }
+  return bytes;
+}
+
+class GameDoorTest : public DoorTest {
+ protected:
+  // SYSOP.CFG (bulletin copies into BULLETINS\), the question file and one-line screen files that
+  // name themselves.
+  void WriteGameDirectory(const std::string& questions) {
+    WriteFile("SYSOP.CFG", "BULLETINS\r\nBULLETINS\\PLAIN.BLT\r\n\r\n\r\n\r\n");
+    WriteFile("KELVAR.DAT", questions);
+    for (const char* screen : {"QT01", "0009", "0002", "HELP", "0006", "0005"})
+      WriteFile(std::string(screen) + ".DAT", std::string("[") + screen + " screen]\x1a");
+  }
+  // A remote visit: a DOOR.SYS for JOHN SMITH and the configuration file that names it.
+  void PrepareRemoteVisit() {
+    WriteFile("DOOR.SYS", ReadFixture("dropfiles/door.sys"));
+    WriteFile("DOOR.CFG", "DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+    SetCommandTailText("DOOR.CFG /FD");
+  }
+  static std::string ReadFixture(const std::string& name) {
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+// Runs a visit until it ends, or until it waits past the virtual time limit; true when it ended.
+template <typename RunBody>
+bool RunsToItsEnd(RunBody&& run) {
+  try {
+    run();
+    return true;
+  } catch (const VirtualTimeLimit&) {
+    return false;
+  }
+}
