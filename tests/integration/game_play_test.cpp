@@ -152,3 +152,11 @@ TEST_F(GamePlayTest, QuestionFileWithoutQuestionOneTellsTheCallerAndReturnsToThe
   WriteFile("KELVAR.DAT", QuestionFileBytes(3).substr(kQuestionRecordLength));
   ExpectNoQuestions("Kelvar: no question 1 in KELVAR.DAT ON 12-21-1994 AT ");
 }
+
+TEST_F(GamePlayTest, DroppedLineSavesNothing) {
+  machine.DropCarrier(60);
+  EXPECT_TRUE(Play("1\rA\r"));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadFile("PLAYERS.DAT"), "");
+  EXPECT_FALSE(Exists("QUIZMO1.BUL"));
+}
