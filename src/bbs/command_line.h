@@ -15,3 +15,7 @@ std::string TailSwitches(const std::string& tail);
 bool TailSelectsLocal(const std::string& tail);
 // The standard-I/O line ("/FD").
 bool TailSelectsFossil(const std::string& tail);
+// The interrupt line for the directly driven UART, only when the switches contain "/" or "*":
+// with "%IRQ%" the number in the environment variable IRQ, else the number formed by the two
+// characters after the first "/" of the switches. 0 otherwise (the port's default).
+int16_t TailIrq(const std::string& tail);

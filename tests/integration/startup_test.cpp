@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bbs/configuration.h"
+#include "bbs/door_context.h"
+#include "bbs/door_startup.h"
+#include "game/program_state.h"
+#include "platform/dos_environment.h"
+#include "platform/text_screen.h"
+#include "serial/serial_port.h"
+#include "support/door_test.h"
+#include "support/drop_fixtures.h"
+
+namespace {
+
+class Startup : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    door.doorTitle = "KELVAR TRIVIA ";
+    door.doorVersion = "Version 1.0";
+    door.doorShortName = "QUIZMO1";
+  }
+  void Config(const std::string& name, const std::string& dropFile,
+              const std::vector<std::string>& more = {}) {
+    std::vector<std::string> lines = {dropFile, "  Kelvar BBS ", " Jane ", " Doe "};
+    lines.insert(lines.end(), more.begin(), more.end());
+    WriteFile(name, JoinLines(lines));
+  }
+  int Start(const std::string& tail) {
+    SetCommandTailText(tail);
+    return Run(DoorStartup);
+  }
+  std::string ErrorLog() const { return ReadFile("TESSEL.ERR"); }
+  // Text of the local screen from (row, col).
+  static std::string ScreenAt(int row, int col, size_t length) {
+    return ScreenRow(row).substr(static_cast<size_t>(col - 1), length);
+  }
+};
+
+TEST_F(Startup, EnvironmentTokensAreReplacedOnceEach) {
+  machine.env = {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB\\"}, {"WCNODEID", "n3"}};
+  const struct {
+    std::string path;
+    std::string replaced;
+  } cases[] = {
+      {"%PCBDRIVE%%PCBDIR%PCBOARD.SYS", "C:\\PCB\\PCBOARD.SYS"},
+      {"\\NODE%WCNODEID%\\DOOR.SYS", "\\NODEn3\\DOOR.SYS"},  // the value is not upper-cased
+      {"\\BBS%PCBNODE%\\DOOR.SYS", "\\BBS\\DOOR.SYS"},       // an unset variable removes it
+      {"%PCBDIR%X%PCBDIR%", "\\PCB\\X%PCBDIR%"},
+      {"%PCBDIR", "%PCBDIR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplaceEnvironmentTokens(c.path), c.replaced) << c.path;
+}
+
+TEST_F(Startup, ConfigurationLineOneIsTrimmedUpperCasedAndItsTokensReplaced) {
+  machine.env = {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB\\"}};
+  Config("DOOR.CFG", "  %pcbdrive%%pcbdir%pcboard.sys  ");
+  EXPECT_EQ(Start("DOOR.CFG"), 1);  // there is no such PCBOARD.SYS
+  EXPECT_EQ(door.dropFilePath, "C:\\PCB\\PCBOARD.SYS");
+  EXPECT_EQ(door.dropFileKind, DropFileKind::PcboardSys);
+  EXPECT_EQ(door.bbsName, "Kelvar BBS");
+  EXPECT_EQ(door.sysopName, "Jane Doe");
+  EXPECT_NE(ErrorLog().find("ERROR #  53  in Line 50 "), std::string::npos);
+}
+
+TEST_F(Startup, TheEndOfTheDropFilePathChoosesTheReader) {
+  const struct {
+    std::string path;
+    DropFileKind kind;
+  } cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", DropFileKind::PcboardSys},
+      {"C:\\PCB\\USERS.SYS", DropFileKind::UsersSys},
+      {"/BBS/NODE1/DOOR.SYS", DropFileKind::DoorSys},
+      {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
+      {"C:\\RA\\DORINFO1.DEF", DropFileKind::DorinfoDef},
+      {"\\DORINFO\\A.B", DropFileKind::DorinfoDef},  // anywhere in the last 12 characters
+      {"\\DORINFO\\AB.CD", DropFileKind::None},
+      {"SFDOORS.DAT", DropFileKind::SfdoorsDat},
+      {"USERINFO.DAT", DropFileKind::UserinfoDat},
+      {"GTUSER.BBS", DropFileKind::GtuserBbs},
+      {"TRIBBS.SYS", DropFileKind::TribbsSys},
+      {"XPCBOARD.SYS", DropFileKind::PcboardSys},
+      {"CBOARD.SYS", DropFileKind::None},
+      {"DOOR.SYS.BAK", DropFileKind::None},
+      {"door.sys", DropFileKind::None},  // the path is upper-cased before the test
+      {"", DropFileKind::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DropFileKindFor(c.path), c.kind) << c.path;
+}
+
+TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
+  for (const char* tail : {"LOCAL", "DOOR.CFG LOCAL"}) {
+    ResetProgramState();
+    machine.SetNow(1994, 12, 21, 9, 5, 30);
+    EXPECT_EQ(Start(tail), 0) << tail;
+    EXPECT_EQ(door.isLocal, 1);
+    EXPECT_EQ(door.dropFileKind, DropFileKind::None);
+    EXPECT_EQ(door.fullName, "SysOp");
+    EXPECT_EQ(door.firstName, "SysOp");
+    EXPECT_EQ(door.bbsName, "Local");
+    EXPECT_EQ(door.minutesLeftAtEntry, 999);
+    EXPECT_EQ(door.timesOn, 1);
+    EXPECT_EQ(door.comPort, 1);
+    EXPECT_EQ(door.nodeNumber, 1);
+    EXPECT_EQ(door.connectSpeed, "LOCAL");
+    EXPECT_EQ(door.portSpeed, "LOCAL");
+    EXPECT_EQ(door.logonTime, "09:05");
+    EXPECT_EQ(door.logonMinute, 545);
+    EXPECT_EQ(door.lastCallDate, "122194");
+    EXPECT_EQ(door.localDisplay, kTrue);
+    EXPECT_EQ(door.ansiDetected, kTrue);
+    EXPECT_EQ(door.useColor, kTrue);
+    EXPECT_EQ(door.doorStartMinute, 545);
+    EXPECT_EQ(door.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
+    EXPECT_EQ(door.timeLeft, 999);
+    EXPECT_EQ(machine.lineOpens, 0);
+  }
+}
+
+TEST_F(Startup, ARemoteCallOpensTheLineTheCommandLineNames) {
+  const struct {
+    std::string tail;
+    std::string configPath;  // where the configuration file lies
+    bool standardIo;
+    int irq;
+  } cases[] = {
+      {"DOOR.CFG", "DOOR.CFG", false, 0},
+      {"DOOR.CFG /5", "DOOR.CFG", false, 5},
+      {"DOOR.CFG /FD", "DOOR.CFG", true, 0},
+      {"SUB/LOCAL/DOOR.CFG /FD", "sub/local/door.cfg", true, 0},
+      {"SUB/FDOOR/DOOR.CFG", "sub/fdoor/door.cfg", false, 0},
+  };
+  for (const auto& c : cases) {
+    ResetProgramState();
+    std::filesystem::create_directories((std::filesystem::path(dir) / c.configPath).parent_path());
+    Config(c.configPath, "DOOR.SYS");
+    CopyFixture("dropfiles/door.sys", "door.sys");  // found under its lower-case name
+    machine.lineOpens = 0;
+    EXPECT_EQ(Start(c.tail), 0) << c.tail;
+    EXPECT_EQ(door.dropFileKind, DropFileKind::DoorSys) << c.tail;
+    EXPECT_EQ(door.isLocal, 0) << c.tail;
+    EXPECT_EQ(machine.lineOpens, 1) << c.tail;
+    EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo) << c.tail;
+    EXPECT_EQ(machine.lastOpenComPort, 1) << c.tail;
+    EXPECT_EQ(door.irq, c.irq) << c.tail;
+    EXPECT_TRUE(door.portOpened) << c.tail;
+    EXPECT_EQ(door.firstName, "JOHN") << c.tail;  // from the full name
+  }
+}
+
+TEST_F(Startup, TheCarrierWatchIsArmedOnceTheLineIsOpen) {
+  Config("DOOR.CFG", "DOOR.SYS");
+  CopyFixture("dropfiles/door.sys", "DOOR.SYS");
+  SetCommandTailText("DOOR.CFG");
+  int exitCode = Run([&] {
+    DoorStartup();
+    door.securityLevel = 77;
+    machine.DropCarrier();
+    SerialPort::DataAvailable();
+    ADD_FAILURE() << "the carrier loss went unnoticed";
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(DropFixtureLines("door.sys").size(), SplitLines(ReadFile("DOOR.SYS")).size());
+  EXPECT_EQ(SplitLines(ReadFile("DOOR.SYS"))[14], "77");
+}
+
+TEST_F(Startup, ADropFileThatSaysLocalLeavesThePortClosed) {
+  std::vector<std::string> lines = DropFixtureLines("door.sys");
+  lines[1] = "LOCAL";
+  WriteFile("DOOR.SYS", JoinLines(lines));
+  Config("DOOR.CFG", "DOOR.SYS");
+  EXPECT_EQ(Start("DOOR.CFG"), 0);
+  EXPECT_EQ(door.isLocal, 1);
+  EXPECT_EQ(machine.lineOpens, 0);
+  EXPECT_FALSE(door.portOpened);
+}
+
+TEST_F(Startup, GtuserTakesPortAndNodeFromTheConfigurationFile) {
+  const struct {
+    std::vector<std::string> more;
+    int comPort;
+    int node;
+  } cases[] = {
+      {{"2", "5"}, 2, 5},
+      {{"0", "-3"}, 1, 1},
+      {{"3"}, 3, 0},
+      {{}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ResetProgramState();
+    CopyFixture("dropfiles/gtuser.bbs", "GTUSER.BBS");
+    Config("DOOR.CFG", "GTUSER.BBS", c.more);
+    Start("DOOR.CFG");
+    EXPECT_EQ(door.dropFileKind, DropFileKind::GtuserBbs);
+    EXPECT_EQ(door.comPort, c.comPort);
+    EXPECT_EQ(door.nodeNumber, c.node);
+  }
+}
+
+TEST_F(Startup, WithoutAConfigurationFileNameTheBannerShowsForThreeSeconds) {
+  EXPECT_EQ(Start(""), 1);
+  EXPECT_EQ(ScreenAt(20, 20, 41), "No Configuration file has been specified!");
+  EXPECT_NE(ScreenRow(8).find('#'), std::string::npos);
+  EXPECT_EQ(localScreen.At(8, 20).attr, 0xCF);  // blinking bright white on red
+  EXPECT_NEAR(machine.ElapsedSeconds(), 3, 0.1);
+  EXPECT_EQ(machine.beeps, 1);
+  EXPECT_FALSE(Exists("TESSEL.ERR"));
+}
+
+TEST_F(Startup, ADropFileOfNoKnownKindShowsTheThreeConfigurationLines) {
+  Config("DOOR.CFG", "C:\\BBS\\CALLER.TXT");
+  EXPECT_EQ(Start("DOOR.CFG"), 1);
+  EXPECT_EQ(ScreenAt(2, 1, 72),
+            "Configuration error!  You must specify the path to one of the following:");
+  EXPECT_EQ(ScreenAt(3, 1, 61), "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  EXPECT_EQ(ScreenAt(4, 1, 51), "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  EXPECT_NEAR(machine.ElapsedSeconds(), 3, 0.1);
+  EXPECT_EQ(machine.beeps, 1);
+}
+
+TEST_F(Startup, AnOldDosShowsItsMessageThenTheExitSequenceFindsNoDropFile) {
+  dosVersion = {2, 11};
+  machine.limitSeconds = 2;  // stop inside the three-second pause, while the message shows
+  SetCommandTailText("DOOR.CFG");
+  EXPECT_THROW(Run(DoorStartup), VirtualTimeLimit);
+  EXPECT_EQ(ScreenAt(2, 1, 52), "This program requires the use of DOS 3.x and above!!");
+
+  ResetProgramState();
+  dosVersion = {2, 11};
+  machine.limitSeconds = 60;
+  EXPECT_EQ(Start("DOOR.CFG"), 0);
+  EXPECT_EQ(ScreenAt(20, 20, 27), "Error writing System File!!");
+  EXPECT_NE(ScreenRow(8).find('#'), std::string::npos);
+}
+
+TEST_F(Startup, AMissingFossilDriverEndsThroughTheExitSequenceWithGoodbye) {
+  machine.lineAvailable = false;
+  Config("DOOR.CFG", "DOOR.SYS");
+  CopyFixture("dropfiles/door.sys", "DOOR.SYS");
+  EXPECT_EQ(Start("DOOR.CFG /FD"), 0);
+  EXPECT_EQ(ScreenAt(10, 25, 30), "Fossil driver not initialized!");
+  EXPECT_EQ(ScreenAt(12, 24, 33), "Thank you for using KELVAR TRIVIA");
+  EXPECT_GT(machine.ElapsedSeconds(), 4.9);
+  EXPECT_FALSE(door.portOpened);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
+  EXPECT_EQ(SplitLines(ReadFile("DOOR.SYS")).size(), DropFixtureLines("door.sys").size());
+}
+
+TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
+  machine.lineAvailable = false;
+  Config("DOOR.CFG", "DOOR.SYS");
+  CopyFixture("dropfiles/door.sys", "DOOR.SYS");
+  EXPECT_EQ(Start("DOOR.CFG"), 1);
+  EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos);
+  EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
+}
+
+TEST_F(Startup, AConfigurationFileMissingOrShortIsAFatalError) {
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;  // empty: no file at all
+    const char* logged;
+  } cases[] = {
+      {"missing", {}, "ERROR #  53  in Line 10 "},
+      {"three lines", {"DOOR.SYS", "BBS", "JANE"}, "ERROR #  62  in Line 10 "},
+  };
+  for (const auto& c : cases) {
+    ResetProgramState();
+    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
+    std::filesystem::remove(std::filesystem::path(dir) / "DOOR.CFG");
+    if (!c.lines.empty()) WriteFile("DOOR.CFG", JoinLines(c.lines));
+    EXPECT_EQ(Start("DOOR.CFG"), 1) << c.what;
+    EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << c.what << ": " << ErrorLog();
+  }
+}
+
+}  // namespace
