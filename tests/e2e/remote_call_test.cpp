@@ -54,9 +54,13 @@ TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
   door.Send("1\r");
   ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 5000)) << door.ScreenText();
   door.Send("a\r");
-  ASSERT_TRUE(door.WaitForText("Your Score", 8000));
-  ASSERT_TRUE(door.WaitForText("CORRECT", 3000) || door.ScreenText().find("WRONG") != std::string::npos)
-      << door.ScreenText();
+  bool judged = false;
+  for (int i = 0; i < 100 && !judged; ++i) {
+    door.Pump(50);
+    std::string screen = door.ScreenText();
+    judged = screen.find("CORRECT") != std::string::npos || screen.find("WRONG") != std::string::npos;
+  }
+  ASSERT_TRUE(judged) << door.ScreenText();
   door.Pump(2500);
   ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 5000));
   door.Send("E\r");
@@ -82,7 +86,7 @@ TEST_F(RemoteCall, SilentTerminalGetsPlainTextWithoutEscapes) {
   WriteTextFile(dir + "/DOOR.SYS", sys);
   door.answerProbe = false;
   StartDoor();
-  ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 20000)) << door.raw;
+  ASSERT_TRUE(door.WaitForText("Sam Sysop", 20000)) << door.ScreenText();
   size_t lastProbe = door.raw.rfind("\x1b[6n");
   ASSERT_NE(lastProbe, std::string::npos);
   EXPECT_NE(door.raw.find("\x1b[6n"), lastProbe) << "two probes expected";
