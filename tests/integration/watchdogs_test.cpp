@@ -1,0 +1,195 @@
+#include "door/watchdogs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbs/door_context.h"
+#include "door/input_engine.h"
+#include "screen/output.h"
+#include "serial/serial_port.h"
+#include "support/game_visit.h"
+#include "support/input_visit.h"
+#include "support/screen_text.h"
+
+namespace {
+
+class WatchdogsTest : public InputVisitTest {
+ protected:
+  // Where text first appears in what the caller received, sequences removed.
+  size_t Shown(const std::string& text) const { return WithoutSequences(machine.sent).find(text); }
+};
+
+constexpr double kDelay3 = 3 * 18 * 0.0549254;  // Delay(3) in seconds
+
+}  // namespace
+
+struct IdleCase {
+  const char* what;
+  int hour, minute;
+  double lastKeyAt;  // 0: none since the entry began
+  double timedOutAt;
+};
+
+class KeyboardTimeoutTest : public WatchdogsTest, public testing::WithParamInterface<IdleCase> {};
+
+TEST_P(KeyboardTimeoutTest, Comes301SecondsAfterTheLastKeyThenTheGoodbye) {
+  const IdleCase& c = GetParam();
+  StartAt(c.hour, c.minute, 0, 60);
+  if (c.lastKeyAt > 0) machine.CallerSends("a", c.lastKeyAt);
+  EXPECT_EQ(Visit([] { LineEntry(); }), 0);
+  EXPECT_FALSE(returned);
+  std::string shown = WithoutSequences(machine.sent);
+  size_t timeout = shown.find("Keyboard timeout after 5.0 minutes . . .\a\r\n");
+  size_t goodbye = shown.find("Thank you for using KELVAR TRIVIA");
+  EXPECT_NE(timeout, std::string::npos);
+  EXPECT_NE(goodbye, std::string::npos);
+  EXPECT_LT(timeout, goodbye);
+  EXPECT_NEAR(Elapsed(), c.timedOutAt + kDelay3, 0.01);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idle, KeyboardTimeoutTest,
+                         testing::Values(IdleCase{"no key", 10, 0, 0, 301},
+                                         IdleCase{"a key restarts it", 10, 0, 40, 341},
+                                         IdleCase{"an idle spell across midnight", 23, 58, 0,
+                                                  301}));
+
+TEST_F(WatchdogsTest, AMenuThatAsksAgainIsEndedByTheTimeLimit) {
+  StartAt(10, 0, 0, 5);
+  int asked = 0;
+  Visit([&] {
+    for (;;) {
+      LineEntry(120);
+      ++asked;
+    }
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(asked, 1);  // the 10:04 check ends the second question, before its timeout
+  EXPECT_NE(Shown("Sorry, but your time has expired!\a\r\n"), std::string::npos);
+  EXPECT_EQ(Shown("Keyboard timeout"), std::string::npos);
+  // The 10:04:00 refresh leaves one minute; the check of the next pass ends the visit.
+  EXPECT_DOUBLE_EQ(Elapsed(), 241);
+}
+
+class TimeLimitTest : public WatchdogsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TimeLimitTest, TwoMinutesLeftIsEnoughButOneIsNot) {
+  const int minutesLeft = GetParam();
+  const bool stays = minutesLeft >= 2;
+  StartAt(10, 0, 0, minutesLeft);
+  machine.CallerSends("\r", 5);
+  Visit([] { LineEntry(); });
+  EXPECT_EQ(returned, stays);
+  EXPECT_EQ(Shown("Sorry, but your time has expired!\a") != std::string::npos, !stays);
+  EXPECT_EQ(Shown("Thank you for using") != std::string::npos, !stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(MinutesLeft, TimeLimitTest, testing::Values(3, 2, 1, 0));
+
+TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
+  door.isLocal = 1;
+  Visit([] { LineEntry(); });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(ScreenRowText(3), "                   Keyboard timeout after 5.0 minutes . . .");
+  EXPECT_EQ(machine.lineReopens, 0);
+  EXPECT_NEAR(Elapsed(), 301 + kDelay3, 0.01);
+}
+
+TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    double typedAt;
+    double enterAt;
+    int fewest, most;
+  };
+  const Case cases[] = {
+      {"before the first window", "", 0, 49, 0, 0},
+      {"the first window", "", 0, 60, 2, 3},
+      {"between the windows", "", 0, 100, 2, 3},
+      {"both windows", "", 0, 120, 4, 6},
+      {"a key restarts the idle time", "a", 30, 75, 0, 0},
+      {"a key in the window ends the resets", "a", 51, 100, 1, 1},
+  };
+  for (const Case& c : cases) {
+    machine.TakeSent();
+    int reopens = machine.lineReopens;
+    int closes = machine.lineCloses;
+    if (!c.typed.empty()) machine.CallerSends(c.typed, c.typedAt);
+    machine.CallerSends("\r", c.enterAt);
+    Visit([] { LineEntry(); });
+    EXPECT_TRUE(returned) << c.what;
+    EXPECT_EQ(inputText, c.typed) << c.what;
+    EXPECT_GE(machine.lineReopens - reopens, c.fewest) << c.what;
+    EXPECT_LE(machine.lineReopens - reopens, c.most) << c.what;
+    EXPECT_EQ(machine.lineCloses - closes, machine.lineReopens - reopens) << c.what;
+    EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed + "\r\n") << c.what;
+    EXPECT_EQ(door.isLocal, 0) << c.what;
+    EXPECT_TRUE(SerialPort::IsOpen()) << c.what;
+  }
+}
+
+struct ReopenCase {
+  const char* what;
+  int16_t useFossil;
+  const char* notice;
+};
+
+class ReopenTest : public WatchdogsTest, public testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenTest, ALineThatWillNotReopenEndsTheVisit) {
+  const ReopenCase& c = GetParam();
+  door.useFossil = c.useFossil;
+  if (c.useFossil == 0) SerialPort::Open(door.comPort, door.irq, 0, 0, 0, 3, 0);
+  machine.lineAvailable = false;
+  Visit([] { LineEntry(); });
+  EXPECT_FALSE(returned);
+  EXPECT_NE(ScreenRowText(10).find(c.notice), std::string::npos);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
+  EXPECT_NEAR(Elapsed(), 52, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, ReopenTest,
+    testing::Values(ReopenCase{"FOSSIL role", 1, "Fossil driver not initialized!"},
+                    ReopenCase{"serial device", 0, "Carrier lost ... Loading Test BBS"}));
+
+struct DropCase {
+  const char* what;
+  double dropAt;
+  Flag display;
+  bool whileSending;
+  const char* row10;
+};
+
+class CarrierLossTest : public WatchdogsTest, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(CarrierLossTest, EndsTheVisitOnceWithoutGoodbye) {
+  const DropCase& c = GetParam();
+  door.localDisplay = c.display;
+  machine.DropCarrier(c.dropAt);
+  EXPECT_EQ(Visit([&] {
+              if (c.whileSending) PrintAt("A question", 15, 0, 0, 0, 5, 1, 1, 0, 0, 0);
+              LineEntry();
+            }),
+            0);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(ScreenRowText(10), c.row10);
+  for (int row = 1; row <= 23; ++row) {
+    if (row == 10) continue;
+    EXPECT_EQ(ScreenRowText(row).find("Carrier lost"), std::string::npos) << row;
+  }
+  EXPECT_EQ(Shown("Thank you"), std::string::npos);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
+  EXPECT_NEAR(Elapsed(), c.dropAt, 1);
+}
+
+const char kCarrierLostRow[] = "                   Carrier lost ... Loading Test BBS";
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CarrierLossTest,
+    testing::Values(DropCase{"waiting for a key", 10, kTrue, false, kCarrierLostRow},
+                    DropCase{"after the line was reset", 70, kTrue, false, kCarrierLostRow},
+                    DropCase{"sending a screen", 0, kTrue, true, kCarrierLostRow},
+                    DropCase{"with the local display off", 10, kFalse, false, ""}));
