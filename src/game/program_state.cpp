@@ -33,6 +33,7 @@ void ResetProgramState() {
   helpLineShown = 0;
   errorLabel = 0;
   dosVersion = {6, 22};
+  SetCommandTailText("");
   ScreenReset();
   ConsoleReset();
   SerialPort::ResetState();
