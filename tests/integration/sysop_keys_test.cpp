@@ -25,6 +25,7 @@ const std::string kF3 = TestMachine::Extended(0x3D);
 const std::string kF4 = TestMachine::Extended(0x3E);
 const std::string kF5 = TestMachine::Extended(0x3F);
 const std::string kF7 = TestMachine::Extended(0x41);
+const std::string kF8 = TestMachine::Extended(0x42);
 const std::string kF9 = TestMachine::Extended(0x43);
 const std::string kF10 = TestMachine::Extended(0x44);
 const std::string kAltX = TestMachine::Extended(0x2D);
@@ -146,6 +147,22 @@ TEST_F(SysopKeysTest, AltXAndAltNChangeOnlyPcboardsFlag) {
     }
     DiscardPending();
   }
+}
+
+TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbye) {
+  Press({kF8});
+  EXPECT_EQ(Visit([] { LineEntry(); }), 0);
+  EXPECT_FALSE(returned);
+  EXPECT_NE(Shown("Thank you for using KELVAR TRIVIA"), std::string::npos);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
+}
+
+TEST_F(SysopKeysTest, F8WorksInsideAChat) {
+  Press({kF10, kF8});
+  Visit([] { LineEntry(); });
+  EXPECT_FALSE(returned);
+  EXPECT_LT(Shown("Sysop CHAT active"), Shown("Thank you for using KELVAR TRIVIA"));
+  EXPECT_TRUE(Exists("DOOR.SYS"));
 }
 
 TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
