@@ -148,7 +148,6 @@ TEST_F(GameScreensTest, MissingSysopConfigEndsInTheErrorTrap) {
 }
 
 TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
-  SetCommandTailText("LOCAL");
   namespace fs = std::filesystem;
   struct Case {
     const char* what;
@@ -164,6 +163,7 @@ TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
   };
   for (const Case& c : cases) {
     ResetProgramState();
+    SetCommandTailText("LOCAL");
     machine.SetNow(1994, 12, c.day, 10, 0, 0);
     WriteFile("PLAYERS.DAT", std::string(64, 'x'));
     std::tm when{};

@@ -62,19 +62,19 @@ void TestMachine::MoveTo(int64_t micros) {
 int64_t TestMachine::NextEvent() const {
   int64_t next = INT64_MAX;
   if (!callerBytes_.empty()) next = std::min(next, callerBytes_.front().at);
-  if (!keys_.empty()) next = std::min(next, keys_.front().at);
+  if (hasConsole && !keys_.empty()) next = std::min(next, keys_.front().at);
   if (dropAt_ > micros_) next = std::min(next, dropAt_);
   return next;
 }
 
 void TestMachine::Sleep(int64_t micros) {
   int64_t until = micros_ + micros;
-  if (dropAt_ > micros_ && dropAt_ < until && lineOpens > 0) until = dropAt_;
+  if (lineOpen_ && dropAt_ > micros_ && dropAt_ < until) until = dropAt_;
   MoveTo(until);
 }
 
 void TestMachine::WaitForInput() {
-  if (CallerByteReady() || KeyReady() || !CarrierUp()) return;
+  if (CallerByteReady() || KeyReady() || (lineOpen_ && !CarrierUp())) return;
   int64_t nextSecond = (micros_ / 1000000 + 1) * 1000000;
   MoveTo(std::min(nextSecond, NextEvent()));
 }
@@ -96,6 +96,7 @@ CallerLine* TestMachine::OpenCallerLine(int comPort, bool standardIo) {
   lastOpenComPort = comPort;
   if (!lineAvailable) return nullptr;
   ++lineOpens;
+  lineOpen_ = true;
   return &line_;
 }
 
@@ -124,7 +125,10 @@ void ScriptedLine::Purge() {
   while (machine_.CallerByteReady()) machine_.callerBytes_.pop_front();
 }
 
-void ScriptedLine::Close() { ++machine_.lineCloses; }
+void ScriptedLine::Close() {
+  ++machine_.lineCloses;
+  machine_.lineOpen_ = false;
+}
 
 bool ScriptedLine::Reopen() {
   ++machine_.lineReopens;

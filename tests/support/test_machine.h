@@ -103,13 +103,14 @@ class TestMachine : public Machine {
   };
   bool CarrierUp() const { return micros_ < dropAt_; }
   bool CallerByteReady() const { return !callerBytes_.empty() && callerBytes_.front().at <= micros_; }
-  bool KeyReady() const { return !keys_.empty() && keys_.front().at <= micros_; }
+  bool KeyReady() const { return hasConsole && !keys_.empty() && keys_.front().at <= micros_; }
   void MoveTo(int64_t micros);
   int64_t NextEvent() const;
 
   int64_t baseEpoch_ = 0;  // virtual wall clock at micros_ == 0, seconds
   int64_t micros_ = 0;
   int64_t dropAt_ = INT64_MAX;
+  bool lineOpen_ = false;
   std::deque<Timed> callerBytes_;  // one byte each, in time order
   std::deque<Timed> keys_;
   ScriptedLine line_{*this};
