@@ -16,7 +16,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@bash scripts/run-tests.sh $(BUILD)
 
 play: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions
