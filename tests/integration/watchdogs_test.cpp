@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "bbs/door_context.h"
@@ -13,6 +14,14 @@
 #include "support/screen_text.h"
 
 namespace {
+// Names a parameterised case after its "what" text, so a failure says which case it was.
+template <typename Info>
+std::string CaseName(const Info& info) {
+  std::string name;
+  for (char c : std::string(info.param.what))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
 
 class WatchdogsTest : public InputVisitTest {
  protected:
@@ -52,8 +61,8 @@ TEST_P(KeyboardTimeoutTest, Comes301SecondsAfterTheLastKeyThenTheGoodbye) {
 INSTANTIATE_TEST_SUITE_P(Idle, KeyboardTimeoutTest,
                          testing::Values(IdleCase{"no key", 10, 0, 0, 301},
                                          IdleCase{"a key restarts it", 10, 0, 40, 341},
-                                         IdleCase{"an idle spell across midnight", 23, 58, 0,
-                                                  301}));
+                                         IdleCase{"an idle spell across midnight", 23, 58, 0, 301}),
+                         CaseName<testing::TestParamInfo<IdleCase>>);
 
 TEST_F(WatchdogsTest, AMenuThatAsksAgainIsEndedByTheTimeLimit) {
   StartAt(10, 0, 0, 5);
@@ -153,7 +162,8 @@ TEST_P(ReopenTest, ALineThatWillNotReopenEndsTheVisit) {
 INSTANTIATE_TEST_SUITE_P(
     Roles, ReopenTest,
     testing::Values(ReopenCase{"FOSSIL role", 1, "Fossil driver not initialized!"},
-                    ReopenCase{"serial device", 0, "Carrier lost ... Loading Test BBS"}));
+                    ReopenCase{"serial device", 0, "Carrier lost ... Loading Test BBS"}),
+    CaseName<testing::TestParamInfo<ReopenCase>>);
 
 struct DropCase {
   const char* what;
@@ -192,4 +202,5 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DropCase{"waiting for a key", 10, kTrue, false, kCarrierLostRow},
                     DropCase{"after the line was reset", 70, kTrue, false, kCarrierLostRow},
                     DropCase{"sending a screen", 0, kTrue, true, kCarrierLostRow},
-                    DropCase{"with the local display off", 10, kFalse, false, ""}));
+                    DropCase{"with the local display off", 10, kFalse, false, ""}),
+    CaseName<testing::TestParamInfo<DropCase>>);
