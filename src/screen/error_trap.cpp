@@ -16,6 +16,9 @@ namespace {
 constexpr uint8_t kBannerAttr = 207;  // blinking bright white on red
 constexpr int64_t kBannerPauseMicros = 2'000'000;
 
+// What the failed operation was doing and on which file, shown to the sysop under the banner.
+std::string pendingDetail;
+
 void PutLocalText(std::string_view text) {
   for (char c : text) ScreenPutChar(static_cast<uint8_t>(c));
 }
@@ -32,6 +35,13 @@ void ShowBanner(const std::string& text) {
   ScreenSetColor(15, 0);
   PutLocalText("  Aborting.......");
   ScreenNewLine();
+  if (!pendingDetail.empty()) {
+    ScreenMoveCursor(22, 1);
+    ScreenSetColor(7, 0);
+    PutLocalText(pendingDetail.substr(0, TextScreen::kCols - 1));
+    ScreenSetColor(15, 0);
+    pendingDetail.clear();
+  }
 }
 
 void AppendToLog(const std::string& line) {
@@ -145,6 +155,7 @@ int RunGuarded(const std::function<void()>& body) {
   } catch (const DosError& error) {
     number = error.number;
     label = errorLabel;
+    pendingDetail = error.detail;
   }
   try {
     ErrorTrap(number, label);

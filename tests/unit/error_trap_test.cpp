@@ -122,6 +122,8 @@ TEST_F(ErrorTrapTest, RunGuardedTurnsEndsAndFileErrorsIntoExitCodes) {
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "Tessel: ERROR #  76  in Line 42  ON 12-21-1994 AT 10:11:14\r\n");
   EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + "Path not found  Aborting.......");
+  // The sysop also sees what was being done and on which file.
+  EXPECT_EQ(ScreenRowText(22), "opening C:\\NOWHERE\\DOOR.SYS");
 }
 
 }  // namespace
