@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bbs/door_context.h"
+#include "door/exit_door.h"
 #include "door/sysop_keys.h"
 #include "door/watchdogs.h"
 #include "platform/machine.h"
@@ -12,6 +13,7 @@
 #include "screen/machine_services.h"
 #include "screen/output.h"
 #include "screen/status_line.h"
+#include "serial/hangup_signals.h"
 #include "serial/serial_port.h"
 
 namespace {
@@ -201,6 +203,10 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
       keys.remote = SerialPort::ReadByte();
       tookByte = keys.remote != 0;
       if (door.useFossil == 1 && keys.remote == '*') keys.remote = 0;
+    } else if (HangupSignalled()) {
+      // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending
+      // the node) still ends the visit at once, as a dropped carrier does: no goodbye.
+      ExitDoor("N");
     }
     // Sysop keys exist only where the door has a console of its own.
     if (TheMachine().HasConsole()) keys.local = TheMachine().ReadLocalKey();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <string>
 
 #include "bbs/door_context.h"
 #include "door/input_engine.h"
 #include "screen/output.h"
+#include "serial/hangup_signals.h"
 #include "serial/serial_port.h"
 #include "support/game_visit.h"
 #include "support/input_visit.h"
@@ -103,6 +105,18 @@ TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
   EXPECT_EQ(ScreenRowText(3), "                   Keyboard timeout after 5.0 minutes . . .");
   EXPECT_EQ(machine.lineReopens, 0);
   EXPECT_NEAR(Elapsed(), 301 + kDelay3, 0.01);
+}
+
+TEST_F(WatchdogsTest, ALocalVisitEndsAtOnceOnATerminationSignal) {
+  door.isLocal = 1;
+  InstallHangupSignals();
+  raise(SIGTERM);
+  int code = Visit([] { LineEntry(); });
+  ClearHangupSignal();
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(returned);
+  EXPECT_LT(Elapsed(), 1.0);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
 }
 
 TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
