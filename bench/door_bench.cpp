@@ -60,10 +60,19 @@ bool StartAtMenu(Nodes& nodes, const std::string& binary, int timeoutMs) {
   return all;
 }
 
-// The CPU each door uses over a quiet spell, as a percentage of one core.
-std::vector<double> IdleCpuPercents(Nodes& nodes, int seconds) {
-  std::vector<double> before;
-  for (auto& node : nodes) before.push_back(CpuSeconds(node->door().pid));
+// The CPU each door uses over a quiet spell, as a percentage of one core: from the clock ticks
+// charged (CpuSeconds) and, finer, from the scheduler's run time (RunSeconds).
+struct IdleCpu {
+  std::vector<double> ticked;
+  std::vector<double> run;
+};
+
+IdleCpu IdleCpuPercents(Nodes& nodes, int seconds) {
+  std::vector<double> ticks, runs;
+  for (auto& node : nodes) {
+    ticks.push_back(CpuSeconds(node->door().pid));
+    runs.push_back(RunSeconds(node->door().pid));
+  }
   int64_t start = NowNs();
   int64_t end = start + int64_t(seconds) * 1000000000;
   while (NowNs() < end) {
@@ -71,10 +80,19 @@ std::vector<double> IdleCpuPercents(Nodes& nodes, int seconds) {
     for (auto& node : nodes) node->door().Pump(0);
   }
   double elapsed = double(NowNs() - start) / 1e9;
-  std::vector<double> percents;
-  for (size_t i = 0; i < nodes.size(); ++i)
-    percents.push_back(100.0 * (CpuSeconds(nodes[i]->door().pid) - before[i]) / elapsed);
-  return percents;
+  IdleCpu idle;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    pid_t pid = nodes[i]->door().pid;
+    idle.ticked.push_back(100.0 * (CpuSeconds(pid) - ticks[i]) / elapsed);
+    idle.run.push_back(100.0 * (RunSeconds(pid) - runs[i]) / elapsed);
+  }
+  return idle;
+}
+
+std::string RunTimeNote(const std::vector<double>& percents) {
+  char note[64];
+  std::snprintf(note, sizeof note, "scheduler run time %.4f %%", Median(percents));
+  return note;
 }
 
 // Reads the line until the bytes since the last match hold `want`; false on timeout.
@@ -133,9 +151,10 @@ long PlayWholeGame(DoorNode& node) {
   };
   bool played = step("1\r", "YOUR ANSWER", 10000);
   for (int q = 0; played && q < 3; ++q) played = step("a\r", "YOUR ANSWER", 10000);
-  played = played && step("V\r", "to Continue", 10000) && step("\r", "YOUR ANSWER", 10000) &&
-           step("E\r", "Top Ten List?", 20000) && step("y", "to Continue", 10000) &&
-           step("\r", "Thank you for using", 10000);
+  // The top ten from the question screen: its own Enter prompt, then the game's.
+  played = played && step("V\r", "to Continue", 10000) && step("\r", "to Continue", 10000) &&
+           step("\r", "YOUR ANSWER", 10000) && step("E\r", "Top Ten List?", 20000) &&
+           step("y", "to Continue", 10000) && step("\r", "Thank you for using", 10000);
   if (!played) return -1;
   // The high-water mark, read until the process has gone.
   int64_t end = NowNs() + 10000 * int64_t(1000000);
@@ -286,7 +305,9 @@ void OneDoorFigures(const std::string& binary, const std::string& templateDir) {
   Nodes nodes = MakeNodes(templateDir, kRuns);
   Progress("one door: to the menu, idle (each measured alone, side by side)");
   if (StartAtMenu(nodes, binary, 60000)) {
-    idle.samples = IdleCpuPercents(nodes, kIdleSeconds);
+    IdleCpu spell = IdleCpuPercents(nodes, kIdleSeconds);
+    idle.samples = spell.ticked;
+    idle.note = RunTimeNote(spell.run);
     Progress("one door: echo");
     for (auto& node : nodes) {
       std::vector<double> us = EchoLatencies(*node);
@@ -332,15 +353,20 @@ Figure ShowFileRatio(const std::string& binary, const std::string& templateDir) 
 }
 
 Figure ManyNodesIdle(const std::string& binary, const std::string& templateDir) {
-  Figure f{"nodes_idle_cpu_percent", "%", 2, 2, {}, std::to_string(kManyNodes) + " doors"};
+  Figure f{"nodes_idle_cpu_percent", "%", 2, 2, {}, ""};
+  std::vector<double> runs;
   for (int run = 0; run < kRuns; ++run) {
     Nodes nodes = MakeNodes(templateDir, kManyNodes);
     if (StartAtMenu(nodes, binary, 120000)) {
       for (auto& node : nodes) node->door().Pump(50);
-      std::vector<double> each = IdleCpuPercents(nodes, kIdleSeconds);
-      double total = 0;
-      for (double percent : each) total += percent;
-      f.samples.push_back(total);
+      IdleCpu spell = IdleCpuPercents(nodes, kIdleSeconds);
+      double ticked = 0, run = 0;
+      for (size_t i = 0; i < spell.ticked.size(); ++i) {
+        ticked += spell.ticked[i];
+        run += spell.run[i];
+      }
+      f.samples.push_back(ticked);
+      runs.push_back(run);
     } else {
       long ready = std::count_if(nodes.begin(), nodes.end(), [](const auto& node) {
         return node->stage() == DoorNode::Stage::AtMenu;
@@ -350,13 +376,16 @@ Figure ManyNodesIdle(const std::string& binary, const std::string& templateDir) 
     }
     EndDoors(nodes);
   }
+  f.note = std::to_string(kManyNodes) + " doors; " + RunTimeNote(runs);
   return f;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  std::string binary = argc > 1 ? std::string(argv[1]) + "/kelvar" : KelvarBinary();
+  // Absolute, since each door starts in its own directory.
+  std::string binary =
+      argc > 1 ? fs::absolute(fs::path(argv[1]) / "kelvar").string() : KelvarBinary();
   std::string templateDir = MakeRemoteDoorDir();
   std::printf("# kelvar door benchmarks: %u cores, medians of repeated runs\n",
               std::thread::hardware_concurrency());

@@ -21,6 +21,9 @@ std::string CopyDoorDir(const std::string& from);
 
 // CPU time (user + system) the process has used so far, in seconds; -1 when it is gone.
 double CpuSeconds(pid_t pid);
+// Time the scheduler has run the process, in seconds (finer than the clock ticks of CpuSeconds);
+// -1 when it is gone.
+double RunSeconds(pid_t pid);
 // Peak resident set (VmHWM) in KiB; -1 once the process has ended.
 long PeakRssKib(pid_t pid);
 
