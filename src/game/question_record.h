@@ -7,7 +7,7 @@
 #include <string_view>
 
 struct QuestionRecord {
-  std::string number;  // 3 characters
+  std::string number;    // 3 characters
   std::string question;  // 80
   std::string answerA;   // 25 each
   std::string answerB;

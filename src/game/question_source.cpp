@@ -14,13 +14,13 @@ namespace {
 // The fields in the order a source block lists them.
 enum Field { kNumber, kQuestion, kAnswerA, kAnswerB, kAnswerC, kAnswerD, kCorrect, kFieldCount };
 
-struct FieldSpec {
+struct FieldRule {
   const char* key;   // as written in the source (matched without regard to case)
   const char* name;  // in messages
   size_t limit;      // characters in the record
 };
 
-constexpr std::array<FieldSpec, kFieldCount> kFields = {{{"number", "number", 3},
+constexpr std::array<FieldRule, kFieldCount> kFields = {{{"number", "number", 3},
                                                          {"question", "question", 80},
                                                          {"A", "answer A", 25},
                                                          {"B", "answer B", 25},
@@ -203,7 +203,7 @@ class SourceParser {
 
   // Converts one value to CP437 and checks it; a value with a problem is reported and not stored.
   void StoreField(int i, const SourceField& field, std::string& out) {
-    const FieldSpec& spec = kFields[i];
+    const FieldRule& rule = kFields[i];
     size_t bad = 0;
     std::string bytes;
     if (!Utf8ToCp437(field.value, bytes, bad)) {
@@ -215,7 +215,7 @@ class SourceParser {
       std::string what =
           c ? Quoted(rest.substr(0, length)) + " (" + CodePoint(*c) + ") has no CP437 form"
             : "malformed UTF-8";
-      Problem(field.line, std::string(spec.name) + ": " + what + at);
+      Problem(field.line, std::string(rule.name) + ": " + what + at);
       return;
     }
     if (i == kCorrect) {
@@ -227,14 +227,14 @@ class SourceParser {
                 "correct: " + Quoted(field.value) + " is not one of the letters A, B, C, D");
       return;
     }
-    if (bytes.size() > spec.limit) {
-      Problem(field.line, std::string(spec.name) + " is " + std::to_string(bytes.size()) +
-                              " characters long, the limit is " + std::to_string(spec.limit));
+    if (bytes.size() > rule.limit) {
+      Problem(field.line, std::string(rule.name) + " is " + std::to_string(bytes.size()) +
+                              " characters long, the limit is " + std::to_string(rule.limit));
     } else if (i == kNumber && !IsWalkNumber(Trim(bytes))) {
       Problem(field.line, "number " + Quoted(field.value) +
                               " is not a whole number from 1 to 999 written without leading zeros");
     } else if (i != kNumber && Trim(bytes).empty()) {
-      Problem(field.line, std::string(spec.name) + " is empty");
+      Problem(field.line, std::string(rule.name) + " is empty");
     } else {
       out = bytes;
     }

@@ -11,6 +11,10 @@ Machine& TheMachine() {
   return *current;
 }
 
-bool MachineInstalled() { return current != nullptr; }
+bool MachineInstalled() {
+  return current != nullptr;
+}
 
-void SetMachine(Machine* machine) { current = machine; }
+void SetMachine(Machine* machine) {
+  current = machine;
+}

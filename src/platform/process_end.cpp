@@ -4,7 +4,9 @@
 
 int16_t errorLabel = 0;
 
-void ThrowDosError(int number, std::string detail) { throw DosError{number, std::move(detail)}; }
+void ThrowDosError(int number, std::string detail) {
+  throw DosError{number, std::move(detail)};
+}
 
 int DosErrorNumberFor(int errnoValue) {
   switch (errnoValue) {

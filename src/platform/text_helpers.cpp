@@ -15,7 +15,9 @@ std::string TrimRight(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) {
+  return TrimLeft(TrimRight(text));
+}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -74,14 +76,20 @@ int32_t ClampInt32(double value) {
   return static_cast<int32_t>(r);
 }
 
-int16_t ToInt16(std::string_view text) { return ClampInt16(LeadingNumber(text)); }
-int32_t ToInt32(std::string_view text) { return ClampInt32(LeadingNumber(text)); }
+int16_t ToInt16(std::string_view text) {
+  return ClampInt16(LeadingNumber(text));
+}
+int32_t ToInt32(std::string_view text) {
+  return ClampInt32(LeadingNumber(text));
+}
 
 std::string NumericPrintForm(long long value) {
   return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
 }
 
-std::string Decimal(long long value) { return std::to_string(value); }
+std::string Decimal(long long value) {
+  return std::to_string(value);
+}
 
 std::string TwoDigits(int value) {
   std::string s = std::to_string(value);

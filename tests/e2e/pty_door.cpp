@@ -226,14 +226,16 @@ std::string ReadTextFile(const std::string& path) {
   return s.str();
 }
 
-std::string KelvarBinary() { return std::string(KELVAR_BINARY_DIR) + "/kelvar"; }
+std::string KelvarBinary() {
+  return std::string(KELVAR_BINARY_DIR) + "/kelvar";
+}
 
 std::string MakeDemoDoorDir() {
   char pattern[] = "/tmp/kelvar-e2e-XXXXXX";
   std::string dir = mkdtemp(pattern);
   fs::path data = fs::path(KELVAR_SOURCE_DIR) / "data";
-  for (const char* name : {"QT01.DAT", "0009.DAT", "0002.DAT", "HELP.DAT", "0006.DAT", "0005.DAT",
-                           "SYSOP.CFG"})
+  for (const char* name :
+       {"QT01.DAT", "0009.DAT", "0002.DAT", "HELP.DAT", "0006.DAT", "0005.DAT", "SYSOP.CFG"})
     fs::copy_file(data / name, fs::path(dir) / name);
   fs::create_directories(fs::path(dir) / "bulletins");
   std::string cmd = std::string(KELVAR_BINARY_DIR) + "/kelvar-questions import " +

@@ -11,13 +11,58 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string DoorSys(int minutesLeft) {
-  const char* lines[52] = {"COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y",
-                           "Jane Caller", "Springfield", "555-0100", "555-0101", "SECRET", "50",
-                           "12", "12-20-26", "3600", "", "GR", "24", "N", "1,2", "1", "12-31-27",
-                           "42", "Z", "3", "4", "100", "5000", "01-01-70", "C:\\BBS\\MAIN",
-                           "C:\\BBS\\GEN", "Sysop Sam", "Janie", "00:00", "Y", "Y", "Y", "7",
-                           "0", "12-19-26", "09:15", "09:10", "20", "1", "300", "400",
-                           "Regular caller", "3", "2"};
+  const char* lines[52] = {"COM1:",
+                           "38400",
+                           "8",
+                           "1",
+                           "38400",
+                           "Y",
+                           "N",
+                           "Y",
+                           "Y",
+                           "Jane Caller",
+                           "Springfield",
+                           "555-0100",
+                           "555-0101",
+                           "SECRET",
+                           "50",
+                           "12",
+                           "12-20-26",
+                           "3600",
+                           "",
+                           "GR",
+                           "24",
+                           "N",
+                           "1,2",
+                           "1",
+                           "12-31-27",
+                           "42",
+                           "Z",
+                           "3",
+                           "4",
+                           "100",
+                           "5000",
+                           "01-01-70",
+                           "C:\\BBS\\MAIN",
+                           "C:\\BBS\\GEN",
+                           "Sysop Sam",
+                           "Janie",
+                           "00:00",
+                           "Y",
+                           "Y",
+                           "Y",
+                           "7",
+                           "0",
+                           "12-19-26",
+                           "09:15",
+                           "09:10",
+                           "20",
+                           "1",
+                           "300",
+                           "400",
+                           "Regular caller",
+                           "3",
+                           "2"};
   std::string text;
   for (int i = 0; i < 52; ++i)
     text += (i == 18 ? std::to_string(minutesLeft) : std::string(lines[i])) + "\r\n";
@@ -58,7 +103,8 @@ TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
   for (int i = 0; i < 100 && !judged; ++i) {
     door.Pump(50);
     std::string screen = door.ScreenText();
-    judged = screen.find("CORRECT") != std::string::npos || screen.find("WRONG") != std::string::npos;
+    judged =
+        screen.find("CORRECT") != std::string::npos || screen.find("WRONG") != std::string::npos;
   }
   ASSERT_TRUE(judged) << door.ScreenText();
   door.Pump(2500);
@@ -75,7 +121,8 @@ TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
   EXPECT_TRUE(fs::exists(dir + "/PLAYERS.DAT"));
   EXPECT_TRUE(fs::exists(dir + "/QUIZMO1.BUL"));
   // The pty is handed back in the mode it was handed over in.
-  EXPECT_EQ(door.atExit.c_lflag & (ECHO | ICANON | ISIG), door.handedOver.c_lflag & (ECHO | ICANON | ISIG));
+  EXPECT_EQ(door.atExit.c_lflag & (ECHO | ICANON | ISIG),
+            door.handedOver.c_lflag & (ECHO | ICANON | ISIG));
   EXPECT_EQ(door.atExit.c_iflag & ICRNL, door.handedOver.c_iflag & ICRNL);
 }
 

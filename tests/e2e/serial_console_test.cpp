@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "e2e/pty_door.h"
@@ -67,8 +67,14 @@ TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
   WriteTextFile(dir + "/DOOR.CFG", "DOOR.SYS\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
   std::string sys;
   for (int i = 1; i <= 52; ++i) {
-    std::string v = i == 1 ? "COM1:" : i == 2 ? "19200" : i == 10 ? "Jane Caller" : i == 16 ? "12"
-                  : i == 19 ? "60" : i == 20 ? "GR" : i == 6 ? "Y" : "";
+    std::string v = i == 1    ? "COM1:"
+                    : i == 2  ? "19200"
+                    : i == 10 ? "Jane Caller"
+                    : i == 16 ? "12"
+                    : i == 19 ? "60"
+                    : i == 20 ? "GR"
+                    : i == 6  ? "Y"
+                              : "";
     sys += v + "\r\n";
   }
   WriteTextFile(dir + "/DOOR.SYS", sys);
@@ -80,13 +86,13 @@ TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
   caller.AttachMaster(master);
 
   Tmux tmux;
-  std::string start = tmux.Cmd("new-session -d -s door -x 80 -y 25 \"cd " + dir +
-                               " && KELVAR_COM1=" + name + " " + KelvarBinary() +
-                               " DOOR.CFG; sleep 30\"");
+  std::string start =
+      tmux.Cmd("new-session -d -s door -x 80 -y 25 \"cd " + dir + " && KELVAR_COM1=" + name + " " +
+               KelvarBinary() + " DOOR.CFG; sleep 30\"");
   ASSERT_EQ(std::system(start.c_str()), 0);
 
-  ASSERT_TRUE(WaitFor([&] { return tmux.Row(25).find("HOME=Help") != std::string::npos; }, 15000,
-                      caller))
+  ASSERT_TRUE(
+      WaitFor([&] { return tmux.Row(25).find("HOME=Help") != std::string::npos; }, 15000, caller))
       << tmux.Capture();
   EXPECT_NE(tmux.Row(24).find("Jane Caller"), std::string::npos) << tmux.Row(24);
   ASSERT_TRUE(caller.WaitForText("Kelvar Test BBS", 15000)) << caller.ScreenText();

@@ -28,7 +28,9 @@ void DoorTest::TearDown() {
   fs::remove_all(dir, ec);
 }
 
-int DoorTest::Run(const std::function<void()>& body) { return RunGuarded(body); }
+int DoorTest::Run(const std::function<void()>& body) {
+  return RunGuarded(body);
+}
 
 void DoorTest::WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(fs::path(dir) / name, std::ios::binary);
@@ -42,7 +44,9 @@ std::string DoorTest::ReadFile(const std::string& name) const {
   return s.str();
 }
 
-bool DoorTest::Exists(const std::string& name) const { return fs::exists(fs::path(dir) / name); }
+bool DoorTest::Exists(const std::string& name) const {
+  return fs::exists(fs::path(dir) / name);
+}
 
 void DoorTest::CopyFixture(const std::string& fixture, const std::string& asName) {
   fs::copy_file(FixturePath(fixture), fs::path(dir) / asName, fs::copy_options::overwrite_existing);

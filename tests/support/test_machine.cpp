@@ -23,7 +23,9 @@ void InsertInOrder(Queue& queue, int64_t at, std::string bytes) {
 }
 }  // namespace
 
-TestMachine::TestMachine() { SetNow(1994, 12, 21, 10, 0, 0); }
+TestMachine::TestMachine() {
+  SetNow(1994, 12, 21, 10, 0, 0);
+}
 
 void TestMachine::SetNow(int year, int month, int day, int hour, int minute, int second) {
   baseEpoch_ = EpochOf(year, month, day, hour, minute, second) - micros_ / 1000000;
@@ -118,8 +120,12 @@ int ScriptedLine::ReadByte() {
   return b;
 }
 
-bool ScriptedLine::HasData() { return machine_.CallerByteReady(); }
-bool ScriptedLine::CarrierPresent() { return machine_.CarrierUp(); }
+bool ScriptedLine::HasData() {
+  return machine_.CallerByteReady();
+}
+bool ScriptedLine::CarrierPresent() {
+  return machine_.CarrierUp();
+}
 
 void ScriptedLine::Purge() {
   while (machine_.CallerByteReady()) machine_.callerBytes_.pop_front();

@@ -66,7 +66,7 @@ class TestMachine : public Machine {
   // Settings a test may change.
   bool hasConsole = true;
   bool lineAvailable = true;
-  double shellSeconds = 0;    // how long the sysop stays in the shell
+  double shellSeconds = 0;            // how long the sysop stays in the shell
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
 
@@ -102,7 +102,9 @@ class TestMachine : public Machine {
     std::string bytes;
   };
   bool CarrierUp() const { return micros_ < dropAt_; }
-  bool CallerByteReady() const { return !callerBytes_.empty() && callerBytes_.front().at <= micros_; }
+  bool CallerByteReady() const {
+    return !callerBytes_.empty() && callerBytes_.front().at <= micros_;
+  }
   bool KeyReady() const { return hasConsole && !keys_.empty() && keys_.front().at <= micros_; }
   void MoveTo(int64_t micros);
   int64_t NextEvent() const;
