@@ -24,7 +24,8 @@ namespace {
 constexpr int16_t kScreenFileLabel = 70;
 constexpr int16_t kTopTenDisplayLabel = 80;
 constexpr int kPromptRow = 23;
-constexpr size_t kPieceLength = 256;
+constexpr size_t kPieceLength = 256;   // local console writes
+constexpr size_t kBlockLength = 4096;  // file reads and caller writes
 constexpr int kPageLines = 21;
 constexpr char kCtrlZ = 26;
 
@@ -142,7 +143,8 @@ void PressEnterOrExit() {
 }
 
 // Sends the file's bytes up to the first Ctrl-Z (the end-of-file mark, often followed by a SAUCE
-// record), in pieces of 256 bytes.
+// record). The file is read a block at a time; each block goes to the caller in one write (the
+// caller's line is what a long screen waits on) and to the local screen in 256-byte pieces.
 void ShowFile(std::string_view fileName, int afterMode) {
   std::string name = Trim(fileName);
   if (!FileExists(name)) {
@@ -150,13 +152,18 @@ void ShowFile(std::string_view fileName, int afterMode) {
     return;
   }
   errorLabel = kScreenFileLabel;
-  std::string bytes = ReadFileBytes(name);
-  size_t end = std::min(bytes.find(kCtrlZ), bytes.size());
+  ByteFileReader file(name);
   ScreenSetTextArea(1, 25);
-  for (size_t pos = 0; pos < end; pos += kPieceLength) {
-    std::string_view piece = std::string_view(bytes).substr(pos, std::min(kPieceLength, end - pos));
-    if (LocalDisplayOn()) ConsoleWrite(piece);
-    if (RemoteCaller()) SerialPort::SendString(piece);
+  for (bool last = false; !last;) {
+    std::string block = file.Read(kBlockLength);
+    size_t end = block.find(kCtrlZ);
+    last = block.size() < kBlockLength || end != std::string::npos;
+    if (end != std::string::npos) block.resize(end);
+    if (RemoteCaller()) SerialPort::SendString(block);
+    if (LocalDisplayOn()) {
+      for (size_t pos = 0; pos < block.size(); pos += kPieceLength)
+        ConsoleWrite(std::string_view(block).substr(pos, kPieceLength));
+    }
   }
   ScreenSetTextArea(1, 23);
   if (afterMode == 1) PressEnter();

@@ -140,25 +140,33 @@ bool DosRegularFileExists(std::string_view dosName) {
   return regular;
 }
 
-std::string ReadFileBytes(std::string_view dosName) {
-  std::string path = DosPath(dosName);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno("opening for reading", path);
-  std::string data;
-  char chunk[8192];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      ThrowErrno("reading", path);
-    }
-    if (got == 0) break;
-    data.append(chunk, static_cast<size_t>(got));
+ByteFileReader::ByteFileReader(std::string_view dosName) : path_(DosPath(dosName)) {
+  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowErrno("opening for reading", path_);
+}
+
+ByteFileReader::~ByteFileReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string ByteFileReader::Read(size_t max) {
+  std::string block(max, '\0');
+  size_t got = 0;
+  while (got < max) {
+    ssize_t n = read(fd_, block.data() + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("reading", path_);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
-  close(fd);
+  block.resize(got);
+  return block;
+}
+
+std::string ReadFileBytes(std::string_view dosName) {
+  ByteFileReader file(dosName);
+  std::string data;
+  for (std::string block; !(block = file.Read(8192)).empty();) data += block;
   return data;
 }
 

@@ -19,6 +19,21 @@ bool DosRegularFileExists(std::string_view dosName);
 
 // A whole file's bytes (53 when missing).
 std::string ReadFileBytes(std::string_view dosName);
+// Reads a file's bytes in order, a block at a time, so a large file needs no large buffer.
+class ByteFileReader {
+ public:
+  explicit ByteFileReader(std::string_view dosName);  // 53 when missing
+  ~ByteFileReader();
+  ByteFileReader(const ByteFileReader&) = delete;
+  ByteFileReader& operator=(const ByteFileReader&) = delete;
+  // Up to max bytes; empty at the end of the file.
+  std::string Read(size_t max);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 // Length in bytes (53 when missing).
 int64_t DosFileLength(std::string_view dosName);
 

@@ -30,6 +30,8 @@ class PromptsTest : public GameDoorTest {
 TEST_F(PromptsTest, ShowFileSendsBytesUpToTheEndOfFileMark) {
   std::string plain300;
   for (int i = 0; i < 300; ++i) plain300 += char('a' + i % 26);
+  std::string large;
+  for (int i = 0; i < 10000; ++i) large += char('A' + i % 26);
   struct Case {
     const char* what;
     std::string bytes;
@@ -40,6 +42,9 @@ TEST_F(PromptsTest, ShowFileSendsBytesUpToTheEndOfFileMark) {
       {"the mark and a SAUCE record stay back", ReadFixture("screens/sauce.ans"),
        "\x1b[1;33mART\x1b[0m\r\n"},
       {"a one-byte file", "X", "X"},
+      {"a long screen, whole", large, large},
+      {"a long screen with its mark past the first blocks", large + "\x1aSAUCE00", large},
+      {"exactly one block", large.substr(0, 4096), large.substr(0, 4096)},
       {"an empty file", "", ""},
   };
   for (const Case& c : cases) {
