@@ -391,13 +391,22 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
   std::fflush(stdout);
 
-  Progress("start-up to probe");
-  PrintFigure(StartupToProbe(binary, templateDir));
-  OneDoorFigures(binary, templateDir);
-  Progress("screen file display");
-  PrintFigure(ShowFileRatio(binary, templateDir));
-  Progress("many nodes idle");
-  PrintFigure(ManyNodesIdle(binary, templateDir));
+  // An optional second argument picks one group: probe, door, showfile or nodes.
+  std::string only = argc > 2 ? argv[2] : "";
+  auto wanted = [&](const char* group) { return only.empty() || only == group; };
+  if (wanted("probe")) {
+    Progress("start-up to probe");
+    PrintFigure(StartupToProbe(binary, templateDir));
+  }
+  if (wanted("door")) OneDoorFigures(binary, templateDir);
+  if (wanted("showfile")) {
+    Progress("screen file display");
+    PrintFigure(ShowFileRatio(binary, templateDir));
+  }
+  if (wanted("nodes")) {
+    Progress("many nodes idle");
+    PrintFigure(ManyNodesIdle(binary, templateDir));
+  }
   fs::remove_all(templateDir);
   return 0;
 }

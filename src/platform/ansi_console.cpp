@@ -185,13 +185,34 @@ void CsiByte(uint8_t b) {
   }
 }
 
+// A run of ordinary characters goes straight into the row; only the character that reaches
+// column 80 takes the wrapping path. Long screen files are mostly such runs.
+void PutRun(std::string_view run) {
+  const uint8_t attr = localScreen.attr;
+  for (char c : run) {
+    auto ch = static_cast<uint8_t>(c);
+    if (localScreen.cursorCol < TextScreen::kCols)
+      localScreen.At(localScreen.cursorRow, localScreen.cursorCol++) = Cell{ch, attr};
+    else
+      ScreenPutChar(ch);
+  }
+}
+
 }  // namespace
 
 void ConsoleWrite(std::string_view bytes) {
-  for (char c : bytes) {
-    auto b = static_cast<uint8_t>(c);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto b = static_cast<uint8_t>(bytes[i]);
     switch (parser.state) {
       case State::Ground:
+        if (b >= 32) {
+          size_t end = i;
+          while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 32) ++end;
+          PutRun(bytes.substr(i, end - i));
+          i = end;
+          continue;
+        }
         Ground(b);
         break;
       case State::Escape:
@@ -205,6 +226,7 @@ void ConsoleWrite(std::string_view bytes) {
         CsiByte(b);
         break;
     }
+    ++i;
   }
 }
 
