@@ -123,27 +123,6 @@ void ReadConfigurationAndDropFile(const std::string& configName) {
   }
 }
 
-// Opens the caller line: standard I/O for "/FD" (a FOSSIL driver's role), else the serial device
-// of comPort.
-void OpenCallerLine() {
-  if (door.useFossil == 1) {
-    door.portOpened = SerialPort::Open(door.comPort, door.fossilStatus, 0, 0, 0, 3, 1) == 1;
-    if (door.fossilStatus != SerialPort::kFossilSignature) {
-      ClearScreen(0);
-      PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
-      Delay(5);
-      ExitDoor("Y");
-    }
-    return;
-  }
-  door.portOpened = SerialPort::Open(door.comPort, door.irq, 0, 0, 0, 3, 0) == 1;
-  // A serial device that cannot be opened leaves no caller to serve: the error log says so.
-  if (!door.portOpened) {
-    errorLabel = kPortLabel;
-    ThrowDosError(68, "opening the serial line of COM" + Decimal(door.comPort));
-  }
-}
-
 }  // namespace
 
 void DoorStartup() {
@@ -187,7 +166,26 @@ void DoorStartup() {
   door.cursorCol = static_cast<int16_t>(localScreen.cursorCol);
 
   if (door.isLocal == 1) return;
-  OpenCallerLine();
+  // A serial device that cannot be opened leaves no caller to serve: the error log says so.
+  if (!OpenCallerLine()) {
+    errorLabel = kPortLabel;
+    ThrowDosError(68, "opening the serial line of COM" + Decimal(door.comPort));
+  }
   SerialPort::SetCarrierLossHandler(CarrierLost);
   SerialPort::ArmCarrierLoss();
+}
+
+bool OpenCallerLine() {
+  if (door.useFossil == 1) {
+    door.portOpened = SerialPort::Open(door.comPort, door.fossilStatus, 0, 0, 0, 3, 1) == 1;
+    if (door.fossilStatus != SerialPort::kFossilSignature) {
+      ClearScreen(0);
+      PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      Delay(5);
+      ExitDoor("Y");
+    }
+  } else {
+    door.portOpened = SerialPort::Open(door.comPort, door.irq, 0, 0, 0, 3, 0) == 1;
+  }
+  return door.portOpened;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bbs/door_context.h"
+#include "bbs/door_startup.h"
 #include "door/exit_door.h"
 #include "door/input_engine.h"
 #include "platform/ansi_console.h"
@@ -33,19 +34,8 @@ void ResetPort() {
   SerialPort::DisarmCarrierLoss();
   SerialPort::Close();
   Delay(2);
-  if (door.useFossil == 1) {
-    door.portOpened = SerialPort::Open(door.comPort, door.fossilStatus, 0, 0, 0, 3, 1) == 1;
-    if (door.fossilStatus != SerialPort::kFossilSignature) {
-      ClearScreen(0);
-      PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
-      Delay(5);
-      ExitDoor("Y");
-    }
-  } else {
-    door.portOpened = SerialPort::Open(door.comPort, door.irq, 0, 0, 0, 3, 0) == 1;
-    // A serial device that will not open again has lost the caller.
-    if (!door.portOpened) CarrierLost();
-  }
+  // A line that will not open again has lost the caller.
+  if (!OpenCallerLine()) CarrierLost();
   if (SerialPort::NoCarrier() != 0) CarrierLost();
   SerialPort::ArmCarrierLoss();
   door.isLocal = 0;
