@@ -278,8 +278,9 @@ TEST(CarrierDrop, DropInTheMiddleOfALargeScreenFile) {
     Outcome outcome;
     bool ended = false;
     DropAndWait(door, drops[i], outcome, ended);
-    std::printf("large_screen_drop_exit_ms %s %lld (%zu bytes of %zu sent)\n", DropName(drops[i]),
-                static_cast<long long>(outcome.dropToEndMs), received, screen.size());
+    std::printf("large_screen_drop_exit_ms %s %lld (the caller had read %zu of %zu bytes)\n",
+                DropName(drops[i]), static_cast<long long>(outcome.dropToEndMs), received,
+                screen.size());
     if (!ended) {
       failure = "still running after the drop";
       return;

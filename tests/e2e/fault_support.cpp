@@ -304,6 +304,7 @@ ConsoleSession::ConsoleSession() {
   static std::atomic<int> serial{0};
   socket_ = "kelvar-fault-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
   config_ = "/tmp/" + socket_ + ".conf";
+  status_ = "/tmp/" + socket_ + ".status";
   // The screen stays in the pane when the program leaves it, and so does the exit status.
   WriteTextFile(config_, "set -g alternate-screen off\nset -g remain-on-exit on\n");
 }
@@ -311,6 +312,7 @@ ConsoleSession::ConsoleSession() {
 ConsoleSession::~ConsoleSession() {
   Shell(Tmux("kill-server") + " 2>/dev/null");
   std::remove(config_.c_str());
+  std::remove(status_.c_str());
 }
 
 std::string ConsoleSession::Tmux(const std::string& args) const {
@@ -318,8 +320,10 @@ std::string ConsoleSession::Tmux(const std::string& args) const {
 }
 
 bool ConsoleSession::Start(const std::string& shellCommand) {
-  return std::system(
-             (Tmux("new-session -d -s door -x 80 -y 25 " + ShellQuote(shellCommand))).c_str()) == 0;
+  // The shell keeps the exit status: tmux itself may be slow to collect it.
+  std::string command = "{ " + shellCommand + "; }; echo $? > " + status_;
+  return std::system(Tmux("new-session -d -s door -x 80 -y 25 " + ShellQuote(command)).c_str()) ==
+         0;
 }
 
 std::string ConsoleSession::Capture() const {
@@ -331,10 +335,9 @@ void ConsoleSession::Keys(const std::string& keys) const {
 }
 
 int ConsoleSession::ExitStatus() const {
-  std::string out =
-      Shell(Tmux("display-message -p -t door '#{pane_dead} #{pane_dead_status}'") + " 2>/dev/null");
-  if (out.rfind("1 ", 0) != 0) return -1;
-  return std::atoi(out.c_str() + 2);
+  std::string status = ReadTextFile(status_);
+  if (status.empty() || status.back() != '\n') return -1;
+  return std::atoi(status.c_str());
 }
 
 bool WaitForConsole(const ConsoleSession& console, const std::string& text, int timeoutMs,

@@ -71,8 +71,7 @@ void InParallel(int count, int width, const std::function<void(int)>& work);
 // Starts a door from any thread; starts are serialised.
 void StartDoorSafely(PtyDoor& door, const std::vector<std::string>& args, const std::string& dir);
 
-// A tmux server of its own with one 80x25 pane that keeps its last screen and exit status when
-// the command ends.
+// A tmux server of its own with one 80x25 pane that keeps its last screen when the command ends.
 class ConsoleSession {
  public:
   ConsoleSession();
@@ -89,6 +88,7 @@ class ConsoleSession {
   std::string Tmux(const std::string& args) const;
   std::string socket_;
   std::string config_;
+  std::string status_;
 };
 
 // Polls the console (pumping the caller's line when given) until its screen shows text.
