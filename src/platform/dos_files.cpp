@@ -245,13 +245,25 @@ void TextFileWriter::Close() {
     wrote = write(fd, buffer_.data(), buffer_.size());
   } while (wrote < 0 && errno == EINTR);
   int saved = errno;
+  if (wrote >= 0 && static_cast<size_t>(wrote) != buffer_.size()) {
+    // A short append (the disk filled) is taken back, so the file never ends in half a line.
+    // It is cut only while those bytes are still the file's last ones.
+    struct stat info {};
+    if (wrote > 0 && fstat(fd, &info) == 0) {
+      off_t start = info.st_size - wrote;
+      if (lseek(fd, 0, SEEK_CUR) == info.st_size) {
+        int cut = ftruncate(fd, start);  // when even this fails, the disk-full error stands
+        (void)cut;
+      }
+    }
+    close(fd);
+    ThrowDosError(61, "appending to " + path_ + " (disk full)");
+  }
   close(fd);
   if (wrote < 0) {
     errno = saved;
     ThrowErrno("appending to", path_);
   }
-  if (static_cast<size_t>(wrote) != buffer_.size())
-    ThrowDosError(61, "appending to " + path_ + " (disk full)");
 }
 
 RecordFile::RecordFile(std::string_view dosName, size_t recordLength, Mode mode)
@@ -295,12 +307,21 @@ void RecordFile::Write(long recordNumber, std::string_view data) {
   std::string record(data.substr(0, std::min(data.size(), length_)));
   record.resize(length_, ' ');
   off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
+  struct stat before {};
+  bool extending =
+      fstat(fd_, &before) == 0 && offset + static_cast<off_t>(length_) > before.st_size;
   size_t done = 0;
   while (done < length_) {
     ssize_t wrote = pwrite(fd_, record.data() + done, length_ - done, offset + done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) ThrowErrno(what, path_);
-    if (wrote == 0) ThrowDosError(61, what + " " + path_ + " (disk full)");
+    if (wrote <= 0) {
+      int saved = wrote == 0 ? ENOSPC : errno;
+      // A record that only partly reached the end of the file is taken back, so the file
+      // still holds whole records.
+      if (extending && done > 0 && ftruncate(fd_, before.st_size) != 0) saved = errno;
+      errno = saved;
+      ThrowErrno(what, path_);
+    }
     done += static_cast<size_t>(wrote);
   }
 }

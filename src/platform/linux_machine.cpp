@@ -260,6 +260,7 @@ void LinuxMachine::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (line_) line_->Close();
+  if (terminal_) terminal_->StopShowing(localScreen);
   DropConsole();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/process_end.h"
@@ -348,6 +349,31 @@ void LocalTerminal::RunShell(const TextScreen& screen) {
     ThrowDosError(DosErrorNumberFor(startError),
                   std::string("starting the shell ") + ShellPath() + ": " + strerror(startError));
   }
+}
+
+void LocalTerminal::StopShowing(const TextScreen& screen) {
+  if (curses_ == nullptr || !curses_->active) {
+    Stop();
+    return;
+  }
+  Render(screen);
+  set_term(curses_->screen);
+  const char* alternate = tigetstr(const_cast<char*>("smcup"));
+  bool hidesScreen = alternate != nullptr && alternate != reinterpret_cast<char*>(-1);
+  Stop();
+  if (!hidesScreen) return;
+  int last = 0;
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 23; ++row) {
+    std::string text;
+    for (int col = 1; col <= TextScreen::kCols; ++col) text += char(screen.At(row, col).ch);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    if (!text.empty()) last = row;
+    rows.push_back(Cp437ToUtf8(text));
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) out += rows[row - 1] + "\r\n";
+  WriteAll(outFd_, out);
 }
 
 void LocalTerminal::Stop() {

@@ -36,6 +36,10 @@ class LocalTerminal {
   void RunShell(const TextScreen& screen);
   // Leaves curses mode and restores the terminal; safe to call more than once.
   void Stop();
+  // Stops, leaving the last screen's text visible: a terminal with an alternate screen gets the
+  // rows of the text area down to the last one in use as plain lines, as a DOS screen would
+  // have kept them after the program ended.
+  void StopShowing(const TextScreen& screen);
 
   int InputFd() const { return inFd_; }
 
