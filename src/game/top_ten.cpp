@@ -109,8 +109,11 @@ TopTenTable LoadTopTen() {
   TextFileReader reader(dataFile);
   topTenBulletin = reader.ReadLine();
   TopTenTable table;
+  // A data file cut short (by hand or by another program) keeps the entries it still has; the
+  // missing lines leave their positions empty and the next update writes all eleven again.
   for (TopTenEntry& entry : table) {
-    std::string line = reader.ReadLine();
+    std::string line;
+    if (!reader.TryReadLine(line)) break;
     size_t comma = line.find(',');
     if (comma == std::string::npos) continue;
     entry.score = ToInt32(line.substr(0, comma));

@@ -231,5 +231,5 @@ void ConsoleWrite(std::string_view bytes) {
 }
 
 void ConsoleReset() {
-  parser.state = State::Ground;
+  parser = Parser{};
 }

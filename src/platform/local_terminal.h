@@ -57,6 +57,5 @@ class LocalTerminal {
   bool colors_ = false;
   TextScreen last_{};
   bool lastValid_ = false;
-  bool lastCursorVisible_ = true;
   std::optional<std::pair<int, bool>> pending_;
 };

@@ -9,6 +9,7 @@
 
 #include "bbs/door_context.h"
 #include "game/game_state.h"
+#include "platform/dos_files.h"
 #include "platform/process_end.h"
 #include "support/door_test.h"
 
@@ -142,14 +143,21 @@ TEST_F(TopTenTest, DamagedOrMissingDataFileStartsAnEmptyList) {
   }
 }
 
-TEST_F(TopTenTest, ShortDataFileFailsTheRead) {
-  WriteFile("QUIZMO1.BUL", "QUIZMO1.BLT\r\n0,NO NAME\r\n");
-  try {
-    LoadTopTen();
-    FAIL() << "a data file of three lines was read";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.number, 62);
-  }
+TEST_F(TopTenTest, ShortDataFileKeepsItsEntriesAndIsWrittenWholeAgain) {
+  WriteFile("QUIZMO1.BUL", "QUIZMO1.BLT\r\n 500 ,Ann Smith\r\n");
+  TopTenTable table = LoadTopTen();
+  EXPECT_EQ(table[0].score, 500);
+  EXPECT_EQ(table[0].name, "Ann Smith");
+  EXPECT_EQ(table[1].score, 0);
+  EXPECT_EQ(table[1].name, "");
+  door.fullName = "BOB JONES";
+  UpdateTopTen(20);
+  TextFileReader data("QUIZMO1.BUL");
+  std::vector<std::string> lines;
+  for (std::string line; data.TryReadLine(line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[1], " 500 ,Ann Smith");
+  EXPECT_EQ(lines[2], " 20 ,Bob Jones");
 }
 
 TEST_F(TopTenTest, BulletinsInAnotherDirectory) {
