@@ -13,64 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// A 52-line DOOR.SYS for an ANSI caller with an hour left.
-std::string DoorSys() {
-  const char* lines[52] = {"COM1:",
-                           "38400",
-                           "8",
-                           "1",
-                           "38400",
-                           "Y",
-                           "N",
-                           "Y",
-                           "Y",
-                           "Jane Caller",
-                           "Springfield",
-                           "555-0100",
-                           "555-0101",
-                           "SECRET",
-                           "50",
-                           "12",
-                           "12-20-26",
-                           "3600",
-                           "60",
-                           "GR",
-                           "24",
-                           "N",
-                           "1,2",
-                           "1",
-                           "12-31-27",
-                           "42",
-                           "Z",
-                           "3",
-                           "4",
-                           "100",
-                           "5000",
-                           "01-01-70",
-                           "C:\\BBS\\MAIN",
-                           "C:\\BBS\\GEN",
-                           "Sysop Sam",
-                           "Janie",
-                           "00:00",
-                           "Y",
-                           "Y",
-                           "Y",
-                           "7",
-                           "0",
-                           "12-19-26",
-                           "09:15",
-                           "09:10",
-                           "20",
-                           "1",
-                           "300",
-                           "400",
-                           "Regular caller",
-                           "3",
-                           "2"};
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  return text;
-}
 
 const char kBbsName[] = "Kelvar Bench BBS";
 }  // namespace
@@ -84,7 +26,7 @@ int64_t NowNs() {
 std::string MakeRemoteDoorDir() {
   std::string dir = MakeDemoDoorDir();
   WriteTextFile(dir + "/DOOR.CFG", std::string("DOOR.SYS\r\n") + kBbsName + "\r\nSam\r\nSysop\r\n");
-  WriteTextFile(dir + "/DOOR.SYS", DoorSys());
+  WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys());
   return dir;
 }
 

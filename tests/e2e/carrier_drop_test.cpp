@@ -68,7 +68,7 @@ const std::string kSeededPlayers = PlayerRecordBytes("Old Timer One", 12, 110) +
 std::string LayOutDoorDir() {
   std::string dir = MakeDemoDoorDir();
   WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
-  WriteTextFile(dir + "/DOOR.SYS", CallerDoorSys("Jane Caller"));
+  WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys("Jane Caller"));
   WriteTextFile(dir + "/PLAYERS.DAT", kSeededPlayers);
   std::vector<TopTenRow> rows = {
       {110, "Old Timer One"}, {40, "Old Timer Two"}, {10, "Old Timer Three"}};

@@ -54,7 +54,7 @@ struct Seeds {
 Seeds LayOut(const std::string& dir, const DiskCase& c, const std::string& device) {
   Seeds seeds;
   WriteTextFile(dir + "/DOOR.CFG", "DOOR.SYS\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
-  seeds.dropFile = CallerDoorSys("Jane Caller");
+  seeds.dropFile = SampleDoorSys("Jane Caller");
   WriteTextFile(dir + "/DOOR.SYS", seeds.dropFile);
   std::vector<TopTenRow> rows;
   for (int i = 0; i < c.seededPlayers; ++i) {

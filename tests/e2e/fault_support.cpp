@@ -24,59 +24,6 @@ int64_t SteadyMs() {
 
 namespace {
 
-const char* const kDoorSysLines[52] = {"COM1:",
-                                       "38400",
-                                       "8",
-                                       "1",
-                                       "38400",
-                                       "Y",
-                                       "N",
-                                       "Y",
-                                       "Y",
-                                       "",
-                                       "Springfield",
-                                       "555-0100",
-                                       "555-0101",
-                                       "SECRET",
-                                       "50",
-                                       "12",
-                                       "12-20-26",
-                                       "3600",
-                                       "60",
-                                       "GR",
-                                       "24",
-                                       "N",
-                                       "1,2",
-                                       "1",
-                                       "12-31-27",
-                                       "42",
-                                       "Z",
-                                       "3",
-                                       "4",
-                                       "100",
-                                       "5000",
-                                       "01-01-70",
-                                       "C:\\BBS\\MAIN",
-                                       "C:\\BBS\\GEN",
-                                       "Sysop Sam",
-                                       "Janie",
-                                       "00:00",
-                                       "Y",
-                                       "Y",
-                                       "Y",
-                                       "7",
-                                       "0",
-                                       "12-19-26",
-                                       "09:15",
-                                       "09:10",
-                                       "20",
-                                       "1",
-                                       "300",
-                                       "400",
-                                       "Regular caller",
-                                       "3",
-                                       "2"};
-
 std::vector<std::string> CrLfLines(const std::string& text, bool& whole) {
   std::vector<std::string> lines;
   size_t pos = 0;
@@ -119,9 +66,7 @@ std::string Pad(const std::string& text, size_t width) {
 }  // namespace
 
 std::string CallerDoorSys(const std::string& name) {
-  std::string text;
-  for (int i = 0; i < 52; ++i) text += (i == 9 ? name : std::string(kDoorSysLines[i])) + "\r\n";
-  return text;
+  return SampleDoorSys(name);
 }
 
 std::string DoorSysDamage(const std::string& written, const std::string& original) {

@@ -12,8 +12,6 @@
 
 int64_t SteadyMs();
 
-// A 52-line DOOR.SYS for a caller with 60 minutes left and ANSI graphics.
-std::string CallerDoorSys(const std::string& name);
 // What is wrong with a DOOR.SYS written back from original, or "" when it is whole: 52 lines, the
 // caller's own lines as they were, the lines the door keeps up to date in their form.
 std::string DoorSysDamage(const std::string& written, const std::string& original);

@@ -86,7 +86,7 @@ TEST(ManyNodes, ThirtyTwoCallersAtOnceKeepTheirRecordsAndTheTopTen) {
   for (int node = 1; node <= kNodes; ++node) {
     std::string sub = "node" + std::to_string(node);
     fs::create_directories(dir + "/" + sub);
-    WriteTextFile(dir + "/" + sub + "/DOOR.SYS", CallerDoorSys(CallerName(node)));
+    WriteTextFile(dir + "/" + sub + "/DOOR.SYS", SampleDoorSys(CallerName(node)));
     WriteTextFile(dir + "/" + sub + ".cfg",
                   sub + "/DOOR.SYS\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
   }

@@ -226,6 +226,67 @@ std::string ReadTextFile(const std::string& path) {
   return s.str();
 }
 
+std::string SampleDoorSys(const std::string& callerName, int minutesLeft) {
+  const char* lines[52] = {"COM1:",
+                           "38400",
+                           "8",
+                           "1",
+                           "38400",
+                           "Y",
+                           "N",
+                           "Y",
+                           "Y",
+                           "",
+                           "Springfield",
+                           "555-0100",
+                           "555-0101",
+                           "SECRET",
+                           "50",
+                           "12",
+                           "12-20-26",
+                           "3600",
+                           "",
+                           "GR",
+                           "24",
+                           "N",
+                           "1,2",
+                           "1",
+                           "12-31-27",
+                           "42",
+                           "Z",
+                           "3",
+                           "4",
+                           "100",
+                           "5000",
+                           "01-01-70",
+                           "C:\\BBS\\MAIN",
+                           "C:\\BBS\\GEN",
+                           "Sysop Sam",
+                           "Janie",
+                           "00:00",
+                           "Y",
+                           "Y",
+                           "Y",
+                           "7",
+                           "0",
+                           "12-19-26",
+                           "09:15",
+                           "09:10",
+                           "20",
+                           "1",
+                           "300",
+                           "400",
+                           "Regular caller",
+                           "3",
+                           "2"};
+  std::string text;
+  for (int i = 0; i < 52; ++i) {
+    std::string line = i == 9 ? callerName : i == 18 ? std::to_string(minutesLeft) : lines[i];
+    text += line + "\r\n";
+  }
+  return text;
+}
+
 std::string KelvarBinary() {
   return std::string(KELVAR_BINARY_DIR) + "/kelvar";
 }

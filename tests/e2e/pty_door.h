@@ -65,6 +65,9 @@ class PtyDoor {
   bool exited_ = false;
 };
 
+// A 52-line DOOR.SYS (CR LF) for a remote ANSI caller on COM1 with minutesLeft minutes.
+std::string SampleDoorSys(const std::string& callerName = "Jane Caller", int minutesLeft = 60);
+
 // A door directory laid out from the demo data, with KELVAR.DAT built from the question source.
 std::string MakeDemoDoorDir();
 void WriteTextFile(const std::string& path, const std::string& text);

@@ -10,65 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string DoorSys(int minutesLeft) {
-  const char* lines[52] = {"COM1:",
-                           "38400",
-                           "8",
-                           "1",
-                           "38400",
-                           "Y",
-                           "N",
-                           "Y",
-                           "Y",
-                           "Jane Caller",
-                           "Springfield",
-                           "555-0100",
-                           "555-0101",
-                           "SECRET",
-                           "50",
-                           "12",
-                           "12-20-26",
-                           "3600",
-                           "",
-                           "GR",
-                           "24",
-                           "N",
-                           "1,2",
-                           "1",
-                           "12-31-27",
-                           "42",
-                           "Z",
-                           "3",
-                           "4",
-                           "100",
-                           "5000",
-                           "01-01-70",
-                           "C:\\BBS\\MAIN",
-                           "C:\\BBS\\GEN",
-                           "Sysop Sam",
-                           "Janie",
-                           "00:00",
-                           "Y",
-                           "Y",
-                           "Y",
-                           "7",
-                           "0",
-                           "12-19-26",
-                           "09:15",
-                           "09:10",
-                           "20",
-                           "1",
-                           "300",
-                           "400",
-                           "Regular caller",
-                           "3",
-                           "2"};
-  std::string text;
-  for (int i = 0; i < 52; ++i)
-    text += (i == 18 ? std::to_string(minutesLeft) : std::string(lines[i])) + "\r\n";
-  return text;
-}
-
 std::string Line(const std::string& text, int n) {
   size_t pos = 0;
   for (int i = 1; i < n; ++i) pos = text.find("\r\n", pos) + 2;
@@ -79,7 +20,7 @@ struct RemoteCall : ::testing::Test {
   void SetUp() override {
     dir = MakeDemoDoorDir();
     WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
-    WriteTextFile(dir + "/DOOR.SYS", DoorSys(60));
+    WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys());
   }
   void TearDown() override { fs::remove_all(dir); }
   void StartDoor() { door.Start(KelvarBinary(), {"DOOR.CFG", "/FD"}, dir); }
@@ -128,7 +69,7 @@ TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
 
 TEST_F(RemoteCall, SilentTerminalGetsPlainTextWithoutEscapes) {
   // The drop file says no graphics and the terminal never answers the probe.
-  std::string sys = DoorSys(60);
+  std::string sys = SampleDoorSys();
   sys.replace(sys.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
   WriteTextFile(dir + "/DOOR.SYS", sys);
   door.answerProbe = false;
