@@ -65,10 +65,6 @@ std::string Pad(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string CallerDoorSys(const std::string& name) {
-  return SampleDoorSys(name);
-}
-
 std::string DoorSysDamage(const std::string& written, const std::string& original) {
   bool whole = false, originalWhole = false;
   std::vector<std::string> lines = CrLfLines(written, whole);
