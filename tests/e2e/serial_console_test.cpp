@@ -88,7 +88,7 @@ TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
   Tmux tmux;
   std::string start =
       tmux.Cmd("new-session -d -s door -x 80 -y 25 \"cd " + dir + " && KELVAR_COM1=" + name + " " +
-               KelvarBinary() + " DOOR.CFG; sleep 30\"");
+               KelvarBinary() + " DOOR.CFG; echo $? > exit.code; sleep 30\"");
   ASSERT_EQ(std::system(start.c_str()), 0);
 
   ASSERT_TRUE(
@@ -108,6 +108,14 @@ TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
   // F8 drops the caller back to the BBS with the goodbye lines.
   std::system(tmux.Cmd("send-keys -t door F8").c_str());
   EXPECT_TRUE(caller.WaitForText("Thank you for using", 8000)) << caller.ScreenText();
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(dir + "/exit.code"); }, 8000, caller));
+  EXPECT_EQ(ReadTextFile(dir + "/exit.code"), "0\n");
+  // The drop file comes back with the five minutes the sysop gave.
+  std::string back = ReadTextFile(dir + "/DOOR.SYS");
+  size_t line19 = 0;
+  for (int i = 1; i < 19; ++i) line19 = back.find("\r\n", line19) + 2;
+  std::string minutes = back.substr(line19, back.find("\r\n", line19) - line19);
+  EXPECT_TRUE(minutes == "65" || minutes == "64") << minutes;
   close(slave);
   fs::remove_all(dir);
 }
