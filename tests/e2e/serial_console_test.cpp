@@ -12,42 +12,28 @@
 #include <functional>
 #include <thread>
 
+#include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string Run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+
+// One row (1-25) of the console's screen.
+std::string Row(const ConsoleSession& console, int row) {
+  std::string text = console.Capture();
+  size_t pos = 0;
+  for (int i = 1; i < row && pos != std::string::npos; ++i) {
+    pos = text.find('\n', pos);
+    if (pos != std::string::npos) ++pos;
+  }
+  if (pos == std::string::npos) return "";
+  return text.substr(pos, text.find('\n', pos) - pos);
 }
 
-struct Tmux {
-  std::string socket = "kelvar-e2e-" + std::to_string(getpid());
-  std::string Cmd(const std::string& args) const { return "tmux -L " + socket + " " + args; }
-  std::string Capture() const { return Run(Cmd("capture-pane -p -t door")); }
-  std::string Row(int row) const {
-    std::string text = Capture();
-    size_t pos = 0;
-    for (int i = 1; i < row && pos != std::string::npos; ++i) {
-      pos = text.find('\n', pos);
-      if (pos != std::string::npos) ++pos;
-    }
-    if (pos == std::string::npos) return "";
-    return text.substr(pos, text.find('\n', pos) - pos);
-  }
-  ~Tmux() { Run(Cmd("kill-server 2>/dev/null")); }
-};
-
 // Minutes left as the status row 25 shows them (columns 70-73).
-int MinutesLeftShown(const Tmux& tmux) {
-  std::string row = tmux.Row(25);
+int MinutesLeftShown(const ConsoleSession& console) {
+  std::string row = Row(console, 25);
   if (row.size() < 73) return -1;
   return std::atoi(row.substr(69, 4).c_str());
 }
@@ -85,31 +71,29 @@ TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
   PtyDoor caller;
   caller.AttachMaster(master);
 
-  Tmux tmux;
-  std::string start =
-      tmux.Cmd("new-session -d -s door -x 80 -y 25 \"cd " + dir + " && KELVAR_COM1=" + name + " " +
-               KelvarBinary() + " DOOR.CFG; echo $? > exit.code; sleep 30\"");
-  ASSERT_EQ(std::system(start.c_str()), 0);
-
+  ConsoleSession console;
   ASSERT_TRUE(
-      WaitFor([&] { return tmux.Row(25).find("HOME=Help") != std::string::npos; }, 15000, caller))
-      << tmux.Capture();
-  EXPECT_NE(tmux.Row(24).find("Jane Caller"), std::string::npos) << tmux.Row(24);
+      console.Start("cd " + dir + " && KELVAR_COM1=" + name + " " + KelvarBinary() + " DOOR.CFG"));
+
+  ASSERT_TRUE(WaitFor([&] { return Row(console, 25).find("HOME=Help") != std::string::npos; },
+                      15000, caller))
+      << console.Capture();
+  EXPECT_NE(Row(console, 24).find("Jane Caller"), std::string::npos) << Row(console, 24);
   ASSERT_TRUE(caller.WaitForText("Kelvar Test BBS", 15000)) << caller.ScreenText();
   // The status rows never reach the caller.
   EXPECT_EQ(caller.ScreenText().find("HOME=Help"), std::string::npos);
 
-  int before = MinutesLeftShown(tmux);
+  int before = MinutesLeftShown(console);
   ASSERT_GT(before, 0);
-  std::system(tmux.Cmd("send-keys -t door Up").c_str());
-  EXPECT_TRUE(WaitFor([&] { return MinutesLeftShown(tmux) == before + 5; }, 5000, caller))
-      << tmux.Row(25);
+  console.Keys("Up");
+  EXPECT_TRUE(WaitFor([&] { return MinutesLeftShown(console) == before + 5; }, 5000, caller))
+      << Row(console, 25);
 
   // F8 drops the caller back to the BBS with the goodbye lines.
-  std::system(tmux.Cmd("send-keys -t door F8").c_str());
+  console.Keys("F8");
   EXPECT_TRUE(caller.WaitForText("Thank you for using", 8000)) << caller.ScreenText();
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(dir + "/exit.code"); }, 8000, caller));
-  EXPECT_EQ(ReadTextFile(dir + "/exit.code"), "0\n");
+  EXPECT_TRUE(WaitFor([&] { return console.ExitStatus() >= 0; }, 8000, caller));
+  EXPECT_EQ(console.ExitStatus(), 0);
   // The drop file comes back with the five minutes the sysop gave.
   std::string back = ReadTextFile(dir + "/DOOR.SYS");
   size_t line19 = 0;
