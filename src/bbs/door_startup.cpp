@@ -44,13 +44,7 @@ constexpr int16_t kPortLabel = 90;
 }
 
 [[noreturn]] void NoConfigurationNotice() {
-  ScreenClearTextArea();
-  TheMachine().LocalBeep();
-  uint8_t attr = 0;
-  PackAttr(31, 4, attr);
-  BigText("ERROR!", "#", 8, 20, attr);
-  ScreenMoveCursor(20, 20);
-  ConsoleWrite("No Configuration file has been specified!");
+  ErrorNotice("No Configuration file has been specified!");
   Delay(3);
   EndStartup();
 }

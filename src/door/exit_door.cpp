@@ -12,6 +12,7 @@
 #include "platform/process_end.h"
 #include "platform/text_helpers.h"
 #include "platform/text_screen.h"
+#include "screen/error_trap.h"
 #include "screen/machine_services.h"
 #include "screen/output.h"
 #include "serial/serial_port.h"
@@ -50,13 +51,7 @@ void GoodbyeLines() {
 
 // There is no drop file to write back: the sysop is told on the local screen.
 void NoDropFileNotice() {
-  TheMachine().LocalBeep();
-  ScreenClearTextArea();
-  uint8_t attr = 0;
-  PackAttr(31, 4, attr);
-  BigText("ERROR!", "#", 8, 20, attr);
-  ScreenMoveCursor(20, 20);
-  ConsoleWrite("Error writing System File!!");
+  ErrorNotice("Error writing System File!!");
   Delay(4);
 }
 

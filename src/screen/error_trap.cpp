@@ -133,6 +133,14 @@ std::string ErrorLogLine(int errorNumber, int errorLine) {
          ":" + TwoDigits(now.second);
 }
 
+void ErrorNotice(std::string_view text) {
+  TheMachine().LocalBeep();
+  ScreenClearTextArea();
+  BigText("ERROR!", "#", 8, 20, kBannerAttr);
+  ScreenMoveCursor(20, 20);
+  PutLocalText(text);
+}
+
 void ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
   door.localDisplay = kTrue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The text of an error number ("File not found" for 53; "Undefined error" when not listed).
 std::string ErrorText(int errorNumber);
@@ -12,6 +13,11 @@ std::string ErrorText(int errorNumber);
 std::string ErrorLogLine(int errorNumber, int errorLine);
 
 [[noreturn]] void ErrorTrap(int errorNumber, int errorLine);
+
+// The big "ERROR!" notice on the local screen only: a beep, the text area cleared, the banner
+// in blinking bright white on red at row 8, column 20, and the text at row 20, column 20 in the
+// current colour.
+void ErrorNotice(std::string_view text);
 
 // The exit code of a fatal end.
 constexpr int kFatalExitCode = 1;
