@@ -26,10 +26,7 @@ void PutLocalText(std::string_view text) {
 // The banner goes to the local screen only; the caller is told nothing.
 void ShowBanner(const std::string& text) {
   ScreenSetColor(15, 0);
-  ScreenClearTextArea();
-  TheMachine().LocalBeep();
-  BigText("ERROR!", "#", 8, 20, kBannerAttr);
-  ScreenMoveCursor(20, 20);
+  ErrorNotice("");
   ScreenSetColor(28, 0);
   PutLocalText(text);
   ScreenSetColor(15, 0);
