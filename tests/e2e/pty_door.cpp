@@ -287,6 +287,32 @@ std::string SampleDoorSys(const std::string& callerName, int minutesLeft) {
   return text;
 }
 
+namespace {
+// Where line n (from 1) of a CR LF text starts; npos past its end.
+size_t DropFileLineStart(const std::string& text, int n) {
+  size_t pos = 0;
+  for (int i = 1; i < n && pos != std::string::npos; ++i) {
+    pos = text.find("\r\n", pos);
+    if (pos != std::string::npos) pos += 2;
+  }
+  return pos < text.size() ? pos : std::string::npos;
+}
+}  // namespace
+
+std::string DropFileLine(const std::string& text, int n) {
+  size_t start = DropFileLineStart(text, n);
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
+std::string WithDropFileLine(const std::string& text, int n, const std::string& value) {
+  size_t start = DropFileLineStart(text, n);
+  if (start == std::string::npos) throw std::runtime_error("no line " + std::to_string(n));
+  std::string out = text;
+  out.replace(start, text.find("\r\n", start) - start, value);
+  return out;
+}
+
 std::string KelvarBinary() {
   return std::string(KELVAR_BINARY_DIR) + "/kelvar";
 }

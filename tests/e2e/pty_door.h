@@ -28,7 +28,7 @@ class PtyDoor {
   // When false the terminal never answers the ESC [6n probe.
   bool answerProbe = true;
 
-  // Reads what the door sent for up to ms milliseconds (returns early once idle after data).
+  // Reads what the door sent for ms milliseconds, less when the door's end of the line closes.
   void Pump(int ms);
   // Pumps until the screen shows text; false on timeout.
   bool WaitForText(const std::string& text, int timeoutMs);
@@ -67,6 +67,10 @@ class PtyDoor {
 
 // A 52-line DOOR.SYS (CR LF) for a remote ANSI caller on COM1 with minutesLeft minutes.
 std::string SampleDoorSys(const std::string& callerName = "Jane Caller", int minutesLeft = 60);
+// Line n (from 1) of a CR LF drop file; "" past its end.
+std::string DropFileLine(const std::string& text, int n);
+// The drop file text with its line n (from 1) replaced by value.
+std::string WithDropFileLine(const std::string& text, int n, const std::string& value);
 
 // A door directory laid out from the demo data, with KELVAR.DAT built from the question source.
 std::string MakeDemoDoorDir();

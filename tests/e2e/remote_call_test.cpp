@@ -5,31 +5,43 @@
 
 #include <filesystem>
 
+#include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string Line(const std::string& text, int n) {
-  size_t pos = 0;
-  for (int i = 1; i < n; ++i) pos = text.find("\r\n", pos) + 2;
-  return text.substr(pos, text.find("\r\n", pos) - pos);
-}
+// The minutes left as a BASIC-written drop file holds them (a blank for the sign, the digits, a
+// blank): the door writes them back as bare digits, so a drop file that was not written back
+// still shows this form.
+const char kSeedMinutes[] = " 60 ";
 
 struct RemoteCall : ::testing::Test {
   void SetUp() override {
     dir = MakeDemoDoorDir();
     WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
-    WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys());
+    seed = WithDropFileLine(SampleDoorSys(), 19, kSeedMinutes);
+    WriteTextFile(dir + "/DOOR.SYS", seed);
   }
   void TearDown() override { fs::remove_all(dir); }
   void StartDoor() { door.Start(KelvarBinary(), {"DOOR.CFG", "/FD"}, dir); }
+  // The drop file as the door must write it back: the seed with the minutes left recomputed,
+  // 60 or 59 for a visit that crossed a minute boundary; everything else as it came.
+  void ExpectDropFileWrittenBack() const {
+    std::string back = ReadTextFile(dir + "/DOOR.SYS");
+    std::string minutes = DropFileLine(back, 19);
+    EXPECT_TRUE(minutes == "60" || minutes == "59") << "line 19 \"" << minutes << "\"";
+    EXPECT_EQ(back, WithDropFileLine(seed, 19, minutes));
+  }
   std::string dir;
+  std::string seed;
   PtyDoor door;
 };
 }  // namespace
 
 TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
+  std::vector<char> letters = CorrectLetters();
+  ASSERT_FALSE(letters.empty());
   StartDoor();
   ASSERT_TRUE(door.WaitForBytes("\x1b[6n", 5000)) << door.raw;
   ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 15000)) << door.ScreenText();
@@ -39,28 +51,29 @@ TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
   EXPECT_EQ(door.ForegroundAt(4, static_cast<int>(col) + 1), 10);
   door.Send("1\r");
   ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 5000)) << door.ScreenText();
-  door.Send("a\r");
-  bool judged = false;
-  for (int i = 0; i < 100 && !judged; ++i) {
-    door.Pump(50);
-    std::string screen = door.ScreenText();
-    judged =
-        screen.find("CORRECT") != std::string::npos || screen.find("WRONG") != std::string::npos;
-  }
-  ASSERT_TRUE(judged) << door.ScreenText();
-  door.Pump(2500);
-  ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 5000));
+  size_t from = door.raw.size();
+  door.Send(std::string(1, letters[0]) + "\r");
+  ASSERT_TRUE(WaitForBytesAfter(door, from, "CORRECT", 5000)) << door.ScreenText();
+  // The verdict blinks for a while, then the next question comes.
+  from = door.raw.find("CORRECT", from);
+  ASSERT_TRUE(WaitForBytesAfter(door, from, "YOUR ANSWER", 10000)) << door.ScreenText();
   door.Send("E\r");
   ASSERT_TRUE(door.WaitForText("Top Ten List?", 15000)) << door.ScreenText();
   door.Send("n");
   ASSERT_TRUE(door.WaitForText("Thank you for using", 5000)) << door.ScreenText();
   EXPECT_EQ(door.WaitExit(10000), 0);
 
-  std::string back = ReadTextFile(dir + "/DOOR.SYS");
-  EXPECT_TRUE(Line(back, 19) == "60" || Line(back, 19) == "59") << Line(back, 19);
-  EXPECT_EQ(Line(back, 10), "Jane Caller");
-  EXPECT_TRUE(fs::exists(dir + "/PLAYERS.DAT"));
-  EXPECT_TRUE(fs::exists(dir + "/QUIZMO1.BUL"));
+  ExpectDropFileWrittenBack();
+  std::vector<PlayerRow> players;
+  ASSERT_EQ(ReadPlayersFile(dir + "/PLAYERS.DAT", players), "");
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(players[0].name, "Jane Caller");
+  EXPECT_EQ(players[0].score, 10);
+  EXPECT_EQ(players[0].question, 2);
+  std::vector<TopTenRow> topTen;
+  ASSERT_EQ(ReadTopTenFile(dir + "/QUIZMO1.BUL", topTen), "");
+  EXPECT_EQ(topTen[0].name, "Jane Caller");
+  EXPECT_EQ(topTen[0].score, 10);
   // The pty is handed back in the mode it was handed over in.
   EXPECT_EQ(door.atExit.c_lflag & (ECHO | ICANON | ISIG),
             door.handedOver.c_lflag & (ECHO | ICANON | ISIG));
@@ -69,18 +82,17 @@ TEST_F(RemoteCall, AnsiCallerPlaysAGameAndGetsTheDropFileBack) {
 
 TEST_F(RemoteCall, SilentTerminalGetsPlainTextWithoutEscapes) {
   // The drop file says no graphics and the terminal never answers the probe.
-  std::string sys = SampleDoorSys();
-  sys.replace(sys.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
-  WriteTextFile(dir + "/DOOR.SYS", sys);
+  WriteTextFile(dir + "/DOOR.SYS", WithDropFileLine(seed, 20, "NG"));
   door.answerProbe = false;
   StartDoor();
   ASSERT_TRUE(door.WaitForText("Sam Sysop", 20000)) << door.ScreenText();
   size_t lastProbe = door.raw.rfind("\x1b[6n");
   ASSERT_NE(lastProbe, std::string::npos);
   EXPECT_NE(door.raw.find("\x1b[6n"), lastProbe) << "two probes expected";
+  size_t from = door.raw.size();
   door.Send("\r");
-  ASSERT_TRUE(door.WaitForText("Kelvar Trivia", 5000));
-  door.Pump(300);
+  // The menu's last line, then the door waits for the caller's choice.
+  ASSERT_TRUE(WaitForBytesAfter(door, from, "H = HELP\r\n", 5000)) << door.raw.substr(from);
   std::string afterProbe = door.raw.substr(lastProbe + 4);
   // Screen files go out as stored; everything the door draws itself is plain text, and a clear
   // is a form feed.
@@ -94,15 +106,14 @@ TEST_F(RemoteCall, SilentTerminalGetsPlainTextWithoutEscapes) {
 }
 
 TEST_F(RemoteCall, HangupAtTheMenuWritesTheDropFileAndExitsCleanly) {
+  FileWriteWatch watch(dir, "DOOR.SYS");
   StartDoor();
   ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 15000));
   door.Send("\r");
   ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000));
-  std::string before = ReadTextFile(dir + "/DOOR.SYS");
   door.Hangup();
   EXPECT_EQ(door.WaitExit(2000), 0);
-  std::string back = ReadTextFile(dir + "/DOOR.SYS");
-  EXPECT_EQ(Line(back, 10), "Jane Caller");
-  EXPECT_EQ(back.size() > 0, true);
+  EXPECT_EQ(watch.Writes(), 1);
+  ExpectDropFileWrittenBack();
   EXPECT_FALSE(fs::exists(dir + "/TESSEL.ERR"));
 }
