@@ -68,7 +68,9 @@ const std::string kSeededPlayers = PlayerRecordBytes("Old Timer One", 12, 110) +
 std::string LayOutDoorDir() {
   std::string dir = MakeDemoDoorDir();
   WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
-  WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys("Jane Caller"));
+  // The minutes left as a BASIC-written drop file holds them: only a drop file written back has
+  // bare digits there.
+  WriteTextFile(dir + "/DOOR.SYS", WithDropFileLine(SampleDoorSys("Jane Caller"), 19, " 60 "));
   WriteTextFile(dir + "/PLAYERS.DAT", kSeededPlayers);
   std::vector<TopTenRow> rows = {
       {110, "Old Timer One"}, {40, "Old Timer Two"}, {10, "Old Timer Three"}};
@@ -145,6 +147,7 @@ Outcome Visit(const std::string& dir, const Plan& plan, const std::vector<char>&
       }
     }
   }
+  // The drop comes at a random moment of the phase, so this time must really pass.
   door.Pump(plan.delayMs);
 
   bool ended = false;
@@ -274,7 +277,10 @@ TEST(CarrierDrop, DropInTheMiddleOfALargeScreenFile) {
       failure = "the screen file never started";
       return;
     }
-    usleep(300000);
+    if (!WaitForLineFull(door, 10000)) {
+      failure = "the line never filled";
+      return;
+    }
     Outcome outcome;
     bool ended = false;
     DropAndWait(door, drops[i], outcome, ended);

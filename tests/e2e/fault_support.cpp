@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -204,6 +205,22 @@ bool WaitForBytesAfter(PtyDoor& door, size_t from, const std::string& bytes, int
     if (SteadyMs() >= end) return false;
     door.Pump(20);
   }
+}
+
+bool WaitForLineFull(const PtyDoor& door, int timeoutMs) {
+  char name[128];
+  if (ptsname_r(door.master, name, sizeof name) != 0) return false;
+  // A descriptor of our own on the door's side tells whether that side can write.
+  int side = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (side < 0) return false;
+  bool full = false;
+  for (int64_t end = SteadyMs() + timeoutMs; !full && SteadyMs() < end;) {
+    pollfd p{side, POLLOUT, 0};
+    full = poll(&p, 1, 0) == 0;
+    if (!full) usleep(10000);
+  }
+  close(side);
+  return full;
 }
 
 void InParallel(int count, int width, const std::function<void(int)>& work) {

@@ -63,6 +63,10 @@ bool WaitForDoorEnd(PtyDoor& door, int timeoutMs, int64_t& endMs);
 // Pumps until bytes arrive after offset from in the raw stream; false on timeout.
 bool WaitForBytesAfter(PtyDoor& door, size_t from, const std::string& bytes, int timeoutMs);
 
+// Waits until the door's side of its line takes no more output, so that its writes wait for the
+// caller; false on timeout.
+bool WaitForLineFull(const PtyDoor& door, int timeoutMs);
+
 // Runs work(0..count-1) on up to width threads at once.
 void InParallel(int count, int width, const std::function<void(int)>& work);
 
