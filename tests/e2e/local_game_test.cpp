@@ -28,11 +28,10 @@ TEST(LocalGame, SysopPlaysAWholeGameAtTheConsole) {
   console.Keys("V Enter");
   ASSERT_TRUE(WaitForConsole(console, "Top Ten Scores", 5000)) << console.Capture();
   EXPECT_NE(console.Capture().find("1. Sysop"), std::string::npos) << console.Capture();
-  // The list waits for Enter, and so does the question screen's V after it.
+  // The list waits for Enter, and so does the question screen's V after it. Both prompts look the
+  // same on the screen; the second Enter waits in the keyboard buffer for the second one.
   ASSERT_TRUE(WaitForConsole(console, "Press (ENTER) to Continue", 5000)) << console.Capture();
-  console.Keys("Enter");
-  usleep(500000);
-  console.Keys("Enter");
+  console.Keys("Enter Enter");
   ASSERT_TRUE(WaitForConsole(console, "capital city of Australia", 5000)) << console.Capture();
   console.Keys("E Enter");
   ASSERT_TRUE(WaitForConsole(console, "Top Ten List?", 15000)) << console.Capture();
@@ -53,9 +52,12 @@ TEST(LocalGame, SysopPlaysAWholeGameAtTheConsole) {
   ASSERT_EQ(ReadTopTenFile(dir + "/QUIZMO1.BUL", topTen), "");
   EXPECT_EQ(topTen[0].name, "Sysop");
   EXPECT_EQ(topTen[0].score, 10);
-  for (const char* bulletin : {"QUIZMO1.BLT", "QUIZMO1G.BLT"})
-    EXPECT_EQ(ReadTextFile(dir + "/bulletins/" + bulletin), ReadTextFile(dir + "/" + bulletin))
-        << bulletin;
+  // Both bulletins show the new list, and the copies the sysop's configuration asks for are theirs.
+  for (const char* bulletin : {"QUIZMO1.BLT", "QUIZMO1G.BLT"}) {
+    std::string text = ReadTextFile(dir + "/" + bulletin);
+    EXPECT_NE(text.find(" 1. Sysop"), std::string::npos) << bulletin << ":\n" << text;
+    EXPECT_EQ(ReadTextFile(dir + "/bulletins/" + bulletin), text) << bulletin;
+  }
   // Local play leaves no visit log and no error log.
   EXPECT_FALSE(fs::exists(dir + "/QUIZMO.LOG"));
   EXPECT_FALSE(fs::exists(dir + "/TESSEL.ERR"));
