@@ -86,7 +86,13 @@ TEST(SerialConsole, SysopWatchesTheCallAndGivesTimeFromTheKeyboard) {
   int before = MinutesLeftShown(console);
   ASSERT_GT(before, 0);
   console.Keys("Up");
-  EXPECT_TRUE(WaitFor([&] { return MinutesLeftShown(console) == before + 5; }, 5000, caller))
+  // Five minutes more, or four when a minute of the call ran out meanwhile.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        int shown = MinutesLeftShown(console);
+        return shown == before + 5 || shown == before + 4;
+      },
+      5000, caller))
       << Row(console, 25);
 
   // F8 drops the caller back to the BBS with the goodbye lines.
