@@ -157,8 +157,9 @@ TEST_F(DosFiles, ReplaceSwapsTheWholeFileAndKeepsItsPermissions) {
 
 TEST_F(DosFiles, ReplaceInADirectoryWithoutWriteAccessIs70AndLeavesTheOldFile) {
   WriteFile("BULL.TXT", "old contents\r\n");
-  chmod(dir.c_str(), 0755);
-  // Root writes anywhere, so the writer runs as an ordinary user in a child process.
+  // Read and search only, for its owner too.
+  chmod(dir.c_str(), 0555);
+  // Root writes anywhere, so under root the writer runs as an ordinary user in a child process.
   pid_t child = fork();
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
@@ -170,7 +171,10 @@ TEST_F(DosFiles, ReplaceInADirectoryWithoutWriteAccessIs70AndLeavesTheOldFile) {
     _exit(number);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t reaped = waitpid(child, &status, 0);
+  // Writable again, so that the directory can be cleared away.
+  chmod(dir.c_str(), 0700);
+  ASSERT_EQ(reaped, child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 70);
   EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
