@@ -24,26 +24,33 @@ enum class Steps { None, StartGame, QuitGame, EndGame, SysopDrop };
 
 struct DiskCase {
   const char* name;
-  bool asNobody;
-  bool directoryReadOnly;  // owned by root, 0555; else the door's user owns it
-  bool playersReadOnly;    // PLAYERS.DAT owned by root, 0644
+  bool directoryReadOnly;  // the door may read and search the directory but not write it
+  bool playersReadOnly;    // the door may read PLAYERS.DAT but not write it
   long sizeLimit;          // bytes a file may grow to; 0 for none
   int seededPlayers;
   size_t seededLogBytes;
   Steps steps;
   int error;
+  const char* failingFile;  // named under the banner as the file that could not be written
   bool logWritable;
 };
 
 const DiskCase kCases[] = {
-    {"read-only directory", true, true, false, 0, 3, 0, Steps::None, 70, false},
-    {"read-only players file", true, false, true, 0, 3, 0, Steps::StartGame, 70, true},
-    {"disk full at the visit log", false, false, false, 4096, 3, 4000, Steps::None, 61, true},
-    {"disk full at the players file", false, false, false, 10 * 64 + 32, 10, 0, Steps::QuitGame, 61,
+    {"read-only directory", true, false, 0, 3, 0, Steps::None, 70, "QUIZMO.LOG", false},
+    {"read-only players file", false, true, 0, 3, 0, Steps::StartGame, 70, "PLAYERS.DAT", true},
+    {"disk full at the visit log", false, false, 4096, 3, 4000, Steps::None, 61, "QUIZMO.LOG",
      true},
-    {"disk full at the top ten", false, false, false, 700, 3, 0, Steps::EndGame, 61, true},
-    {"disk full at the drop file", false, false, false, 300, 3, 0, Steps::SysopDrop, 61, true},
+    {"disk full at the players file", false, false, 10 * 64 + 32, 10, 0, Steps::QuitGame, 61,
+     "PLAYERS.DAT", true},
+    {"disk full at the top ten", false, false, 700, 3, 0, Steps::EndGame, 61, "QUIZMO1.B", true},
+    {"disk full at the drop file", false, false, 300, 3, 0, Steps::SysopDrop, 61, "DOOR.SYS", true},
 };
+
+// Root writes anywhere: under root a permission case runs the door as nobody, with what it must
+// not write owned by root. An ordinary user's door is kept out by the files' modes alone.
+bool AsNobody(const DiskCase& c) {
+  return (c.directoryReadOnly || c.playersReadOnly) && geteuid() == 0;
+}
 
 const char kOldBulletin[] = "An older top-ten bulletin\r\n";
 
@@ -72,15 +79,16 @@ Seeds LayOut(const std::string& dir, const DiskCase& c, const std::string& devic
   while (seeds.log.size() + line.size() <= c.seededLogBytes) seeds.log += line;
   if (!seeds.log.empty()) WriteTextFile(dir + "/QUIZMO.LOG", seeds.log);
 
-  if (c.asNobody) {
+  if (AsNobody(c)) {
     uid_t owner = c.directoryReadOnly ? 0 : kNobody;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
       if (chown(entry.path().c_str(), owner, owner) != 0) ADD_FAILURE() << entry.path();
     if (chown(dir.c_str(), owner, owner) != 0) ADD_FAILURE() << dir;
     if (c.playersReadOnly && chown((dir + "/PLAYERS.DAT").c_str(), 0, 0) != 0) ADD_FAILURE();
-    chmod(dir.c_str(), c.directoryReadOnly ? 0555 : 0755);
     if (chown(device.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << device;
   }
+  if (c.playersReadOnly) chmod((dir + "/PLAYERS.DAT").c_str(), 0444);
+  chmod(dir.c_str(), c.directoryReadOnly ? 0555 : 0755);
   return seeds;
 }
 
@@ -89,7 +97,7 @@ std::string NodeCommand(const std::string& dir, const DiskCase& c, const std::st
   if (c.sizeLimit > 0)
     command +=
         "prlimit --fsize=" + std::to_string(c.sizeLimit) + ":" + std::to_string(c.sizeLimit) + " ";
-  if (c.asNobody) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (AsNobody(c)) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   return command + "env KELVAR_COM1=" + device + " " + KelvarBinary() + " DOOR.CFG";
 }
 
@@ -127,8 +135,13 @@ std::string RunCase(const DiskCase& c) {
   Drive(c, caller, console);
   std::string banner =
       std::string(c.error == 70 ? "Permission denied" : "Disk Full") + "  Aborting";
-  if (!WaitForConsole(console, banner, 30000, &caller))
+  if (!WaitForConsole(console, banner, 30000, &caller)) {
     problem("no banner \"" + banner + "\":\n" + console.Capture());
+  } else {
+    std::string screen = console.Capture();
+    if (screen.find(c.failingFile, screen.find(banner)) == std::string::npos)
+      problem(std::string("the banner does not name ") + c.failingFile + ":\n" + screen);
+  }
   int status = -1;
   for (int64_t end = SteadyMs() + 15000; status < 0 && SteadyMs() < end; caller.Pump(100))
     status = console.ExitStatus();
@@ -147,9 +160,13 @@ std::string RunCase(const DiskCase& c) {
               "\"");
   }
 
+  // A fatal error ends the visit without the drop file's write-back, and a write-back that failed
+  // leaves the old file: the BBS finds it as it wrote it.
   std::string dropFile = ReadTextFile(dir + "/DOOR.SYS");
-  if (dropFile != seeds.dropFile && !DoorSysDamage(dropFile, seeds.dropFile).empty())
-    problem("DOOR.SYS damaged: " + DoorSysDamage(dropFile, seeds.dropFile));
+  if (dropFile != seeds.dropFile) {
+    std::string damage = DoorSysDamage(dropFile, seeds.dropFile);
+    problem("DOOR.SYS was written" + (damage.empty() ? "" : ", and is damaged: " + damage));
+  }
   std::vector<PlayerRow> players;
   std::string damage = ReadPlayersFile(dir + "/PLAYERS.DAT", players);
   if (!damage.empty()) problem("PLAYERS.DAT: " + damage);
@@ -173,9 +190,10 @@ std::string RunCase(const DiskCase& c) {
       problem("left behind " + entry.path().filename().string());
 
   close(slave);
-  if (problems.empty())
+  if (problems.empty()) {
+    chmod(dir.c_str(), 0755);
     fs::remove_all(dir);
-  else
+  } else
     problems += "left in " + dir + "\n";
   return problems;
 }
