@@ -179,8 +179,11 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
               int echo) {
   ScreenShowCursor(true);
   inputText.clear();
-  door.lastKeyTime = ClockSeconds();
-  const int32_t start = door.lastKeyTime;
+  // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
+  // keeps the time of the caller's last key, so a prompt that asks again still times out.
+  const int32_t start = ClockSeconds();
+  if (!inputTimedOut) door.lastKeyTime = start;
+  inputTimedOut = false;
   const int64_t timeout = std::llabs(static_cast<int64_t>(timeoutSeconds));
   Entry entry(maxLength, autoEnter, echo, echoFg, echoBg);
   PrintAt(prompt, promptFg, promptBg, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
@@ -229,6 +232,7 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
     }
     if (timeout != 0 && SecondsSince(start) > timeout) {
       inputText = "-1";
+      inputTimedOut = true;
       return;
     }
     if (!tookByte && keys.local.empty()) TheMachine().WaitForInput();

@@ -11,6 +11,8 @@
 extern std::string inputText;
 // 1: the next GetInput that ends normally skips its closing line end.
 extern int16_t suppressNewline;
+// The last GetInput ended by its own timeout: the caller's idle spell goes on into the next one.
+extern bool inputTimedOut;
 
 void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoEnter,
               std::string_view prompt, int promptFg, int promptBg, int promptRow, int promptCol,

@@ -18,6 +18,7 @@ GameState game;
 std::string topTenBulletin;
 std::string inputText;
 int16_t suppressNewline = 0;
+bool inputTimedOut = false;
 int16_t chatActive = 0;
 int16_t literalNext = 0;
 int16_t helpLineShown = 0;
@@ -28,6 +29,7 @@ void ResetProgramState() {
   topTenBulletin.clear();
   inputText.clear();
   suppressNewline = 0;
+  inputTimedOut = false;
   chatActive = 0;
   literalNext = 0;
   helpLineShown = 0;

@@ -24,8 +24,9 @@ class GamePlayTest : public GameDoorTest {
     WriteGameDirectory(QuestionFileBytes(3, "ABC"));
     PrepareRemoteVisit();
   }
-  // The caller answers the ANSI probe, presses Enter at the title, then types the keys.
-  bool Play(const std::string& keys, double seconds = 600) {
+  // The caller answers the ANSI probe, presses Enter at the title, then types the keys. By
+  // default the run is cut off before a silent caller would be timed out.
+  bool Play(const std::string& keys, double seconds = 240) {
     machine.CallerSends("\x1b[1;1R", 0.5);
     machine.CallerTypes("\r" + keys, 3);
     machine.limitSeconds = seconds;

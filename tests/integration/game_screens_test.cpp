@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -146,6 +147,52 @@ TEST_F(GameScreensTest, MissingSysopConfigEndsInTheErrorTrap) {
   EXPECT_EQ(exitCode, 1);
   EXPECT_NE(ReadFile("TESSEL.ERR").find("Tessel: ERROR #  53  in Line 10 "), std::string::npos);
 }
+
+struct SilentCallerCase {
+  const char* what;
+  std::string keys;   // typed a key each 0.01 seconds
+  double typedAt;     // seconds after the visit began
+  const char* shown;  // the screen the caller sits at
+  double timedOutAt;
+};
+
+class SilentCallerTest : public GameScreensTest,
+                         public testing::WithParamInterface<SilentCallerCase> {};
+
+// The prompt asks again every two minutes; five minutes after the last key the caller is timed
+// out all the same, and the drop file goes back to the BBS.
+TEST_P(SilentCallerTest, IsTimedOutFiveMinutesAfterTheLastKey) {
+  const SilentCallerCase& c = GetParam();
+  PrepareRemoteVisit();
+  machine.CallerSends("\x1b[1;1R", 0.5);
+  machine.CallerTypes(c.keys, c.typedAt);
+  EXPECT_TRUE(Visit(3600));
+  EXPECT_EQ(exitCode, 0);
+  std::string text = WithoutSequences(machine.sent);
+  size_t timeout = text.find("Keyboard timeout after 5.0 minutes . . .\a\r\n");
+  size_t thanks = text.find("Thank you for using KELVAR TRIVIA");
+  size_t reload = text.find("Please wait while The Test BBS reloads.");
+  ASSERT_NE(timeout, std::string::npos);
+  size_t screen = text.rfind(" screen]", timeout);
+  ASSERT_NE(screen, std::string::npos);
+  EXPECT_EQ(text.substr(screen - 5, 13), c.shown);
+  EXPECT_LT(timeout, thanks);
+  EXPECT_LT(thanks, reload);
+  EXPECT_NE(reload, std::string::npos);
+  EXPECT_NEAR(machine.ElapsedSeconds(), c.timedOutAt + 3 * 18 * 0.0549254, 0.01);  // Delay(3)
+  EXPECT_NE(ReadFile("DOOR.SYS"), ReadFixture("dropfiles/door.sys"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, SilentCallerTest,
+    testing::Values(SilentCallerCase{"at the main menu", "\r", 20, "[0009 screen]", 321},
+                    SilentCallerCase{"at the question screen", "\r1\r", 80, "[0002 screen]", 381}),
+    [](const testing::TestParamInfo<SilentCallerCase>& info) {
+      std::string name;
+      for (char ch : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
 
 TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
   namespace fs = std::filesystem;

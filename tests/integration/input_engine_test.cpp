@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -170,6 +171,7 @@ TEST_F(InputEngineTest, TimeoutEndsTheCallWithMinusOne) {
   };
   for (const Case& c : cases) {
     double start = Elapsed();
+    inputTimedOut = false;  // each case is the first call of a visit of its own
     StartAt(c.hour, c.minute, c.second, 60);
     machine.TakeSent();
     machine.CallerTypes(c.typed, 60);
@@ -181,6 +183,55 @@ TEST_F(InputEngineTest, TimeoutEndsTheCallWithMinusOne) {
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed) << c.what << ": no line end";
   }
 }
+
+struct AskAgainCase {
+  const char* what;
+  std::string typed;
+  double typedAt;
+  int asked;          // calls that came back before the caller was timed out
+  double timedOutAt;  // seconds after the first call began
+  int fewestResets, mostResets;
+};
+
+class AskAgainTest : public InputEngineTest, public testing::WithParamInterface<AskAgainCase> {};
+
+// A prompt that asks again after each 120-second timeout, as the main menu and the question
+// screen do: the idle spell runs on through the new calls, and only a key restarts it.
+TEST_P(AskAgainTest, TheCallerIsTimedOutFiveMinutesAfterTheLastKey) {
+  const AskAgainCase& c = GetParam();
+  if (!c.typed.empty()) machine.CallerSends(c.typed, c.typedAt);
+  int asked = 0;
+  EXPECT_EQ(Visit([&] {
+              for (;;) {
+                LineEntry(120);
+                ++asked;
+              }
+            }),
+            0);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(asked, c.asked);
+  std::string shown = WithoutSequences(machine.sent);
+  size_t timeout = shown.find("Keyboard timeout after 5.0 minutes . . .\a\r\n");
+  EXPECT_NE(timeout, std::string::npos);
+  EXPECT_LT(timeout, shown.find("Thank you for using KELVAR TRIVIA"));
+  EXPECT_NEAR(Elapsed(), c.timedOutAt + 3 * 18 * 0.0549254, 0.01);  // then Delay(3)
+  // The port is reset in the two windows of each spell, not again in every new call.
+  EXPECT_GE(machine.lineReopens, c.fewestResets);
+  EXPECT_LE(machine.lineReopens, c.mostResets);
+  EXPECT_TRUE(Exists("DOOR.SYS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spells, AskAgainTest,
+    testing::Values(AskAgainCase{"silent", "", 0, 2, 301, 4, 6},
+                    AskAgainCase{"a key that ends no entry restarts it", "a", 100, 3, 401, 6, 9},
+                    AskAgainCase{"an ended entry restarts it", "\r", 200, 4, 501, 8, 12}),
+    [](const testing::TestParamInfo<AskAgainCase>& info) {
+      std::string name;
+      for (char ch : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
 
 TEST_F(InputEngineTest, LocalKeysTypeLikeTheCallersAndOneKeyIsTakenAPass) {
   struct Case {
