@@ -69,6 +69,29 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a path names once symbolic links are followed: the path itself when it is no link,
+// else the end of its chain of links, which need not exist yet (a dangling link). A chain that
+// never ends is ELOOP, as the system reports it.
+std::string LinkTarget(const std::string& path) {
+  constexpr int kMostLinks = 40;
+  std::string at = path;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    struct stat info {};
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    std::string link(static_cast<size_t>(info.st_size) + 1, '\0');
+    ssize_t length;
+    // A link that grew since lstat fills the buffer; read it again with more room.
+    while ((length = readlink(at.c_str(), link.data(), link.size())) >= 0 &&
+           static_cast<size_t>(length) == link.size())
+      link.resize(link.size() * 2);
+    if (length < 0) ThrowErrno("following the link", at);
+    link.resize(static_cast<size_t>(length));
+    at = !link.empty() && link[0] == '/' ? link : JoinPath(DirectoryOf(at), link);
+  }
+  errno = ELOOP;
+  ThrowErrno("following the links of", path);
+}
+
 // Permissions for a file that replaces path: those of the old file, else 0666 less the umask.
 mode_t ModeFor(const std::string& path) {
   struct stat info {};
@@ -207,21 +230,55 @@ std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines
   return lines;
 }
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  std::string temp = JoinPath(DirectoryOf(path), "." + BaseNameOf(path) + ".tmpXXXXXX");
+PreparedReplacement::PreparedReplacement(const std::string& path, std::string_view bytes)
+    : path_(path), target_(LinkTarget(path)) {
+  struct stat info {};
+  // A directory cannot be renamed over; finding that out now keeps the other files of a set
+  // from changing before the rename fails.
+  if (stat(target_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    ThrowErrno("writing", path_);
+  }
+  std::string temp = JoinPath(DirectoryOf(target_), "." + BaseNameOf(target_) + ".tmpXXXXXX");
   int fd = mkstemp(temp.data());
-  if (fd < 0) ThrowErrno("creating a temporary file for", path);
-  bool written = fchmod(fd, ModeFor(path)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (fd < 0) ThrowErrno("creating a temporary file for", path_);
+  temp_ = temp;
+  bool written = fchmod(fd, ModeFor(target_)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
   int saved = errno;
   if (close(fd) < 0 && written) {
     written = false;
     saved = errno;
   }
-  if (written && rename(temp.c_str(), path.c_str()) == 0) return;
-  if (written) saved = errno;
-  unlink(temp.c_str());
+  if (written) return;
+  RemoveTemporary();
   errno = saved;
-  ThrowErrno("writing", path);
+  ThrowErrno("writing", path_);
+}
+
+PreparedReplacement::~PreparedReplacement() {
+  RemoveTemporary();
+}
+
+void PreparedReplacement::Commit() {
+  if (temp_.empty()) return;
+  if (rename(temp_.c_str(), target_.c_str()) == 0) {
+    temp_.clear();
+    return;
+  }
+  int saved = errno;
+  RemoveTemporary();
+  errno = saved;
+  ThrowErrno("writing", path_);
+}
+
+void PreparedReplacement::RemoveTemporary() {
+  if (temp_.empty()) return;
+  unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  PreparedReplacement(path, bytes).Commit();
 }
 
 TextFileWriter::TextFileWriter(std::string_view dosName, Mode mode)
@@ -230,11 +287,18 @@ TextFileWriter::TextFileWriter(std::string_view dosName, Mode mode)
 // What was written but never closed is dropped; the old file stays as it was.
 TextFileWriter::~TextFileWriter() = default;
 
+void TextFileWriter::Prepare() {
+  if (mode_ != Mode::Replace || closed_ || prepared_) return;
+  prepared_ = std::make_unique<PreparedReplacement>(path_, buffer_);
+}
+
 void TextFileWriter::Close() {
   if (closed_) return;
   closed_ = true;
   if (mode_ == Mode::Replace) {
-    ReplaceFileContents(path_, buffer_);
+    if (!prepared_) prepared_ = std::make_unique<PreparedReplacement>(path_, buffer_);
+    std::unique_ptr<PreparedReplacement> ready = std::move(prepared_);
+    ready->Commit();
     return;
   }
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +56,32 @@ class TextFileReader {
 // Up to maxLines lines of a text file; stops early at the end (53 when missing).
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines);
 
-// Writes a text file. Replace writes to a temporary file in the same directory and renames it over
-// the old one at Close, so a failure never leaves a half-written file; Append adds everything in
-// one write at Close.
+// New contents for a Linux path (already resolved), written whole to a temporary file beside it
+// but not yet in place: Commit renames it over the target, so the target is either the old file
+// or the new one; dropped without Commit, the temporary file is removed and the target stays as
+// it was. When the path is a symbolic link (or a chain of them, the last possibly dangling), the
+// file replaced is the one the links lead to, so the links keep working. A new file gets the
+// permissions of the file it replaces, else the usual ones for a new file.
+class PreparedReplacement {
+ public:
+  PreparedReplacement(const std::string& path, std::string_view bytes);  // throws DosError
+  ~PreparedReplacement();
+  PreparedReplacement(const PreparedReplacement&) = delete;
+  PreparedReplacement& operator=(const PreparedReplacement&) = delete;
+  // Puts the new contents in place; throws DosError on failure (the temporary file is removed).
+  void Commit();
+
+ private:
+  void RemoveTemporary();
+
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file replaced
+  std::string temp_;    // empty once committed or removed
+};
+
+// Writes a text file. Replace writes to a temporary file in the same directory as the file and
+// renames it over the old one at Close, so a failure never leaves a half-written file; Append adds
+// everything in one write at Close.
 class TextFileWriter {
  public:
   enum class Mode { Replace, Append };
@@ -70,6 +94,11 @@ class TextFileWriter {
     buffer_.append(line);
     buffer_.append("\r\n");
   }
+  // Replace: writes the new file beside the old one now and leaves putting it in place to Close,
+  // so that several files can be made ready before any of them changes; what is written after
+  // it is not kept. A writer destroyed without Close leaves the old file as it was. Throws
+  // DosError on failure.
+  void Prepare();
   // Commits what was written; throws DosError on failure.
   void Close();
 
@@ -77,12 +106,11 @@ class TextFileWriter {
   std::string path_;
   Mode mode_;
   std::string buffer_;
+  std::unique_ptr<PreparedReplacement> prepared_;
   bool closed_ = false;
 };
 
-// Writes bytes to a Linux path (already resolved) through a temporary file in the same directory
-// that is renamed over the target, so the target is either the old file or the new one. A new
-// file gets the permissions of the file it replaces, else the usual ones for a new file.
+// Replaces a file's contents at once (a PreparedReplacement committed at once).
 void ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // A file of fixed-length records, numbered from 1.

@@ -130,6 +130,19 @@ TEST_F(GameScreensTest, GameEndCopiesBulletinsAndExits) {
   EXPECT_EQ(text.find("file(s) copied"), std::string::npos);
 }
 
+TEST_F(GameScreensTest, ACopyOntoALinkedBulletinWritesThroughTheLink) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir + "/bulletins");
+  fs::create_directories(dir + "/bbs/gen");
+  WriteFile("bbs/gen/BLT7", "last month's list\r\n");
+  fs::create_symlink("../bbs/gen/BLT7", dir + "/bulletins/PLAIN.BLT");
+  PrepareRemoteVisit();
+  Caller("\rE\r\r\r");
+  EXPECT_TRUE(Visit());
+  EXPECT_TRUE(fs::is_symlink(dir + "/bulletins/PLAIN.BLT"));
+  EXPECT_EQ(ReadFile("bbs/gen/BLT7"), ReadFile("QUIZMO1.BLT"));
+}
+
 TEST_F(GameScreensTest, FailedCopyShowsOnTheLocalScreenOnly) {
   SetCommandTailText("LOCAL");
   WriteFile("SYSOP.CFG", "\r\nNOSUCHDIR\\X\\Y.BLT\r\n\r\n\r\n\r\n");

@@ -181,6 +181,101 @@ TEST_F(DosFiles, ReplaceInADirectoryWithoutWriteAccessIs70AndLeavesTheOldFile) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"BULL.TXT"});
 }
 
+TEST_F(DosFiles, APreparedReplacementChangesNothingUntilItIsCommitted) {
+  WriteFile("BULL.TXT", "old contents\r\n");
+  {
+    PreparedReplacement dropped(DosPath("BULL.TXT"), "dropped");
+    EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
+  }
+  {
+    TextFileWriter writer("BULL.TXT", TextFileWriter::Mode::Replace);
+    writer.WriteLine("prepared, never closed");
+    writer.Prepare();
+  }
+  EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"BULL.TXT"});
+
+  TextFileWriter writer("BULL.TXT", TextFileWriter::Mode::Replace);
+  writer.WriteLine("new");
+  writer.Prepare();
+  EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
+  writer.Close();
+  EXPECT_EQ(ReadFile("BULL.TXT"), "new\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"BULL.TXT"});
+
+  // A directory standing in the way is found before anything is written.
+  fs::create_directory(dir + "/ADIR");
+  EXPECT_EQ(ErrorOf([] { PreparedReplacement(DosPath("ADIR"), "x"); }), 75);
+  EXPECT_TRUE(fs::is_directory(dir + "/ADIR"));
+}
+
+TEST_F(DosFiles, ReplacingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+    std::string written;                                     // the name written to
+    std::string target;                                      // the file that must change
+  };
+  const Case cases[] = {
+      {"a link to a file in another directory", {{"BULL.TXT", "gen/blt7"}}, "bull.txt", "gen/blt7"},
+      {"an absolute link", {{"BULL.TXT", "@/gen/blt7"}}, "BULL.TXT", "gen/blt7"},
+      {"a link beside its target", {{"gen/BULL.TXT", "blt7"}}, "GEN\\BULL.TXT", "gen/blt7"},
+      {"a chain of links",
+       {{"BULL.TXT", "gen/link2"}, {"gen/link2", "../other/blt8"}},
+       "BULL.TXT",
+       "other/blt8"},
+      {"a dangling link", {{"BULL.TXT", "gen/new.blt"}}, "BULL.TXT", "gen/new.blt"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : Listing()) fs::remove_all(dir + "/" + name);
+    fs::create_directories(dir + "/gen");
+    fs::create_directories(dir + "/other");
+    WriteFile("gen/blt7", "old bulletin\r\n");
+    WriteFile("other/blt8", "old bulletin\r\n");
+    for (const auto& [name, to] : c.links)
+      fs::create_symlink(to[0] == '@' ? dir + to.substr(1) : to, dir + "/" + name);
+    TextFileWriter writer(c.written, TextFileWriter::Mode::Replace);
+    writer.WriteLine("new bulletin");
+    writer.Close();
+    EXPECT_EQ(ReadFile(c.target), "new bulletin\r\n") << c.what;
+    for (const auto& link : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir + "/" + link.first)) << c.what << ": " << link.first;
+      EXPECT_EQ(ReadFile(link.first), "new bulletin\r\n") << c.what << ": " << link.first;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << c.what << ": " << entry.path();
+  }
+
+  // Links that lead round in a circle name no file; nothing is written.
+  fs::create_symlink("LOOP2", dir + "/LOOP1");
+  fs::create_symlink("LOOP1", dir + "/LOOP2");
+  EXPECT_EQ(ErrorOf([] { ReplaceFileContents(DosPath("LOOP1"), "x"); }), 75);
+  EXPECT_TRUE(fs::is_symlink(dir + "/LOOP1"));
+}
+
+TEST_F(DosFiles, TheNewFileIsMadeBesideTheLinksTarget) {
+  // The link lies in a directory the writer cannot write to, its target in one it can.
+  fs::create_directory(dir + "/gen");
+  WriteFile("gen/blt7", "old bulletin\r\n");
+  fs::create_symlink("gen/blt7", dir + "/BULL.TXT");
+  chmod(dir.c_str(), 0555);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir + "/gen").c_str(), 65534, 65534), 0);
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    _exit(ErrorOf([] { ReplaceFileContents(DosPath("BULL.TXT"), "new bulletin\r\n"); }));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile("gen/blt7"), "new bulletin\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir + "/BULL.TXT"));
+}
+
 TEST_F(DosFiles, AppendAddsToTheEndAndCreatesAMissingFile) {
   for (const char* line : {"first", "second"}) {
     TextFileWriter writer("log.txt", TextFileWriter::Mode::Append);
