@@ -83,7 +83,8 @@ std::string TopTenDataFileName() {
 }
 
 std::string AnsiBulletinName(const std::string& plainBulletin) {
-  size_t slash = plainBulletin.rfind('\\');
+  // A bulletin path may separate its directories with "\" or "/".
+  size_t slash = plainBulletin.find_last_of("\\/");
   std::string directory = slash == std::string::npos ? "" : plainBulletin.substr(0, slash + 1);
   std::string file = slash == std::string::npos ? plainBulletin : plainBulletin.substr(slash + 1);
   size_t dot = file.find('.');
@@ -155,6 +156,11 @@ void WriteTopTenFiles(const TopTenTable& table) {
   plain.WriteLine(plainRule);
   ansi.WriteLine(ansiRule);
 
+  // All three are written in full before any is put in place, so a failure at one (a bulletin
+  // path that cannot be written, a full disk) leaves all three as they were.
+  plain.Prepare();
+  data.Prepare();
+  ansi.Prepare();
   plain.Close();
   data.Close();
   ansi.Close();

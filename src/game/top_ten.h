@@ -22,7 +22,8 @@ std::string AnsiBulletinName(const std::string& plainBulletin);
 // Reads the data file, creating it when missing and recreating it when damaged (under 10 bytes),
 // and sets topTenBulletin.
 TopTenTable LoadTopTen();
-// Writes the data file and both bulletins; each replaces its file whole.
+// Writes the data file and both bulletins; the three are replaced together or, on a failure,
+// not at all.
 void WriteTopTenFiles(const TopTenTable& table);
 // Enters the caller's score (fullName) and rewrites the three files, all under one lock.
 void UpdateTopTen(int32_t score);

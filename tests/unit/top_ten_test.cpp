@@ -62,6 +62,10 @@ TEST(AnsiBulletinName, InsertsGBeforeTheExtension) {
       {"A.B", "AG.B"},
       {"C:\\PCB\\GEN\\TOP.BLT", "C:\\PCB\\GEN\\TOPG.BLT"},
       {"C:\\PCB.DIR\\TOP", "C:\\PCB.DIR\\TOPG"},
+      {"gen.d/QUIZMO1.BLT", "gen.d/QUIZMO1G.BLT"},
+      {"/bbs/gen.d/TOPSCORE.BLT", "/bbs/gen.d/TOPSCORG.BLT"},
+      {"BBS\\GEN.D/TOP", "BBS\\GEN.D/TOPG"},
+      {"BBS/GEN.D\\TOP", "BBS/GEN.D\\TOPG"},
   };
   for (const auto& [plain, ansi] : cases) EXPECT_EQ(AnsiBulletinName(plain), ansi) << plain;
 }
@@ -162,18 +166,66 @@ TEST_F(TopTenTest, ShortDataFileKeepsItsEntriesAndIsWrittenWholeAgain) {
 
 TEST_F(TopTenTest, BulletinsInAnotherDirectory) {
   std::filesystem::create_directory(dir + "/gen");
-  WriteFile("QUIZMO1.BUL", DataFile({}, "GEN\\TOPSCORE.BLT"));
-  door.fullName = "A";
-  UpdateTopTen(10);
-  EXPECT_TRUE(Exists("gen/TOPSCORE.BLT"));
-  EXPECT_TRUE(Exists("gen/TOPSCORG.BLT"));
-  EXPECT_EQ(ReadFile("QUIZMO1.BUL").substr(0, 18), "GEN\\TOPSCORE.BLT\r\n");
+  std::filesystem::create_directory(dir + "/gen.d");
+  const struct {
+    std::string named;  // line 1 of the data file
+    std::string plain, ansi;
+  } cases[] = {
+      {"GEN\\TOPSCORE.BLT", "gen/TOPSCORE.BLT", "gen/TOPSCORG.BLT"},
+      {"gen.d/QUIZMO1.BLT", "gen.d/QUIZMO1.BLT", "gen.d/QUIZMO1G.BLT"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("QUIZMO1.BUL", DataFile({}, c.named));
+    door.fullName = "A";
+    UpdateTopTen(10);
+    EXPECT_NE(ReadFile(c.plain).find(" 1. A"), std::string::npos) << c.named;
+    EXPECT_NE(ReadFile(c.ansi).find(" 1. A"), std::string::npos) << c.named;
+    EXPECT_EQ(ReadFile("QUIZMO1.BUL").substr(0, c.named.size() + 2), c.named + "\r\n");
+  }
 }
 
-TEST_F(TopTenTest, UnwritableBulletinPathFails) {
-  WriteFile("QUIZMO1.BUL", DataFile({}, "NOSUCHDIR\\QUIZMO1.BLT"));
+// Any of the three files that cannot be written leaves all three as they were.
+TEST_F(TopTenTest, AFailureAtOneFileChangesNone) {
+  struct Case {
+    const char* what;
+    std::string plain;
+    std::string inTheWay;  // a directory where a file should go
+    int error;
+  };
+  const Case cases[] = {
+      {"the plain bulletin's directory is missing", "NOSUCHDIR\\QUIZMO1.BLT", "", 53},
+      {"a directory stands where the ANSI bulletin goes", "QUIZMO1.BLT", "QUIZMO1G.BLT", 75},
+  };
+  for (const Case& c : cases) {
+    const std::string data = DataFile({"50,Old Timer"}, c.plain);
+    WriteFile("QUIZMO1.BUL", data);
+    WriteFile("QUIZMO1.BLT", "old plain\r\n");
+    if (!c.inTheWay.empty()) std::filesystem::create_directory(dir + "/" + c.inTheWay);
+    door.fullName = "NEW CALLER";
+    int error = 0;
+    try {
+      UpdateTopTen(100);
+    } catch (const DosError& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(ReadFile("QUIZMO1.BUL"), data) << c.what;
+    EXPECT_EQ(ReadFile("QUIZMO1.BLT"), "old plain\r\n") << c.what;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << c.what << ": " << entry.path();
+    if (!c.inTheWay.empty()) std::filesystem::remove(dir + "/" + c.inTheWay);
+  }
+}
+
+TEST_F(TopTenTest, ALinkedBulletinStaysALink) {
+  std::filesystem::create_directories(dir + "/bbs/gen");
+  WriteFile("bbs/gen/BLT7", "old bulletin\r\n");
+  std::filesystem::create_symlink("bbs/gen/BLT7", dir + "/QUIZMO1.BLT");
+  WriteFile("QUIZMO1.BUL", DataFile({}));
   door.fullName = "A";
-  EXPECT_THROW(UpdateTopTen(10), DosError);
+  UpdateTopTen(10);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/QUIZMO1.BLT"));
+  EXPECT_NE(ReadFile("bbs/gen/BLT7").find(" 1. A"), std::string::npos);
 }
 
 TEST_F(TopTenTest, LongNamesPushThePlainScoreToTheNextLine) {
