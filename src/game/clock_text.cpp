@@ -8,6 +8,11 @@ std::string DateText() {
   return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + Decimal(now.year);
 }
 
+std::string MonthText() {
+  LocalDateTime now = TheMachine().Now();
+  return TwoDigits(now.month) + "-" + Decimal(now.year);
+}
+
 std::string TimeText() {
   return ShortTimeText() + ":" + TwoDigits(TheMachine().Now().second);
 }

@@ -5,6 +5,8 @@
 
 // MM-DD-YYYY
 std::string DateText();
+// MM-YYYY
+std::string MonthText();
 // HH:MM:SS
 std::string TimeText();
 // HH:MM

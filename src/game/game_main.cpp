@@ -58,14 +58,63 @@ time_t StartOfMonth() {
   return std::mktime(&first);
 }
 
-// The players file runs for one calendar month: a file last written before this month began is
-// deleted.
-void MonthlyReset() {
+// A players file last written before this month began; the rule for a players file whose
+// month was never recorded.
+bool WrittenBeforeThisMonth() {
   struct stat info {};
-  if (stat(DosPath(kPlayersFileName).c_str(), &info) != 0) return;
-  if (info.st_mtime >= StartOfMonth()) return;
-  std::string said = CommandDelete("players.dat");
-  if (door.localDisplay == kTrue && !said.empty()) ConsoleWrite(said + "\r\n");
+  return stat(DosPath(kPlayersFileName).c_str(), &info) == 0 && info.st_mtime < StartOfMonth();
+}
+
+// Nothing the monthly reset meets may stop the start; the sysop is told on the local screen.
+void ShowLocally(const std::string& text) {
+  if (door.localDisplay == kTrue && !text.empty()) ConsoleWrite(text + "\r\n");
+}
+
+// The month recorded beside the players file, or "" when there is none that reads as MM-YYYY.
+std::string RecordedMonth() {
+  std::string line;
+  try {
+    TextFileReader marker(kPlayersMonthFileName);
+    if (!marker.TryReadLine(line)) return "";
+  } catch (const DosError& error) {
+    if (error.number != 53)
+      ShowLocally(std::string("Cannot read ") + kPlayersMonthFileName + ", error " +
+                  Decimal(error.number));
+    return "";
+  }
+  line = Trim(line);
+  bool monthForm = line.size() == 7 && line[2] == '-';
+  for (size_t i = 0; monthForm && i < line.size(); ++i)
+    if (i != 2 && (line[i] < '0' || line[i] > '9')) monthForm = false;
+  return monthForm ? line : "";
+}
+
+void RecordMonth(const std::string& month) {
+  try {
+    TextFileWriter marker(kPlayersMonthFileName, TextFileWriter::Mode::Replace);
+    marker.WriteLine(month);
+    marker.Close();
+  } catch (const DosError& error) {
+    ShowLocally(std::string("Cannot write ") + kPlayersMonthFileName + ", error " +
+                Decimal(error.number));
+  }
+}
+
+// The players file runs for one calendar month. The month it belongs to is recorded beside it
+// by the first start of the month (which resets it), so a visit begun on the last evening of a
+// month and saved after midnight still counts for that month and is cleared at the next start.
+// Without a record, a players file last written before this month began is deleted.
+void MonthlyReset() {
+  std::string month = MonthText();
+  std::string recorded = RecordedMonth();
+  if (recorded == month) return;
+  if (!recorded.empty() || WrittenBeforeThisMonth()) {
+    std::string said = CommandDelete("players.dat");
+    ShowLocally(said);
+    // Still there: the next start tries again.
+    if (!said.empty()) return;
+  }
+  RecordMonth(month);
 }
 
 void ReadSysopConfig() {

@@ -9,6 +9,7 @@
 #include "platform/text_helpers.h"
 
 const char kPlayersFileName[] = "PLAYERS.DAT";
+const char kPlayersMonthFileName[] = "PLAYERS.MON";
 
 namespace {
 

@@ -19,6 +19,8 @@ struct PlayerRecord {
 
 constexpr size_t kPlayerRecordLength = 64;
 extern const char kPlayersFileName[];
+// Beside the players file: the month (MM-YYYY) whose scores the players file holds.
+extern const char kPlayersMonthFileName[];
 
 std::string EncodePlayerRecord(const PlayerRecord& record);
 PlayerRecord DecodePlayerRecord(std::string_view bytes);

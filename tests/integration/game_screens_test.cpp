@@ -207,35 +207,89 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
+namespace {
+
+// Sets a file's modification time to that moment of December 1994 (or November for day 0 or
+// less), as the system clock would have left it.
+void SetWrittenAt(const std::string& path, int day, int hour, int minute = 0) {
   namespace fs = std::filesystem;
+  std::tm when{};
+  when.tm_year = 94;
+  when.tm_mon = 11;
+  when.tm_mday = day;
+  when.tm_hour = hour;
+  when.tm_min = minute;
+  when.tm_isdst = -1;
+  auto stamp = fs::file_time_type::clock::now() +
+               std::chrono::seconds(std::mktime(&when) - std::time(nullptr));
+  fs::last_write_time(path, stamp);
+}
+
+}  // namespace
+
+TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
   struct Case {
     const char* what;
+    const char* recorded;  // PLAYERS.MON, nullptr for none
     int day;
     int writtenDaysBefore;  // before the visit's date
     bool deleted;
   };
   const Case cases[] = {
-      {"written last month, visited on the 1st", 1, 1, true},
-      {"written last month, first visit on the 5th", 5, 10, true},
-      {"written earlier on the 1st", 1, 0, false},
-      {"written this month", 21, 3, false},
+      {"no record: written last month, visited on the 1st", nullptr, 1, 1, true},
+      {"no record: written last month, first visit on the 5th", nullptr, 5, 10, true},
+      {"no record: written earlier on the 1st", nullptr, 1, 0, false},
+      {"no record: written this month", nullptr, 21, 3, false},
+      {"a record that does not read as a month", "12/94\r\n", 21, 3, false},
+      {"recorded last month, written this month", "11-1994\r\n", 1, 0, true},
+      {"recorded in another year", "12-1993\r\n", 21, 3, true},
+      {"recorded this month", "12-1994\r\n", 21, 30, false},
   };
   for (const Case& c : cases) {
     ResetProgramState();
     SetCommandTailText("LOCAL");
     machine.SetNow(1994, 12, c.day, 10, 0, 0);
     WriteFile("PLAYERS.DAT", std::string(64, 'x'));
-    std::tm when{};
-    when.tm_year = 94;
-    when.tm_mon = 11;
-    when.tm_mday = c.day - c.writtenDaysBefore;
-    when.tm_hour = 9;
-    when.tm_isdst = -1;
-    auto stamp = fs::file_time_type::clock::now() +
-                 std::chrono::seconds(std::mktime(&when) - std::time(nullptr));
-    fs::last_write_time(dir + "/PLAYERS.DAT", stamp);
+    SetWrittenAt(dir + "/PLAYERS.DAT", c.day - c.writtenDaysBefore, 9);
+    std::filesystem::remove(dir + "/PLAYERS.MON");
+    if (c.recorded != nullptr) WriteFile("PLAYERS.MON", c.recorded);
     EXPECT_FALSE(Visit(30)) << c.what;
     EXPECT_EQ(!Exists("PLAYERS.DAT"), c.deleted) << c.what;
+    EXPECT_EQ(ReadFile("PLAYERS.MON"), "12-1994\r\n") << c.what;
   }
+}
+
+// A visit begun on the last evening of November saves after midnight, so the players file looks
+// written in December; the next start, on December 1st, still clears November's scores.
+TEST_F(GameScreensTest, AVisitAcrossTheMonthsMidnightIsClearedAtTheNextStart) {
+  machine.SetNow(1994, 11, 30, 23, 58, 0);
+  PrepareRemoteVisit();
+  machine.CallerSends("\x1b[1;1R", 0.5);
+  machine.CallerTypes("\r1\rA\r", 10);
+  machine.CallerTypes("Q\rE\rn", 200);  // 00:01:20 on December 1st
+  EXPECT_TRUE(Visit(600));
+  EXPECT_EQ(ReadFile("PLAYERS.MON"), "11-1994\r\n");
+  ASSERT_EQ(ReadFile("PLAYERS.DAT").substr(30, 3), "2  ");
+  EXPECT_EQ(ReadFile("PLAYERS.DAT").substr(54, 10), "12-01-1994");
+  SetWrittenAt(dir + "/PLAYERS.DAT", 1, 0, 1);
+
+  ResetProgramState();
+  SetCommandTailText("LOCAL");
+  machine.SetNow(1994, 12, 1, 10, 0, 0);
+  EXPECT_FALSE(Visit(30));
+  EXPECT_FALSE(Exists("PLAYERS.DAT"));
+  EXPECT_EQ(ReadFile("PLAYERS.MON"), "12-1994\r\n");
+}
+
+// A month record that cannot be read or written does not stop the start; the date rule decides.
+TEST_F(GameScreensTest, AnUnusableMonthRecordFallsBackToTheDateRule) {
+  SetCommandTailText("LOCAL");
+  machine.SetNow(1994, 12, 21, 10, 0, 0);
+  WriteFile("PLAYERS.DAT", std::string(64, 'x'));
+  SetWrittenAt(dir + "/PLAYERS.DAT", 0, 9);
+  std::filesystem::create_directory(dir + "/PLAYERS.MON");
+  EXPECT_FALSE(Visit(30));
+  EXPECT_FALSE(Exists("PLAYERS.DAT"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/PLAYERS.MON"));
+  EXPECT_EQ(Row(1), "[QT01 screen]");
 }
