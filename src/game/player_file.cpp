@@ -103,7 +103,8 @@ void SavePlayer() {
 
 bool StoredScore(std::string& score) {
   errorLabel = kPlayersFileLabel;
-  if (!DosRegularFileExists(kPlayersFileName)) return false;
+  // Only a players file that is not there means no record; one that cannot be read fails.
+  if (DosFileMissing(kPlayersFileName)) return false;
   RecordFile file(kPlayersFileName, kPlayerRecordLength, RecordFile::Mode::Read);
   PlayerRecord record;
   if (FindSlot(file, record) == 0) return false;

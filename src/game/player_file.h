@@ -31,5 +31,6 @@ void FindPlayer();
 // Writes the caller's record: in place when the caller has one, else appended, with the slot
 // found again under the file's lock so that nodes saving at once never overwrite each other.
 void SavePlayer();
-// The caller's stored score, or false when the caller has no record.
+// The caller's stored score, or false when the caller has no record (or there is no players
+// file); a players file that cannot be read throws DosError.
 bool StoredScore(std::string& score);

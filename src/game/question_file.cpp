@@ -23,10 +23,12 @@ void Take(const QuestionRecord& record) {
 }
 
 // Scans the file from its first record for the number; the first match is loaded. A number that
-// no record holds gives NoQuestionOne, which is the answer only once the number is 1.
+// no record holds gives NoQuestionOne, which is the answer only once the number is 1. A file that
+// is there but cannot be opened or read (no permission, a directory in its place, a disk error)
+// is a failure of its own, with its error number.
 QuestionLookup Find(const std::string& number) {
   errorLabel = kQuestionFileLabel;
-  if (!DosRegularFileExists(kQuestionFileName)) return QuestionLookup::FileMissing;
+  if (DosFileMissing(kQuestionFileName)) return QuestionLookup::FileMissing;
   RecordFile file(kQuestionFileName, kQuestionRecordLength, RecordFile::Mode::Read);
   long count = file.Count();
   if (count == 0) return QuestionLookup::FileEmpty;

@@ -163,6 +163,11 @@ bool DosRegularFileExists(std::string_view dosName) {
   return regular;
 }
 
+bool DosFileMissing(std::string_view dosName) {
+  struct stat info {};
+  return stat(DosPath(dosName).c_str(), &info) != 0 && errno == ENOENT;
+}
+
 ByteFileReader::ByteFileReader(std::string_view dosName) : path_(DosPath(dosName)) {
   fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowErrno("opening for reading", path_);
@@ -333,8 +338,20 @@ void TextFileWriter::Close() {
 RecordFile::RecordFile(std::string_view dosName, size_t recordLength, Mode mode)
     : path_(DosPath(dosName)), length_(recordLength) {
   int flags = mode == Mode::Read ? O_RDONLY : O_RDWR | O_CREAT;
-  fd_ = open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  // Non-blocking, so that a FIFO standing in the file's place is refused instead of waited on.
+  fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd_ < 0) ThrowErrno("opening the record file", path_);
+  struct stat info {};
+  if (fstat(fd_, &info) < 0 || fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) < 0) {
+    int saved = errno;
+    Close();
+    errno = saved;
+    ThrowErrno("opening the record file", path_);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Close();
+    ThrowDosError(75, "opening the record file " + path_ + ", which is not a file");
+  }
 }
 
 RecordFile::~RecordFile() {

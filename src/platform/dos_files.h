@@ -17,6 +17,9 @@ std::string DosPath(std::string_view dosName);
 
 // True when the name is an existing regular file that can be opened for reading.
 bool DosRegularFileExists(std::string_view dosName);
+// True when nothing at all stands under the name (a link that leads nowhere counts as nothing),
+// as opposed to a file that is there but cannot be opened or read.
+bool DosFileMissing(std::string_view dosName);
 
 // A whole file's bytes (53 when missing).
 std::string ReadFileBytes(std::string_view dosName);
@@ -117,7 +120,8 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes);
 class RecordFile {
  public:
   enum class Mode { Read, ReadWrite };
-  // ReadWrite creates a missing file empty; Read throws 53 for a missing file.
+  // ReadWrite creates a missing file empty; Read throws 53 for a missing file. Anything but a
+  // regular file (a directory, a device) under the name throws 75.
   RecordFile(std::string_view dosName, size_t recordLength, Mode mode);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;

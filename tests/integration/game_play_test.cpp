@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bbs/door_context.h"
@@ -152,6 +153,17 @@ TEST_F(GamePlayTest, EmptyQuestionFileTellsTheCallerAndReturnsToTheMenu) {
 TEST_F(GamePlayTest, QuestionFileWithoutQuestionOneTellsTheCallerAndReturnsToTheMenu) {
   WriteFile("KELVAR.DAT", QuestionFileBytes(3).substr(kQuestionRecordLength));
   ExpectNoQuestions("Kelvar: no question 1 in KELVAR.DAT ON 12-21-1994 AT ");
+}
+
+TEST_F(GamePlayTest, AQuestionFileThatCannotBeReadEndsInTheErrorTrap) {
+  std::filesystem::remove(dir + "/KELVAR.DAT");
+  std::filesystem::create_directory(dir + "/KELVAR.DAT");
+  EXPECT_TRUE(Play("1\r"));
+  EXPECT_EQ(exitCode, 1);
+  std::string log = ReadFile("TESSEL.ERR");
+  EXPECT_EQ(log.rfind("Tessel: ERROR #  75  in Line 30 ", 0), 0u) << log;
+  EXPECT_EQ(log.find("Kelvar: no question file"), std::string::npos);
+  EXPECT_EQ(machine.sent.find("Sorry, no questions are available right now."), std::string::npos);
 }
 
 TEST_F(GamePlayTest, DroppedLineSavesNothing) {

@@ -105,10 +105,15 @@ TEST_F(DosFiles, MissingFilesAre53) {
   EXPECT_EQ(ErrorOf([] { DosFileLength("NONE.TXT"); }), 53);
   EXPECT_EQ(ErrorOf([] { RecordFile("NONE.DAT", 4, RecordFile::Mode::Read); }), 53);
   EXPECT_FALSE(DosRegularFileExists("NONE.TXT"));
+  EXPECT_TRUE(DosFileMissing("NONE.TXT"));
   fs::create_directory(dir + "/ADIR");
   EXPECT_FALSE(DosRegularFileExists("adir"));
+  EXPECT_FALSE(DosFileMissing("adir"));
+  for (RecordFile::Mode mode : {RecordFile::Mode::Read, RecordFile::Mode::ReadWrite})
+    EXPECT_EQ(ErrorOf([mode] { RecordFile("ADIR", 4, mode); }), 75);
   WriteFile("THERE.TXT", "12345");
   EXPECT_TRUE(DosRegularFileExists("there.txt"));
+  EXPECT_FALSE(DosFileMissing("there.txt"));
   EXPECT_EQ(DosFileLength("there.txt"), 5);
 }
 

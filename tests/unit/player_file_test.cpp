@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bbs/door_context.h"
 #include "game/game_state.h"
+#include "platform/process_end.h"
 #include "support/door_test.h"
 
 namespace {
@@ -126,4 +128,14 @@ TEST_F(PlayerFileTest, StoredScore) {
   EXPECT_EQ(score, "70       ");
   door.fullName = "Bob";
   EXPECT_FALSE(StoredScore(score));
+
+  // A players file that is there but cannot be read is not taken for a missing one.
+  std::filesystem::remove(dir + "/PLAYERS.DAT");
+  std::filesystem::create_directory(dir + "/PLAYERS.DAT");
+  try {
+    StoredScore(score);
+    ADD_FAILURE() << "a directory in the players file's place was read as no file";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.number, 75);
+  }
 }

@@ -1,12 +1,19 @@
 #include "game/question_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/game_state.h"
 #include "game/question_record.h"
+#include "platform/process_end.h"
 #include "support/door_test.h"
 
 namespace {
@@ -107,5 +114,50 @@ TEST_F(QuestionFileTest, NoQuestionOneIsReportedNotLoopedOn) {
     EXPECT_EQ(NoQuestionsLogLine(c.expected),
               "Kelvar: " + c.logText + " ON 12-21-1994 AT 10:11:12");
     EXPECT_EQ(Exists("KELVAR.DAT"), c.present) << c.what;
+  }
+}
+
+// Only a file that is not there at all is a missing question file; one that is there but cannot
+// be opened or read is a failure with its own error number.
+TEST_F(QuestionFileTest, AFileThatIsThereButCannotBeReadIsAFailure) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> lay;  // puts it in the door directory
+    int error;                                    // 0: the lookup says FileMissing
+  };
+  const Case cases[] = {
+      {"a link that leads nowhere",
+       [](const std::string& path) { fs::create_symlink("GONE.DAT", path); }, 0},
+      {"a directory in its place", [](const std::string& path) { fs::create_directory(path); }, 75},
+      {"a FIFO in its place", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, 75},
+      {"no permission to read it",
+       [](const std::string& path) {
+         std::ofstream(path) << QuestionFile({"1"});
+         chmod(path.c_str(), 0);
+       },
+       70},
+  };
+  chmod(dir.c_str(), 0755);
+  for (const Case& c : cases) {
+    std::string path = dir + "/KELVAR.DAT";
+    fs::remove_all(path);
+    c.lay(path);
+    // Root reads any file, so the lookup runs as an ordinary user in a child process.
+    pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+      game = GameState{};
+      game.currentQuestion = "1";
+      try {
+        _exit(LoadCurrentQuestion() == QuestionLookup::FileMissing ? 0 : 2);
+      } catch (const DosError& error) {
+        _exit(error.number);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), c.error) << c.what;
   }
 }
