@@ -17,11 +17,15 @@ enum Field { kNumber, kQuestion, kAnswerA, kAnswerB, kAnswerC, kAnswerD, kCorrec
 struct FieldRule {
   const char* key;   // as written in the source (matched without regard to case)
   const char* name;  // in messages
-  size_t limit;      // characters in the record
+  size_t limit;      // most characters the value may have
 };
 
+// The question screen shows the question from column 2, so of its 80-character field only 79
+// fit on the row; an 80th would wrap to the next one.
+constexpr size_t kQuestionLimit = 79;
+
 constexpr std::array<FieldRule, kFieldCount> kFields = {{{"number", "number", 3},
-                                                         {"question", "question", 80},
+                                                         {"question", "question", kQuestionLimit},
                                                          {"A", "answer A", 25},
                                                          {"B", "answer B", 25},
                                                          {"C", "answer C", 25},
@@ -116,6 +120,10 @@ std::string UnreachableReason(const UnreachableNumber& u, std::string_view shown
       return "number " + Decimal(lastReached + 1) +
              " is missing, and the walk starts again at 1 there";
   }
+}
+
+std::string TooLongForItsRow() {
+  return " (shown from column 2, a longer question wraps to the next row)";
 }
 
 struct SourceField {
@@ -229,7 +237,8 @@ class SourceParser {
     }
     if (bytes.size() > rule.limit) {
       Problem(field.line, std::string(rule.name) + " is " + std::to_string(bytes.size()) +
-                              " characters long, the limit is " + std::to_string(rule.limit));
+                              " characters long, the limit is " + std::to_string(rule.limit) +
+                              (i == kQuestion ? TooLongForItsRow() : ""));
     } else if (i == kNumber && !IsWalkNumber(Trim(bytes))) {
       Problem(field.line, "number " + Quoted(field.value) +
                               " is not a whole number from 1 to 999 written without leading zeros");
@@ -284,7 +293,7 @@ std::string EncodeQuestionFile(const std::vector<QuestionRecord>& records) {
 std::string FormatQuestionSource(std::string_view fileBytes) {
   std::string text =
       "# Kelvar Trivia questions. One block per question, blocks separated by blank lines:\n"
-      "# number (1-999, in turn from 1 without gaps), question (up to 80 characters),\n"
+      "# number (1-999, in turn from 1 without gaps), question (up to 79 characters),\n"
       "# A: to D: the four answers (up to 25 characters each), correct: the right letter.\n"
       "# Lines starting with # are comments.\n";
   size_t count = fileBytes.size() / kQuestionRecordLength;
@@ -338,7 +347,16 @@ FileCheck CheckQuestionFile(std::string_view fileBytes) {
                              UnreachableReason(u, Cp437ToUtf8(numbers[u.index]), walk.lastReached,
                                                "record " + std::to_string(u.earlier + 1)));
   size_t badLetters = 0;
+  size_t tooLong = 0;
   for (size_t i = 0; i < count; ++i) {
+    // The question as the screen shows it, without its surrounding blanks.
+    size_t length = Trim(records[i].question).size();
+    if (length > kQuestionLimit) {
+      ++tooLong;
+      check.findings.push_back(name(i) + ": the question is " + std::to_string(length) +
+                               " characters long, the limit is " + std::to_string(kQuestionLimit) +
+                               TooLongForItsRow());
+    }
     if (IsAnswerLetter(Trim(records[i].correctLetter))) continue;
     ++badLetters;
     check.findings.push_back(name(i) + ": the correct letter " +
@@ -351,13 +369,15 @@ FileCheck CheckQuestionFile(std::string_view fileBytes) {
                              " bytes and are never read");
   if (!walk.hasQuestionOne)
     check.findings.push_back("there is no question 1, so no game can start");
-  check.ok = walk.hasQuestionOne && walk.unreachable.empty() && badLetters == 0 && rest == 0;
+  check.ok = walk.hasQuestionOne && walk.unreachable.empty() && badLetters == 0 && tooLong == 0 &&
+             rest == 0;
   check.summary = std::to_string(count) + " records; " +
                   (walk.hasQuestionOne
                        ? "questions 1 to " + std::to_string(walk.lastReached) + " are shown in turn"
                        : "no question 1") +
                   "; " + std::to_string(walk.unreachable.size()) + " never shown";
   if (badLetters) check.summary += "; " + std::to_string(badLetters) + " with a bad correct letter";
+  if (tooLong) check.summary += "; " + std::to_string(tooLong) + " with a question too long";
   if (rest) check.summary += "; a partial record at the end";
   return check;
 }

@@ -63,7 +63,9 @@ WalkReport WalkQuestionNumbers(const std::vector<std::string>& numbers);
 struct FileCheck {
   std::vector<std::string> findings;  // one line each, for the sysop
   std::string summary;
-  bool ok = false;  // question 1 exists, every record is reachable, every letter is A-D
+  // Question 1 exists, every record is reachable, every letter is A-D and every question fits
+  // on its row (79 characters).
+  bool ok = false;
 };
 
 // Checks a question file's bytes.

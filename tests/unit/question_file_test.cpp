@@ -86,6 +86,15 @@ TEST_F(QuestionFileTest, LoadingFallsBackToQuestionOne) {
   EXPECT_EQ(game.correctLetter, "A");
 }
 
+TEST_F(QuestionFileTest, AnEightyCharacterQuestionOfAnOlderFileStillPlays) {
+  std::string question(80, 'Q');
+  WriteFile("KELVAR.DAT", EncodeQuestionRecord({"1", question, "a", "b", "c", "d", "A"}));
+  game = GameState{};
+  game.currentQuestion = "1";
+  EXPECT_EQ(LoadCurrentQuestion(), QuestionLookup::Found);
+  EXPECT_EQ(game.question, question);
+}
+
 TEST_F(QuestionFileTest, NoQuestionOneIsReportedNotLoopedOn) {
   struct Case {
     const char* what;

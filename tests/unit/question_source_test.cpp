@@ -62,9 +62,11 @@ TEST(QuestionSource, ImportProblemsNameTheLineAndTheField) {
     size_t line;
     std::string message;
   };
-  std::string q81(81, 'q'), a26(26, 'a');
+  std::string q80(80, 'q'), a26(26, 'a');
   const Case cases[] = {
-      {Block("1", q81), 2, "question is 81 characters long, the limit is 80"},
+      {Block("1", q80), 2,
+       "question is 80 characters long, the limit is 79 (shown from column 2, a longer question "
+       "wraps to the next row)"},
       {Block("1", "Q?", "B", a26), 3, "answer A is 26 characters long, the limit is 25"},
       {Block("1", "Q?", "E"), 7, "correct: \"E\" is not one of the letters A, B, C, D"},
       {Block("1", "Q?", "AB"), 7, "is not one of the letters"},
@@ -97,7 +99,7 @@ TEST(QuestionSource, ImportProblemsNameTheLineAndTheField) {
 
 TEST(QuestionSource, ExportThenImportGivesTheSameBytes) {
   std::vector<QuestionRecord> written = {
-      {"1", std::string(80, 'Q'), std::string(25, 'a'), "b", "c", "d", "C"},
+      {"1", std::string(79, 'Q'), std::string(25, 'a'), "b", "c", "d", "C"},
       {"2", "Which sign is \xF8?", "Degree", "Caf\x82 \xC9\xCD\xBB", "\x01\x7F", "d", "a"},
   };
   std::string file = EncodeQuestionFile(written);
@@ -123,6 +125,9 @@ TEST(QuestionSource, CheckReportsEveryNumberTheWalkNeverReaches) {
     std::vector<std::string> findings;
   };
   std::vector<QuestionRecord> badLetter = {Record("1"), Record("2", "X")};
+  auto withQuestion = [](const std::string& question) {
+    return EncodeQuestionFile({{"1", question, "one", "two", "three", "four", "A"}});
+  };
   const Case cases[] = {
       {"in turn", FileOf({"1", "2", "3"}), true, {}},
       {"any order, right-aligned", FileOf({"  3", "1", " 2 "}), true, {}},
@@ -155,6 +160,12 @@ TEST(QuestionSource, CheckReportsEveryNumberTheWalkNeverReaches) {
        EncodeQuestionFile(badLetter),
        false,
        {"record 2 (number \"2\"): the correct letter \"X\" is not A, B, C or D"}},
+      {"an 80-character question",
+       withQuestion(std::string(80, 'Q')),
+       false,
+       {"record 1 (number \"1\"): the question is 80 characters long, the limit is 79 (shown "
+        "from column 2"}},
+      {"79 characters after a leading blank", withQuestion(" " + std::string(79, 'Q')), true, {}},
   };
   for (const Case& c : cases) {
     FileCheck check = CheckQuestionFile(c.file);
@@ -169,6 +180,9 @@ TEST(QuestionSource, CheckReportsEveryNumberTheWalkNeverReaches) {
             "999 records; questions 1 to 999 are shown in turn; 0 never shown");
   EXPECT_EQ(CheckQuestionFile(FileOf({"1", "3"})).summary,
             "2 records; questions 1 to 1 are shown in turn; 1 never shown");
+  EXPECT_EQ(CheckQuestionFile(withQuestion(std::string(80, 'Q'))).summary,
+            "1 records; questions 1 to 1 are shown in turn; 0 never shown; 1 with a question too "
+            "long");
 }
 
 TEST(QuestionSource, DemoQuestionsImportCleanlyAndAreAllReachable) {
