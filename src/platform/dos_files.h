@@ -59,12 +59,12 @@ class TextFileReader {
 // Up to maxLines lines of a text file; stops early at the end (53 when missing).
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines);
 
-// New contents for a Linux path (already resolved), written whole to a temporary file beside it
-// but not yet in place: Commit renames it over the target, so the target is either the old file
-// or the new one; dropped without Commit, the temporary file is removed and the target stays as
-// it was. When the path is a symbolic link (or a chain of them, the last possibly dangling), the
-// file replaced is the one the links lead to, so the links keep working. A new file gets the
-// permissions of the file it replaces, else the usual ones for a new file.
+// New contents for a Linux path (already resolved), written whole to a temporary file beside the
+// file they replace but not yet in place: Commit renames it over that file, so it is either the
+// old file or the new one; dropped without Commit, the temporary file is removed and the old file
+// stays as it was. When the path is a symbolic link (or a chain of them, the last possibly
+// dangling), the file replaced is the one the links lead to, so the links keep working. A new
+// file gets the permissions of the file it replaces, else the usual ones for a new file.
 class PreparedReplacement {
  public:
   PreparedReplacement(const std::string& path, std::string_view bytes);  // throws DosError
