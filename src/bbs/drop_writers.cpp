@@ -9,13 +9,22 @@
 #include "bbs/door_context.h"
 #include "bbs/drop_files.h"
 #include "platform/dos_files.h"
+#include "platform/process_end.h"
 #include "platform/text_helpers.h"
 
 namespace {
 
+// Location labels of the error report, one per writer.
+constexpr int16_t kWriteDoorSysLabel = 130;
+constexpr int16_t kWriteCallinfoLabel = 135;
+constexpr int16_t kWriteDorinfoLabel = 140;
+constexpr int16_t kWriteSfdoorsLabel = 145;
+constexpr int16_t kWriteUserinfoLabel = 150;
+constexpr int16_t kWriteTribbsLabel = 155;
+
 class DropWriter {
  public:
-  DropWriter() : file_(door.dropFilePath, TextFileWriter::Mode::Replace) {}
+  explicit DropWriter(int16_t label) : file_(PathUnder(label), TextFileWriter::Mode::Replace) {}
   void Line(std::string_view text) { file_.WriteLine(text); }
   void Number(long long value) { file_.WriteLine(Decimal(value)); }
   void YesNo(Flag flag) { file_.WriteLine(flag ? "Y" : "N"); }
@@ -24,6 +33,13 @@ class DropWriter {
   void Close() { file_.Close(); }
 
  private:
+  // The drop file's path, once the writer's label is set: a failure from here on is logged under
+  // the writer's label, not under whatever ran before it.
+  static const std::string& PathUnder(int16_t label) {
+    errorLabel = label;
+    return door.dropFilePath;
+  }
+
   TextFileWriter file_;
 };
 
@@ -35,7 +51,7 @@ std::string SignedDecimal(long long value) {
 }  // namespace
 
 void WriteDoorSys() {
-  DropWriter out;
+  DropWriter out(kWriteDoorSysLabel);
   out.Line(door.comPortName);
   out.Pass(2);
   out.Number(door.parity);
@@ -95,7 +111,7 @@ void WriteDoorSys() {
 }
 
 void WriteCallinfoBbs() {
-  DropWriter out;
+  DropWriter out(kWriteCallinfoLabel);
   out.Line(door.fullName);
   static constexpr std::string_view kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "LOCAL"};
   std::string code = door.connectSpeed;
@@ -140,7 +156,7 @@ void WriteCallinfoBbs() {
 }
 
 void WriteDorinfoDef() {
-  DropWriter out;
+  DropWriter out(kWriteDorinfoLabel);
   out.Pass(1);
   out.Pass(2);
   out.Pass(3);
@@ -158,7 +174,7 @@ void WriteDorinfoDef() {
 }
 
 void WriteSfdoorsDat() {
-  DropWriter out;
+  DropWriter out(kWriteSfdoorsLabel);
   out.Number(door.userRecord);
   out.Line(door.fullName);
   out.Line(door.password);
@@ -194,7 +210,7 @@ void WriteSfdoorsDat() {
 
 // Only USERINFO.DAT goes back; the DOOR.SYS read beside it stays as it was.
 void WriteUserinfoDat() {
-  DropWriter out;
+  DropWriter out(kWriteUserinfoLabel);
   out.Line(door.fullName);
   out.Line(door.connectSpeed);
   out.Pass(3);
@@ -218,7 +234,7 @@ void WriteUserinfoDat() {
 }
 
 void WriteTribbsSys() {
-  DropWriter out;
+  DropWriter out(kWriteTribbsLabel);
   out.Number(door.userRecord);
   out.Line(door.fullName);
   out.Line(door.password);

@@ -7,6 +7,8 @@
 #include "bbs/door_context.h"
 #include "bbs/drop_files.h"
 #include "game/program_state.h"
+#include "platform/process_end.h"
+#include "screen/error_trap.h"
 #include "support/door_test.h"
 #include "support/drop_fixtures.h"
 
@@ -157,6 +159,39 @@ TEST_F(DropWriters, LocalAndZeroSpeedsGoBackAsZero) {
     std::vector<std::string> golden = DropFixtureLines(c.golden);
     for (const auto& [n, text] : c.written) golden[n - 1] = text;
     EXPECT_EQ(ReadFile("DROP"), JoinLines(golden));
+  }
+}
+
+// Each writer logs a failure under its own label, whatever ran before it.
+TEST_F(DropWriters, AFailedWriteIsLoggedUnderTheWritersLabel) {
+  const struct {
+    const char* fixture;
+    const char* dosName;
+    void (*reader)();
+    void (*writer)();
+    int label;
+  } cases[] = {
+      {"door.sys", "NODE/DOOR.SYS", ReadDoorSys, WriteDoorSys, 130},
+      {"callinfo.bbs", "NODE/CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs, 135},
+      {"dorinfo1.def", "NODE/DORINFO1.DEF", ReadDorinfoDef, WriteDorinfoDef, 140},
+      {"sfdoors.dat", "NODE/SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat, 145},
+      {"userinfo.dat", "NODE/USERINFO.DAT", ReadUserinfoDat, WriteUserinfoDat, 150},
+      {"tribbs.sys", "NODE/TRIBBS.SYS", ReadTribbsSys, WriteTribbsSys, 155},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dosName);
+    ResetProgramState();
+    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
+    std::filesystem::create_directory(std::filesystem::path(dir) / "NODE");
+    CopyFixture("dropfiles/door.sys", "NODE/DOOR.SYS");
+    CopyFixture("dropfiles/" + std::string(c.fixture), c.dosName);
+    door.dropFilePath = c.dosName;
+    ASSERT_EQ(Run(c.reader), 0);
+    std::filesystem::remove_all(std::filesystem::path(dir) / "NODE");  // the node directory is gone
+    errorLabel = 70;                                                   // a screen file was shown
+    EXPECT_EQ(Run(c.writer), kFatalExitCode);
+    EXPECT_EQ(ReadFile("TESSEL.ERR").rfind(ErrorLogLine(53, c.label), 0), 0u)
+        << ReadFile("TESSEL.ERR");
   }
 }
 
