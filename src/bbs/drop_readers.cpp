@@ -35,13 +35,24 @@ std::string Right(std::string_view text, size_t count) {
   return std::string(text.size() <= count ? text : text.substr(text.size() - count));
 }
 
-// The lines of a drop file, numbered from 1; lines past the end read as empty.
+// "1 line", "3 lines".
+std::string LineCount(size_t count) {
+  return Decimal(static_cast<long long>(count)) + (count == 1 ? " line" : " lines");
+}
+
+// The lines of a drop file, numbered from 1; lines past the end read as empty. A file that ends
+// before the line with the caller's minutes left is cut short or garbled: it is refused before
+// anything is taken from it, so that it is never written back as if it were whole.
 class DropLines {
  public:
-  DropLines(int16_t label, size_t maxLines) {
+  DropLines(int16_t label, size_t maxLines, size_t minutesLine) {
     errorLabel = label;
     if (!FileExists(door.dropFilePath)) DropFileMissing(label);
     lines_ = ReadTextLines(door.dropFilePath, maxLines);
+    if (lines_.size() < minutesLine)
+      ThrowDosError(62, door.dropFilePath + " has " + LineCount(lines_.size()) +
+                            "; the caller's minutes left are on line " +
+                            Decimal(static_cast<long long>(minutesLine)));
   }
   const std::string& Raw(size_t n) const {
     static const std::string empty;
@@ -96,7 +107,7 @@ void ValidatePort() {
 }  // namespace
 
 void ReadDoorSys() {
-  DropLines in(kDoorSysLabel, 52);
+  DropLines in(kDoorSysLabel, 52, 19);
   door.dropFileKind = DropFileKind::DoorSys;
   door.comPortName = in.Text(1);
   door.connectSpeed = in.Text(2);
@@ -158,7 +169,7 @@ void ReadDoorSys() {
 }
 
 void ReadCallinfoBbs() {
-  DropLines in(kCallinfoLabel, 36);
+  DropLines in(kCallinfoLabel, 36, 5);
   door.dropFileKind = DropFileKind::CallinfoBbs;
   door.localDisplay = kTrue;
   door.fullName = in.Text(1);
@@ -214,7 +225,7 @@ void ReadCallinfoBbs() {
 }
 
 void ReadDorinfoDef() {
-  DropLines in(kDorinfoLabel, 13);
+  DropLines in(kDorinfoLabel, 13, 12);
   door.dropFileKind = DropFileKind::DorinfoDef;
   in.Pass(1);
   in.Pass(2);
@@ -246,7 +257,7 @@ void ReadDorinfoDef() {
 }
 
 void ReadSfdoorsDat() {
-  DropLines in(kSfdoorsLabel, 33);
+  DropLines in(kSfdoorsLabel, 33, 7);
   door.dropFileKind = DropFileKind::SfdoorsDat;
   LocalDateTime now = TheMachine().Now();
   door.localDisplay = kTrue;
@@ -304,7 +315,7 @@ void ReadUserinfoDat() {
   door.dropFilePath = userinfoPath.substr(0, directoryLength) + "DOOR.SYS";
   ReadDoorSys();
   door.dropFilePath = userinfoPath;
-  DropLines in(kUserinfoLabel, 19);
+  DropLines in(kUserinfoLabel, 19, 8);
   door.dropFileKind = DropFileKind::UserinfoDat;
   door.fullName = in.Text(1);
   door.connectSpeed = in.Text(2);
@@ -331,7 +342,7 @@ void ReadUserinfoDat() {
 // GTUSER.BBS is one line of blank-separated fields: a security letter, first and last name, an
 // unused field, the speed, the terminal, the last call date, two minute counts and the logon time.
 void ReadGtuserBbs() {
-  DropLines in(kGtuserLabel, 1);
+  DropLines in(kGtuserLabel, 1, 0);  // the line itself is checked below
   door.dropFileKind = DropFileKind::GtuserBbs;
   std::string line = in.Text(1);
   if (line.empty()) ThrowDosError(62, "GTUSER.BBS is empty");
@@ -382,7 +393,7 @@ void ReadGtuserBbs() {
 }
 
 void ReadTribbsSys() {
-  DropLines in(kTribbsLabel, 18);
+  DropLines in(kTribbsLabel, 18, 7);
   door.dropFileKind = DropFileKind::TribbsSys;
   door.userRecord = in.Int16(1);
   door.fullName = in.Raw(2);

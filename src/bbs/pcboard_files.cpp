@@ -139,9 +139,16 @@ std::string CurrentHhMm() {
   EndStartup();
 }
 
-std::string LoadRecord(const std::string& path, size_t length, long number) {
+// The one record of PCBOARD.SYS or USERS.SYS. A file shorter than its record is cut short: its
+// missing bytes would read as zeros (no minutes, level 0) and go back to the BBS as if they were
+// the caller's, so it is refused.
+std::string LoadWholeRecord(const std::string& path, size_t length) {
+  int64_t size = DosFileLength(path);
+  if (size < static_cast<int64_t>(length))
+    ThrowDosError(62, path + " has " + Decimal(size) + " bytes; its record is " +
+                          Decimal(static_cast<long long>(length)) + " bytes long");
   RecordFile file(path, length, RecordFile::Mode::Read);
-  return file.Read(number);
+  return file.Read(1);
 }
 
 // Writes one record into an existing file; the bytes around it stay as they are.
@@ -326,7 +333,7 @@ void ReadPcboardSys() {
   errorLabel = kReadPcboardLabel;
   door.dropFileKind = DropFileKind::PcboardSys;
   if (!FileExists(door.dropFilePath)) DropFileMissing(kReadPcboardLabel);
-  door.pcboardSysImage = LoadRecord(door.dropFilePath, kPcboardSysLength, 1);
+  door.pcboardSysImage = LoadWholeRecord(door.dropFilePath, kPcboardSysLength);
   TakePcboardSysFields(door.pcboardSysImage, true);
   // An empty connect speed means the BBS did not set up the call: nothing is shown or written.
   if (door.connectSpeed.empty()) EndStartup();
@@ -343,16 +350,16 @@ void ReadUsersSys() {
   if (!FileExists(pcboardSys) ||
       DosFileLength(pcboardSys) < static_cast<int64_t>(kPcboardSysLength))
     ShortPcboardSysNotice();
-  door.pcboardSysImage = LoadRecord(pcboardSys, kPcboardSysLength, 1);
+  door.pcboardSysImage = LoadWholeRecord(pcboardSys, kPcboardSysLength);
   TakePcboardSysFields(door.pcboardSysImage, false);
   if (door.connectSpeed.empty()) EndStartup();
   ReadPcboardDat(UsersSysDirectory() + "PCBOARD.DAT");
   door.usersFileImage = LoadUsersFileRecord();
   TakeUsersFileDates(door.usersFileImage);
 
-  std::string users = LoadRecord(door.dropFilePath, kUsersSysLength, 1);
+  std::string users = LoadWholeRecord(door.dropFilePath, kUsersSysLength);
   if (Int16At(users, 0) >= kAliasVersion)
-    users = LoadRecord(door.dropFilePath, kUsersSysAliasLength, 1);
+    users = LoadWholeRecord(door.dropFilePath, kUsersSysAliasLength);
   door.usersSysImage = users;
   TakeUsersSysFields(door.usersSysImage);
 }

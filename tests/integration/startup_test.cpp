@@ -259,6 +259,22 @@ TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
   EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
 }
 
+// A DOOR.SYS cut short after three lines would go back with level 0 and no minutes: it is refused
+// with the file's name and its line counts, logged, and left exactly as it was.
+TEST_F(Startup, ACutShortDoorSysIsRefusedAndLeftUntouched) {
+  std::vector<std::string> lines = DropFixtureLines("door.sys");
+  lines.resize(3);
+  const std::string bytes = JoinLines(lines);
+  WriteFile("DOOR.SYS", bytes);
+  Config("DOOR.CFG", "DOOR.SYS");
+  EXPECT_EQ(Start("DOOR.CFG /FD"), 1);
+  EXPECT_EQ(ReadFile("DOOR.SYS"), bytes);
+  EXPECT_EQ(ErrorLog().rfind("Tessel: ERROR #  62  in Line 30  ON ", 0), 0u) << ErrorLog();
+  EXPECT_EQ(ScreenAt(20, 20, 14), "Input Past End");
+  EXPECT_EQ(ScreenAt(22, 1, 62), "DOOR.SYS has 3 lines; the caller's minutes left are on line 19");
+  EXPECT_EQ(machine.lineOpens, 0);
+}
+
 TEST_F(Startup, AConfigurationFileMissingOrShortIsAFatalError) {
   const struct {
     const char* what;

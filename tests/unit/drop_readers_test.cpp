@@ -9,6 +9,7 @@
 #include "bbs/door_context.h"
 #include "bbs/drop_files.h"
 #include "game/program_state.h"
+#include "platform/text_helpers.h"
 #include "screen/error_trap.h"
 #include "support/door_test.h"
 #include "support/drop_fixtures.h"
@@ -387,6 +388,59 @@ TEST_F(DropReaders, MissingOrUnreadableFileEndsTheDoor) {
     EXPECT_EQ(Run(c.reader), kFatalExitCode);
     EXPECT_NE(ReadFile("TESSEL.ERR").find(ErrorLogLine(c.error, c.label)), std::string::npos)
         << ReadFile("TESSEL.ERR");
+  }
+}
+
+// A file that ends before the line with the caller's minutes left is refused before the door
+// takes anything from it: error 62 under the reader's label, the file named with its line counts
+// under the banner, and the file left as it was. One line more and it is read.
+TEST_F(DropReaders, AFileCutShortBeforeTheMinutesLeftIsRefused) {
+  const struct {
+    const char* dosName;
+    const char* fixture;
+    void (*reader)();
+    size_t minutesLine;
+    int label;
+    const char* shortName;  // the file that is cut short, when it is not the one read
+  } cases[] = {
+      {"DOOR.SYS", "door.sys", ReadDoorSys, 19, 30, nullptr},
+      {"CALLINFO.BBS", "callinfo.bbs", ReadCallinfoBbs, 5, 20, nullptr},
+      {"DORINFO1.DEF", "dorinfo1.def", ReadDorinfoDef, 12, 40, nullptr},
+      {"SFDOORS.DAT", "sfdoors.dat", ReadSfdoorsDat, 7, 120, nullptr},
+      {"USERINFO.DAT", "userinfo.dat", ReadUserinfoDat, 8, 75, nullptr},
+      {"USERINFO.DAT", "door.sys", ReadUserinfoDat, 19, 30, "DOOR.SYS"},
+      {"TRIBBS.SYS", "tribbs.sys", ReadTribbsSys, 7, 73, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string shortName = c.shortName != nullptr ? c.shortName : c.dosName;
+    for (size_t lines : {size_t{0}, size_t{1}, c.minutesLine - 1, c.minutesLine}) {
+      SCOPED_TRACE(shortName + " with " + std::to_string(lines) + " lines");
+      ResetProgramState();
+      std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
+      if (std::string(c.dosName) == "USERINFO.DAT") {
+        WriteFile("USERINFO.DAT", DropFixture("userinfo.dat"));
+        WriteFile("DOOR.SYS", DropFixture("door.sys"));
+      }
+      std::vector<std::string> kept = DropFixtureLines(c.fixture);
+      kept.resize(lines);
+      const std::string bytes = JoinLines(kept);
+      WriteFile(shortName, bytes);
+      door.dropFilePath = c.dosName;
+      int exitCode = Run(c.reader);
+      EXPECT_EQ(ReadFile(shortName), bytes);
+      if (lines == c.minutesLine) {
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_FALSE(Exists("TESSEL.ERR"));
+        continue;
+      }
+      EXPECT_EQ(exitCode, kFatalExitCode);
+      EXPECT_EQ(ReadFile("TESSEL.ERR").rfind(ErrorLogLine(62, c.label), 0), 0u)
+          << ReadFile("TESSEL.ERR");
+      std::string counted = lines == 1 ? "1 line" : std::to_string(lines) + " lines";
+      EXPECT_EQ(TrimRight(ScreenRow(22)), shortName + " has " + counted +
+                                              "; the caller's minutes left are on line " +
+                                              std::to_string(c.minutesLine));
+    }
   }
 }
 

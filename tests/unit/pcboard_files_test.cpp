@@ -272,4 +272,41 @@ TEST_F(PcboardFiles, FileErrorsGoToTheErrorTrap) {
   }
 }
 
+// A record cut short would read its missing bytes as zeros (no minutes, level 0) and write them
+// back to the BBS as the caller's: it is refused under the reader's label, and nothing changes.
+TEST_F(PcboardFiles, ARecordCutShortIsRefusedAndLeftAsItWas) {
+  const struct {
+    const char* what;
+    const char* file;  // in the node directory
+    std::string bytes;
+    bool usersSys;
+    const char* logged;
+    const char* detail;
+  } cases[] = {
+      {"PCBOARD.SYS", "node1/pcboard.sys", PcboardFixture("pcboard.sys").substr(0, 100), false,
+       "ERROR #  62  in Line 50 ",
+       "NODE1\\PCBOARD.SYS has 100 bytes; its record is 128 bytes long"},
+      {"USERS.SYS 1499", "node1/users.sys", PcboardFixture("users1499.sys").substr(0, 257), true,
+       "ERROR #  62  in Line 60 ", "NODE1\\USERS.SYS has 257 bytes; its record is 258 bytes long"},
+      {"USERS.SYS 1500", "node1/users.sys", PcboardFixture("users1500.sys").substr(0, 258), true,
+       "ERROR #  62  in Line 60 ", "NODE1\\USERS.SYS has 258 bytes; its record is 285 bytes long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProgramState();
+    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
+    CopyFixture("pcboard/pcboard.sys", "node1/pcboard.sys");
+    if (c.usersSys)
+      UsersSysCall("users1499.sys");
+    else
+      PcboardCall();
+    WriteFile(c.file, c.bytes);
+    EXPECT_EQ(Run(c.usersSys ? ReadUsersSys : ReadPcboardSys), 1);
+    EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << ErrorLog();
+    EXPECT_EQ(ScreenRow(22).substr(0, std::string(c.detail).size()), c.detail);
+    EXPECT_EQ(ReadFile(c.file), c.bytes);
+    EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users"));
+  }
+}
+
 }  // namespace
