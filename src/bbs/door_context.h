@@ -125,10 +125,11 @@ struct DoorContext {
   std::string usersFileImage;
   std::string usersSysImage;
 
-  // Lines of the drop file the door does not interpret, by line number, written back in place
-  // (a number slot where the line is kept as a number).
-  std::array<std::string, 53> passLine;
-  std::array<int32_t, 53> passNumber{};
+  // The text drop file's lines as read (trimmed, by line number) and how many it had. The writers
+  // put the lines the door does not interpret back from here, and write a number the door did not
+  // change in the words the BBS wrote it.
+  std::array<std::string, 53> lineText;
+  int16_t dropFileLines = 0;
 
   // Framework working fields.
   int32_t lastKeyTime = 0;

@@ -1,6 +1,6 @@
 // The readers of DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS and
-// TRIBBS.SYS. Each fills the door context from its file and keeps the lines the door does not
-// interpret in passLine / passNumber under their line numbers, for the writer to put back.
+// TRIBBS.SYS. Each fills the door context from its file; the text of every line stays in
+// lineText under its line number, for the writer to put back.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -40,9 +40,10 @@ std::string LineCount(size_t count) {
   return Decimal(static_cast<long long>(count)) + (count == 1 ? " line" : " lines");
 }
 
-// The lines of a drop file, numbered from 1; lines past the end read as empty. A file that ends
-// before the line with the caller's minutes left is cut short or garbled: it is refused before
-// anything is taken from it, so that it is never written back as if it were whole.
+// The lines of a drop file, numbered from 1; lines past the end read as empty. Each line's trimmed
+// text is kept in lineText for the writer. A file that ends before the line with the caller's
+// minutes left is cut short or garbled: it is refused before anything is taken from it, so that it
+// is never written back as if it were whole.
 class DropLines {
  public:
   DropLines(int16_t label, size_t maxLines, size_t minutesLine) {
@@ -53,6 +54,8 @@ class DropLines {
       ThrowDosError(62, door.dropFilePath + " has " + LineCount(lines_.size()) +
                             "; the caller's minutes left are on line " +
                             Decimal(static_cast<long long>(minutesLine)));
+    for (size_t n = 1; n <= maxLines; ++n) door.lineText[n] = Text(n);
+    door.dropFileLines = static_cast<int16_t>(lines_.size());
   }
   const std::string& Raw(size_t n) const {
     static const std::string empty;
@@ -63,10 +66,6 @@ class DropLines {
   int32_t Int32(size_t n) const { return ToInt32(Raw(n)); }
   Flag YesFlag(size_t n) const { return Text(n) == "Y" ? kTrue : kFalse; }
   Flag TrueFlag(size_t n) const { return Upper(Text(n)) == "TRUE" ? kTrue : kFalse; }
-  // Keeps the trimmed line (or its number) for the writer.
-  void Pass(size_t n) const { door.passLine[n] = Text(n); }
-  void PassNumber(size_t n) const { door.passNumber[n] = Int32(n); }
-  void PassNumber16(size_t n) const { door.passNumber[n] = Int16(n); }
 
  private:
   std::vector<std::string> lines_;
@@ -111,7 +110,6 @@ void ReadDoorSys() {
   door.dropFileKind = DropFileKind::DoorSys;
   door.comPortName = in.Text(1);
   door.connectSpeed = in.Text(2);
-  in.Pass(2);
   ValidatePort();
   door.parity = in.Int16(3);
   door.nodeNumber = in.Int16(4);
@@ -145,14 +143,9 @@ void ReadDoorSys() {
   door.dailyDownloadK = in.Int32(30);
   door.dailyDownloadKLimit = in.Int32(31);
   door.birthDate = in.Text(32);
-  in.Pass(33);
-  in.Pass(34);
-  in.Pass(35);
   door.alias = in.Text(36);
   door.eventTime = in.Text(37);
   door.errorCorrected = in.YesFlag(38);
-  in.Pass(39);
-  in.Pass(40);
   door.defaultColor = in.Int16(41);
   door.timeCredits = in.Int16(42);
   door.lastScanDate = in.Text(43);
@@ -190,16 +183,12 @@ void ReadCallinfoBbs() {
   door.password = in.Text(7);
   door.userRecord = in.Int16(8);
   door.minutesUsed = in.Int16(9);
-  in.Pass(10);
-  in.Pass(11);
   SetLogonTime(Trim(Mid(in.Text(11), 1, 5)));
   door.conferences = in.Text(12);
   door.filesToday = in.Int32(13);
   door.dailyDownloadKLimit = in.Int32(14);
   door.dailyDownloadK = in.Int32(15);
-  in.PassNumber(16);
   door.homePhone = in.Text(17);
-  in.Pass(18);
   door.lastCallDate = Mid(in.Text(18), 1, 8);
   std::replace(door.lastCallDate.begin(), door.lastCallDate.end(), '/', '-');
   door.expertMode = in.Text(19);
@@ -207,19 +196,14 @@ void ReadCallinfoBbs() {
   door.lastScanDate = in.Text(21);
   door.timesOn = in.Int16(22);
   door.pageLength = in.Int16(23);
-  in.Pass(24);
   door.uploads = in.Int32(25);
   door.downloads = in.Int32(26);
-  in.Pass(27);
-  in.Pass(28);
   if (Upper(in.Text(28)) == "LOCAL") MakeLocal();
   door.comPortName = in.Text(29);
   ValidatePort();
   door.birthDate = in.Text(30);
   door.nodeNumber = 1;
   if (!in.Text(31).empty()) door.portSpeed = in.Text(31);
-  for (size_t n : {32, 33, 34, 36})
-    if (!in.Text(n).empty()) in.Pass(n);
   if (in.Text(33).find("MNP") != std::string::npos) door.errorCorrected = kTrue;
   if (!in.Text(35).empty()) door.nodeNumber = std::max<int16_t>(in.Int16(35), 1);
 }
@@ -227,15 +211,10 @@ void ReadCallinfoBbs() {
 void ReadDorinfoDef() {
   DropLines in(kDorinfoLabel, 13, 12);
   door.dropFileKind = DropFileKind::DorinfoDef;
-  in.Pass(1);
-  in.Pass(2);
-  in.Pass(3);
   door.comPortName = in.Text(4);
-  in.Pass(5);
   // "19200 BAUD,N,8,1" gives its first word; a bare "57600" is the speed itself.
   std::string speed = in.Text(5);
   door.connectSpeed = speed.substr(0, speed.find(' '));
-  in.Pass(6);
   door.firstName = in.Text(7);
   door.lastName = in.Text(8);
   door.fullName = door.firstName + " " + door.lastName;
@@ -244,7 +223,6 @@ void ReadDorinfoDef() {
   door.useColor = door.graphicsMode == "0" ? kFalse : kTrue;
   door.securityLevel = in.Int32(11);
   door.minutesLeftAtEntry = in.Int16(12);
-  if (!in.Text(13).empty()) in.Pass(13);
   ValidatePort();
   // The node is the digit of DORINFOn.DEF.
   double node = LeadingNumber(Mid(Right(door.dropFilePath, 12), 8, 1));
@@ -275,9 +253,6 @@ void ReadSfdoorsDat() {
     MakeLocal();
   door.comPort = in.Int16(6);
   door.minutesLeftAtEntry = in.Int16(7);
-  in.PassNumber(8);
-  in.Pass(9);
-  in.Pass(10);
   if (in.TrueFlag(10)) {
     door.ansiDetected = kTrue;
     door.useColor = kTrue;
@@ -287,16 +262,10 @@ void ReadSfdoorsDat() {
   door.downloads = in.Int32(13);
   door.minutesAllowed = in.Int16(14);
   // Logon as seconds after midnight; shown as hours and minutes without leading zeros.
-  in.PassNumber(15);
-  int32_t seconds = door.passNumber[15];
+  int32_t seconds = in.Int32(15);
   door.logonTime = Decimal(seconds / 3600) + ":" + Decimal(seconds % 3600 / 60);
-  in.PassNumber(16);
-  for (size_t n : {17, 18, 19, 20}) in.Pass(n);
   door.errorCorrected = in.TrueFlag(21);
-  in.Pass(22);
-  in.Pass(23);
   door.nodeNumber = in.Int16(24);
-  in.PassNumber(25);
   door.filesToday = in.Int32(26);
   door.dailyDownloadKLimit = in.Int32(27);
   door.dailyDownloadK = in.Int32(28);
@@ -304,7 +273,6 @@ void ReadSfdoorsDat() {
   door.downloadKTotal = in.Int32(30);
   door.homePhone = in.Text(31);
   door.city = in.Text(32);
-  if (!in.Text(33).empty()) in.Pass(33);
 }
 
 // USERINFO.DAT comes with a DOOR.SYS in the same directory: that one is read first, then
@@ -319,23 +287,12 @@ void ReadUserinfoDat() {
   door.dropFileKind = DropFileKind::UserinfoDat;
   door.fullName = in.Text(1);
   door.connectSpeed = in.Text(2);
-  in.Pass(3);
-  door.passLine[39] = in.Text(4);  // the ANSI-supported text of DOOR.SYS line 39
+  door.lineText[39] = in.Text(4);  // the ANSI-supported text of DOOR.SYS line 39
   door.errorCorrected = in.YesFlag(5);
-  in.Pass(6);
   SetLogonTime(Trim(Mid(in.Text(6), 1, 5)));
-  in.Pass(7);
   door.minutesLeftAtEntry = in.Int16(8);
-  in.Pass(9);
   door.lastConference = in.Int16(10);
-  in.PassNumber16(11);
-  in.Pass(12);
-  in.PassNumber16(13);
-  in.Pass(14);
   door.alias = in.Text(15);
-  in.Pass(16);
-  in.PassNumber(17);
-  in.PassNumber(18);
   door.lastScanDate = in.Text(19);
 }
 
@@ -413,9 +370,9 @@ void ReadTribbsSys() {
   if (door.connectSpeed == "0") MakeLocal();
   door.portSpeed = in.Raw(14);
   if (door.portSpeed == "0") door.portSpeed = door.connectSpeed;
-  door.passLine[15] = in.Raw(15);
+  door.lineText[15] = in.Raw(15);  // this format keeps the blanks of the lines it passes on
   door.errorCorrected = in.YesFlag(16);
-  door.passLine[17] = in.Raw(17);
+  door.lineText[17] = in.Raw(17);
   door.sysopName = in.Text(18);
   blank = door.sysopName.find(' ');
   if (blank != std::string::npos) {

@@ -1,10 +1,13 @@
 // The writers of DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT and TRIBBS.SYS.
 // Each recreates the whole file at dropFilePath from the door context, with the lines its reader
-// kept in passLine / passNumber back in their places. The new file replaces the old one only once
-// it is complete.
+// kept in lineText back in their places. The new file replaces the old one only once it is
+// complete.
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "bbs/door_context.h"
 #include "bbs/drop_files.h"
@@ -22,14 +25,40 @@ constexpr int16_t kWriteSfdoorsLabel = 145;
 constexpr int16_t kWriteUserinfoLabel = 150;
 constexpr int16_t kWriteTribbsLabel = 155;
 
+// The value a field of the door's width took from a line's text.
+template <typename Field>
+Field ParsedAs(std::string_view text) {
+  static_assert(std::is_same_v<Field, int16_t> || std::is_same_v<Field, int32_t>);
+  if constexpr (std::is_same_v<Field, int16_t>)
+    return ToInt16(text);
+  else
+    return ToInt32(text);
+}
+
 class DropWriter {
  public:
-  explicit DropWriter(int16_t label) : file_(PathUnder(label), TextFileWriter::Mode::Replace) {}
-  void Line(std::string_view text) { file_.WriteLine(text); }
-  void Number(long long value) { file_.WriteLine(Decimal(value)); }
-  void YesNo(Flag flag) { file_.WriteLine(flag ? "Y" : "N"); }
-  void Pass(size_t n) { file_.WriteLine(door.passLine[n]); }
-  void PassNumber(size_t n) { Number(door.passNumber[n]); }
+  // A file is written with at most maxLines lines; the ones after that are left out.
+  DropWriter(int16_t label, size_t maxLines = std::numeric_limits<size_t>::max())
+      : file_(PathUnder(label), TextFileWriter::Mode::Replace), linesLeft_(maxLines) {}
+  void Line(std::string_view text) {
+    if (linesLeft_ == 0) return;
+    --linesLeft_;
+    file_.WriteLine(text);
+  }
+  // A number the door did not change goes back in the words the BBS wrote it on line n (a value
+  // clamped to the field, a leading zero or sign); a changed one as its decimal.
+  template <typename Field>
+  void Number(size_t n, Field value) {
+    Line(NumberText(n, value));
+  }
+  // The same with a blank in the sign position when it does not start with "-".
+  template <typename Field>
+  void SignedNumber(size_t n, Field value) {
+    std::string text = NumberText(n, value);
+    Line(text.starts_with('-') ? text : " " + text);
+  }
+  void YesNo(Flag flag) { Line(flag ? "Y" : "N"); }
+  void Pass(size_t n) { Line(door.lineText[n]); }
   void Close() { file_.Close(); }
 
  private:
@@ -39,23 +68,26 @@ class DropWriter {
     errorLabel = label;
     return door.dropFilePath;
   }
+  template <typename Field>
+  static std::string NumberText(size_t n, Field value) {
+    const std::string& read = door.lineText[n];
+    return ParsedAs<Field>(read) == value ? read : Decimal(value);
+  }
 
   TextFileWriter file_;
+  size_t linesLeft_;
 };
-
-// A decimal with a blank in the sign position when not negative.
-std::string SignedDecimal(long long value) {
-  return (value < 0 ? "" : " ") + Decimal(value);
-}
 
 }  // namespace
 
+// DOOR.SYS goes back as long as it came, so a short file gets no lines it did not have; every
+// file the reader took holds line 19, the caller's minutes left.
 void WriteDoorSys() {
-  DropWriter out(kWriteDoorSysLabel);
+  DropWriter out(kWriteDoorSysLabel, static_cast<size_t>(door.dropFileLines));
   out.Line(door.comPortName);
   out.Pass(2);
-  out.Number(door.parity);
-  out.Number(door.nodeNumber);
+  out.Number(3, door.parity);
+  out.Number(4, door.nodeNumber);
   out.Line(door.portSpeed);
   out.YesNo(door.localDisplay);
   out.YesNo(door.printerOn);
@@ -66,28 +98,25 @@ void WriteDoorSys() {
   out.Line(door.homePhone);
   out.Line(door.dataPhone);
   out.Line(door.password);
-  out.Number(door.securityLevel);
-  out.Number(door.timesOn);
+  out.Number(15, door.securityLevel);
+  out.Number(16, door.timesOn);
   out.Line(door.lastCallDate);
   out.Line(door.secondsLeftText);
-  out.Number(door.timeLeft);
+  out.Number(19, door.timeLeft);
   out.Line(door.graphicsMode);
-  out.Number(door.pageLength);
+  out.Number(21, door.pageLength);
   out.Line(door.expertMode);
   out.Line(door.conferences);
   out.Line(TrimLeft(door.conferenceFrom));
   out.Line(door.expirationDate);
-  out.Number(door.userRecord);
+  out.Number(26, door.userRecord);
   out.Line(door.protocol);
-  out.Number(door.uploads);
-  out.Number(door.downloads);
-  out.Number(door.dailyDownloadK);
-  out.Number(door.dailyDownloadKLimit);
+  out.Number(28, door.uploads);
+  out.Number(29, door.downloads);
+  out.Number(30, door.dailyDownloadK);
+  out.Number(31, door.dailyDownloadKLimit);
   out.Line(door.birthDate);
-  // A file that came without its directory lines goes back in the same short form.
-  if (door.passLine[33].empty()) return out.Close();
   out.Pass(33);
-  if (door.passLine[34].empty()) return out.Close();
   out.Pass(34);
   out.Pass(35);
   out.Line(door.alias);
@@ -95,18 +124,18 @@ void WriteDoorSys() {
   out.YesNo(door.errorCorrected);
   out.Pass(39);
   out.Pass(40);
-  out.Number(door.defaultColor);
-  out.Number(door.timeCredits);
+  out.Number(41, door.defaultColor);
+  out.Number(42, door.timeCredits);
   out.Line(door.lastScanDate);
   out.Line(door.logonTime);
   out.Line(door.lastCallTime);
-  out.Number(door.maxDailyFiles);
-  out.Number(door.filesToday);
-  out.Number(door.uploadKTotal);
-  out.Number(door.downloadKTotal);
+  out.Number(46, door.maxDailyFiles);
+  out.Number(47, door.filesToday);
+  out.Number(48, door.uploadKTotal);
+  out.Number(49, door.downloadKTotal);
   out.Line(door.comment);
-  out.Number(door.doorsOpened);
-  out.Number(door.messagesLeft);
+  out.Number(51, door.doorsOpened);
+  out.Number(52, door.messagesLeft);
   out.Close();
 }
 
@@ -119,29 +148,29 @@ void WriteCallinfoBbs() {
     if (door.connectSpeed == kSpeeds[i]) code = Decimal(static_cast<long long>(i));
   out.Line(code);
   out.Line(door.city);
-  out.Number(door.securityLevel);
-  out.Number(door.timeLeft);
+  out.Number(4, door.securityLevel);
+  out.Number(5, door.timeLeft);
   out.Line(door.graphicsMode);
   out.Line(door.password);
-  out.Number(door.userRecord);
-  out.Number(door.minutesUsed);
+  out.Number(8, door.userRecord);
+  out.Number(9, door.minutesUsed);
   out.Pass(10);
   out.Pass(11);
   out.Line(door.conferences);
-  out.Number(door.filesToday);
-  out.Number(door.dailyDownloadKLimit);
-  out.Number(door.dailyDownloadK);
-  out.PassNumber(16);
+  out.Number(13, door.filesToday);
+  out.Number(14, door.dailyDownloadKLimit);
+  out.Number(15, door.dailyDownloadK);
+  out.Pass(16);
   out.Line(door.homePhone);
   out.Pass(18);
   out.Line(door.expertMode);
   out.Line(door.protocol);
   out.Line(door.lastScanDate);
-  out.Number(door.timesOn);
-  out.Number(door.pageLength);
+  out.Number(22, door.timesOn);
+  out.Number(23, door.pageLength);
   out.Pass(24);
-  out.Number(door.uploads);
-  out.Number(door.downloads);
+  out.Number(25, door.uploads);
+  out.Number(26, door.downloads);
   out.Pass(27);
   out.Pass(28);
   out.Line(door.comPortName);
@@ -150,7 +179,7 @@ void WriteCallinfoBbs() {
   out.Pass(32);
   out.Pass(33);
   out.Pass(34);
-  out.Number(door.nodeNumber);
+  out.Number(35, door.nodeNumber);
   out.Pass(36);
   out.Close();
 }
@@ -167,44 +196,40 @@ void WriteDorinfoDef() {
   out.Line(door.lastName);
   out.Line(door.city);
   out.Line(door.graphicsMode);
-  out.Line(SignedDecimal(door.securityLevel));
-  out.Line(SignedDecimal(door.timeLeft));
-  if (!door.passLine[13].empty()) out.Pass(13);
+  out.SignedNumber(11, door.securityLevel);
+  out.SignedNumber(12, door.timeLeft);
+  if (!door.lineText[13].empty()) out.Pass(13);
   out.Close();
 }
 
 void WriteSfdoorsDat() {
   DropWriter out(kWriteSfdoorsLabel);
-  out.Number(door.userRecord);
+  out.Number(1, door.userRecord);
   out.Line(door.fullName);
   out.Line(door.password);
   out.Line(door.firstName);
   out.Line(door.connectSpeed == "LOCAL" ? "0" : door.connectSpeed);
-  out.Number(door.comPort);
-  out.Number(door.timeLeft);
-  out.PassNumber(8);
-  out.Pass(9);
-  out.Pass(10);
-  out.Number(door.securityLevel);
-  out.Number(door.uploads);
-  out.Number(door.downloads);
-  out.Number(door.minutesAllowed);
-  out.PassNumber(15);
-  out.PassNumber(16);
-  for (size_t n : {17, 18, 19, 20}) out.Pass(n);
+  out.Number(6, door.comPort);
+  out.Number(7, door.timeLeft);
+  for (size_t n : {8, 9, 10}) out.Pass(n);
+  out.Number(11, door.securityLevel);
+  out.Number(12, door.uploads);
+  out.Number(13, door.downloads);
+  out.Number(14, door.minutesAllowed);
+  for (size_t n : {15, 16, 17, 18, 19, 20}) out.Pass(n);
   out.Line(door.errorCorrected ? "TRUE" : "FALSE");
   out.Pass(22);
   out.Pass(23);
-  out.Number(door.nodeNumber);
-  out.PassNumber(25);
-  out.Number(door.filesToday);
-  out.Number(door.dailyDownloadKLimit);
-  out.Number(door.dailyDownloadK);
-  out.Number(door.uploadKTotal);
-  out.Number(door.downloadKTotal);
+  out.Number(24, door.nodeNumber);
+  out.Pass(25);
+  out.Number(26, door.filesToday);
+  out.Number(27, door.dailyDownloadKLimit);
+  out.Number(28, door.dailyDownloadK);
+  out.Number(29, door.uploadKTotal);
+  out.Number(30, door.downloadKTotal);
   out.Line(door.homePhone);
   out.Line(door.city);
-  if (!door.passLine[33].empty()) out.Pass(33);
+  if (!door.lineText[33].empty()) out.Pass(33);
   out.Close();
 }
 
@@ -218,35 +243,30 @@ void WriteUserinfoDat() {
   out.YesNo(door.errorCorrected);
   out.Pass(6);
   out.Pass(7);
-  out.Number(door.timeLeft);
+  out.Number(8, door.timeLeft);
   out.Pass(9);
-  out.Number(door.lastConference);
-  out.PassNumber(11);
-  out.Pass(12);
-  out.PassNumber(13);
-  out.Pass(14);
+  out.Number(10, door.lastConference);
+  for (size_t n : {11, 12, 13, 14}) out.Pass(n);
   out.Line(door.alias);
-  out.Pass(16);
-  out.PassNumber(17);
-  out.PassNumber(18);
+  for (size_t n : {16, 17, 18}) out.Pass(n);
   out.Line(Trim(door.lastScanDate));
   out.Close();
 }
 
 void WriteTribbsSys() {
   DropWriter out(kWriteTribbsLabel);
-  out.Number(door.userRecord);
+  out.Number(1, door.userRecord);
   out.Line(door.fullName);
   out.Line(door.password);
-  out.Number(door.securityLevel);
+  out.Number(4, door.securityLevel);
   out.Line(door.expertMode);
   out.YesNo(door.ansiDetected);
-  out.Number(door.timeLeft);
+  out.Number(7, door.timeLeft);
   out.Line(door.homePhone);
   out.Line(door.city);
   out.Line(door.birthDate);
-  out.Number(door.nodeNumber);
-  out.Number(door.comPort);
+  out.Number(11, door.nodeNumber);
+  out.Number(12, door.comPort);
   out.Line(door.connectSpeed == "LOCAL" ? "0" : door.connectSpeed);
   out.Line(door.portSpeed == "LOCAL" ? "0" : door.portSpeed);
   out.Pass(15);

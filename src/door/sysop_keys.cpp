@@ -35,8 +35,9 @@ void AdjustTime(int minutes) {
   RefreshStatus();
 }
 
+// A level read as "unlimited" (4294967295, held at the field's limit) stays at the limit.
 void AdjustLevel(int step) {
-  door.securityLevel += step;
+  door.securityLevel = ClampInt32(static_cast<double>(door.securityLevel) + step);
   RefreshStatus();
 }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "bbs/door_context.h"
 #include "door/input_engine.h"
+#include "platform/text_helpers.h"
 #include "screen/output.h"
 #include "screen/status_line.h"
 #include "support/game_visit.h"
@@ -50,25 +52,32 @@ class SysopKeysTest : public InputVisitTest {
 TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
   struct Case {
     std::vector<std::string> keys;
+    int32_t from;
     int16_t timeAdjust;
     int32_t level;
     const char* minutesLeft;
   };
+  // A level read as "unlimited" is held at its field's limit and stays there.
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
   const Case cases[] = {
-      {{kUp, kUp, kUp}, -15, 20, " 75"},
-      {{kDown}, 5, 20, " 55"},
-      {{kRight, kRight, kLeft}, 0, 21, " 60"},
+      {{kUp, kUp, kUp}, 20, -15, 20, " 75"},
+      {{kDown}, 20, 5, 20, " 55"},
+      {{kRight, kRight, kLeft}, 20, 0, 21, " 60"},
+      {{kRight}, kMax, 0, kMax, " 60"},
+      {{kLeft}, kMin, 0, kMin, " 60"},
   };
   for (const Case& c : cases) {
     door.timeAdjust = 0;
-    door.securityLevel = 20;
+    door.securityLevel = c.from;
     Press(c.keys);
     Visit([] { LineEntry(); });
     EXPECT_TRUE(returned);
     EXPECT_EQ(door.timeAdjust, c.timeAdjust);
     EXPECT_EQ(door.securityLevel, c.level);
     EXPECT_EQ(MinutesLeftShown(), c.minutesLeft);
-    EXPECT_NE(ScreenRowText(25).find("Sec(0)=" + std::to_string(c.level)), std::string::npos);
+    // The level's field holds 12 characters before "Times On".
+    EXPECT_EQ(ScreenRowText(25).substr(14, 12), PadRight("Sec(0)=" + std::to_string(c.level), 12));
     DiscardPending();
     StartAt(10, 0, 0, 60);
   }

@@ -77,7 +77,7 @@ TEST_F(DropReaders, DoorSysPortValidation) {
     Read("DOOR.SYS", Changed("door.sys", {{1, c.port}}), ReadDoorSys);
     EXPECT_EQ(door.comPort, c.comPort);
     EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.passLine[2], "38400");
+    EXPECT_EQ(door.lineText[2], "38400");
   }
 }
 
@@ -116,10 +116,7 @@ TEST_F(DropReaders, NumbersTooLargeForTheirFieldsAreClamped) {
   EXPECT_EQ(door.securityLevel, std::numeric_limits<int32_t>::min());
   EXPECT_EQ(door.minutesLeftAtEntry, std::numeric_limits<int16_t>::max());
   EXPECT_EQ(door.dailyDownloadKLimit, std::numeric_limits<int32_t>::max());
-  Read("SFDOORS.DAT", Changed("sfdoors.dat", {{8, "4294967295"}}), ReadSfdoorsDat);
-  EXPECT_EQ(door.passNumber[8], std::numeric_limits<int32_t>::max());
-  Read("USERINFO.DAT", Changed("userinfo.dat", {{11, "4294967295"}}), ReadUserinfoDat);
-  EXPECT_EQ(door.passNumber[11], std::numeric_limits<int16_t>::max());
+  EXPECT_EQ(door.lineText[31], "4294967295");  // kept for the writer as the BBS wrote it
 }
 
 TEST_F(DropReaders, CallinfoFillsTheContext) {
@@ -131,7 +128,7 @@ TEST_F(DropReaders, CallinfoFillsTheContext) {
   EXPECT_EQ(door.logonTime, "09:45");
   EXPECT_EQ(door.logonMinute, 585);
   EXPECT_EQ(door.lastCallDate, "12-19-94");
-  EXPECT_EQ(door.passNumber[16], 999999);
+  EXPECT_EQ(door.lineText[16], "999999");
   EXPECT_EQ(door.comPort, 2);
   EXPECT_EQ(door.portSpeed, "38400");
   EXPECT_EQ(door.errorCorrected, kTrue);
@@ -197,7 +194,7 @@ TEST_F(DropReaders, DorinfoNodeDigitAndSpeed) {
     EXPECT_EQ(door.nodeNumber, c.node);
     EXPECT_EQ(door.connectSpeed, c.connectSpeed);
     EXPECT_EQ(door.portSpeed, c.connectSpeed);
-    EXPECT_EQ(door.passLine[5], c.line5);
+    EXPECT_EQ(door.lineText[5], c.line5);
   }
 }
 
@@ -258,7 +255,7 @@ TEST_F(DropReaders, UserinfoOverridesTheDoorSysBesideIt) {
   EXPECT_EQ(door.logonTime, "09:50");
   EXPECT_EQ(door.alias, "JQS");
   EXPECT_EQ(door.lastConference, 3);
-  EXPECT_EQ(door.passLine[39], "Y");
+  EXPECT_EQ(door.lineText[39], "Y");
   // From the DOOR.SYS.
   EXPECT_EQ(door.comPort, 1);
   EXPECT_EQ(door.securityLevel, 100);

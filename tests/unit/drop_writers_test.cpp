@@ -74,23 +74,123 @@ TEST_F(DropWriters, UserinfoIsWrittenBackAndTheDoorSysBesideItIsLeftAlone) {
   EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
 }
 
-// DOOR.SYS goes back as long as it came: without line 33 it ends after 32, without 34 after 33.
+// DOOR.SYS goes back as long as it came, never with lines it did not have; empty directory lines
+// (33 and 34) in a whole file do not cut the lines after them.
 TEST_F(DropWriters, DoorSysIsWrittenBackInTheLengthItCameIn) {
   const struct {
     size_t linesRead;
-    size_t linesWritten;
-  } cases[] = {{31, 32}, {32, 32}, {33, 33}, {52, 52}};
+    std::vector<size_t> emptied;
+  } cases[] = {{19, {}}, {31, {}}, {32, {}}, {33, {}}, {40, {}}, {52, {}}, {52, {33, 34}}};
   std::vector<std::string> full = DropFixtureLines("door.sys");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.linesRead);
     ResetProgramState();
     std::vector<std::string> lines(full.begin(), full.begin() + c.linesRead);
+    std::vector<std::string> expected = DropFixtureLines("door.golden");
+    expected.resize(c.linesRead);
+    for (size_t n : c.emptied) lines[n - 1] = expected[n - 1] = "";
     WriteFile("DOOR.SYS", JoinLines(lines));
     ReadVisitWrite("DOOR.SYS", ReadDoorSys, WriteDoorSys);
-    std::vector<std::string> golden = DropFixtureLines("door.golden");
-    std::vector<std::string> expected(golden.begin(), golden.begin() + c.linesWritten);
-    if (c.linesRead < c.linesWritten) expected[c.linesWritten - 1] = "";
     EXPECT_EQ(ReadFile("DOOR.SYS"), JoinLines(expected));
+  }
+}
+
+// A visit that changes nothing writes every line back as the BBS wrote it: a number too large
+// for the door's field (Synchronet's 4294967295, 32768 in a 16-bit count), a leading zero or
+// sign, an empty number line, and the lines the door only passes on.
+TEST_F(DropWriters, NumbersTheDoorDidNotChangeGoBackAsRead) {
+  using Lines = std::vector<std::pair<size_t, std::string>>;
+  const struct {
+    const char* fixture;
+    const char* dosName;
+    void (*reader)();
+    void (*writer)();
+    Lines changes;  // from the fixture, so that every line is one the writer can give back
+  } cases[] = {
+      {"door.sys", "DOOR.SYS", ReadDoorSys, WriteDoorSys,
+       Lines{{4, "02"},
+             {15, "4294967295"},
+             {16, "0042"},
+             {17, "12-19-94"},
+             {20, "GR"},
+             {21, ""},
+             {31, "4294967295"},
+             {42, "+5"},
+             {46, "32768"},
+             {52, "-0"}}},
+      {"callinfo.bbs", "CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs,
+       Lines{{4, "4294967295"}, {9, "0012"}, {16, "4294967295"}, {22, "99999"}, {35, "03"}}},
+      {"dorinfo1.def", "DORINFO1.DEF", ReadDorinfoDef, WriteDorinfoDef,
+       Lines{{11, " 4294967295"}, {12, " 060"}}},
+      {"sfdoors.dat", "SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat,
+       Lines{{8, "4294967295"}, {11, "0100"}, {16, "4294967296"}, {25, "-99999999999"}}},
+      {"userinfo.dat", "USERINFO.DAT", ReadUserinfoDat, WriteUserinfoDat,
+       Lines{{8, "045"}, {11, "4294967295"}, {13, "32768"}, {17, "4294967295"}}},
+      {"tribbs.sys", "TRIBBS.SYS", ReadTribbsSys, WriteTribbsSys,
+       Lines{{4, "4294967295"}, {5, "Y"}, {12, "01"}, {18, "Sam Sysop"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ResetProgramState();
+    std::vector<std::string> lines = DropFixtureLines(c.fixture);
+    for (const auto& [n, text] : c.changes) lines[n - 1] = text;
+    const std::string bytes = JoinLines(lines);
+    CopyFixture("dropfiles/door.sys", "DOOR.SYS");  // beside USERINFO.DAT
+    WriteFile(c.dosName, bytes);
+    door.dropFilePath = c.dosName;
+    c.reader();
+    door.timeLeft = door.minutesLeftAtEntry;  // no time has passed
+    c.writer();
+    EXPECT_EQ(ReadFile(c.dosName), bytes);
+  }
+}
+
+// What the door changed goes back as its decimal, also from a value held at its field's limit.
+TEST_F(DropWriters, ChangedNumbersGoBackAsTheirDecimals) {
+  std::vector<std::string> lines = DropFixtureLines("door.sys");
+  lines[14] = "4294967295";
+  lines[18] = "0060";
+  WriteFile("DOOR.SYS", JoinLines(lines));
+  door.dropFilePath = "DOOR.SYS";
+  ReadDoorSys();
+  door.securityLevel -= 1;
+  door.timeLeft = 55;
+  WriteDoorSys();
+  std::vector<std::string> back = SplitLines(ReadFile("DOOR.SYS"));
+  EXPECT_EQ(back[14], "2147483646");
+  EXPECT_EQ(back[18], "55");
+}
+
+// Each writer logs a failure under its own label, whatever ran before it.
+TEST_F(DropWriters, AFailedWriteIsLoggedUnderTheWritersLabel) {
+  const struct {
+    const char* fixture;
+    const char* dosName;
+    void (*reader)();
+    void (*writer)();
+    int label;
+  } cases[] = {
+      {"door.sys", "NODE/DOOR.SYS", ReadDoorSys, WriteDoorSys, 130},
+      {"callinfo.bbs", "NODE/CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs, 135},
+      {"dorinfo1.def", "NODE/DORINFO1.DEF", ReadDorinfoDef, WriteDorinfoDef, 140},
+      {"sfdoors.dat", "NODE/SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat, 145},
+      {"userinfo.dat", "NODE/USERINFO.DAT", ReadUserinfoDat, WriteUserinfoDat, 150},
+      {"tribbs.sys", "NODE/TRIBBS.SYS", ReadTribbsSys, WriteTribbsSys, 155},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dosName);
+    ResetProgramState();
+    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
+    std::filesystem::create_directory(std::filesystem::path(dir) / "NODE");
+    CopyFixture("dropfiles/door.sys", "NODE/DOOR.SYS");
+    CopyFixture("dropfiles/" + std::string(c.fixture), c.dosName);
+    door.dropFilePath = c.dosName;
+    ASSERT_EQ(Run(c.reader), 0);
+    std::filesystem::remove_all(std::filesystem::path(dir) / "NODE");  // the node directory is gone
+    errorLabel = 70;                                                   // a screen file was shown
+    EXPECT_EQ(Run(c.writer), kFatalExitCode);
+    EXPECT_EQ(ReadFile("TESSEL.ERR").rfind(ErrorLogLine(53, c.label), 0), 0u)
+        << ReadFile("TESSEL.ERR");
   }
 }
 
@@ -159,39 +259,6 @@ TEST_F(DropWriters, LocalAndZeroSpeedsGoBackAsZero) {
     std::vector<std::string> golden = DropFixtureLines(c.golden);
     for (const auto& [n, text] : c.written) golden[n - 1] = text;
     EXPECT_EQ(ReadFile("DROP"), JoinLines(golden));
-  }
-}
-
-// Each writer logs a failure under its own label, whatever ran before it.
-TEST_F(DropWriters, AFailedWriteIsLoggedUnderTheWritersLabel) {
-  const struct {
-    const char* fixture;
-    const char* dosName;
-    void (*reader)();
-    void (*writer)();
-    int label;
-  } cases[] = {
-      {"door.sys", "NODE/DOOR.SYS", ReadDoorSys, WriteDoorSys, 130},
-      {"callinfo.bbs", "NODE/CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs, 135},
-      {"dorinfo1.def", "NODE/DORINFO1.DEF", ReadDorinfoDef, WriteDorinfoDef, 140},
-      {"sfdoors.dat", "NODE/SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat, 145},
-      {"userinfo.dat", "NODE/USERINFO.DAT", ReadUserinfoDat, WriteUserinfoDat, 150},
-      {"tribbs.sys", "NODE/TRIBBS.SYS", ReadTribbsSys, WriteTribbsSys, 155},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.dosName);
-    ResetProgramState();
-    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
-    std::filesystem::create_directory(std::filesystem::path(dir) / "NODE");
-    CopyFixture("dropfiles/door.sys", "NODE/DOOR.SYS");
-    CopyFixture("dropfiles/" + std::string(c.fixture), c.dosName);
-    door.dropFilePath = c.dosName;
-    ASSERT_EQ(Run(c.reader), 0);
-    std::filesystem::remove_all(std::filesystem::path(dir) / "NODE");  // the node directory is gone
-    errorLabel = 70;                                                   // a screen file was shown
-    EXPECT_EQ(Run(c.writer), kFatalExitCode);
-    EXPECT_EQ(ReadFile("TESSEL.ERR").rfind(ErrorLogLine(53, c.label), 0), 0u)
-        << ReadFile("TESSEL.ERR");
   }
 }
 
