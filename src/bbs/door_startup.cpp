@@ -160,11 +160,16 @@ void DoorStartup() {
   door.cursorCol = static_cast<int16_t>(localScreen.cursorCol);
 
   if (door.isLocal == 1) return;
-  // A serial device that cannot be opened leaves no caller to serve: the error log says so.
-  if (!OpenCallerLine()) {
-    errorLabel = kPortLabel;
-    ThrowDosError(68, "opening the serial line of COM" + Decimal(door.comPort));
+  // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
+  // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
+  // I/O and the port does not matter.
+  errorLabel = kPortLabel;
+  if (door.useFossil != 1 && door.comPort < 1) {
+    std::string port = door.comPortName.empty() ? Decimal(door.comPort) : door.comPortName;
+    ThrowDosError(68, "no COM port to open: the drop file's port is \"" + port + "\"");
   }
+  if (!OpenCallerLine())
+    ThrowDosError(68, "opening the serial line of COM" + Decimal(door.comPort));
   SerialPort::SetCarrierLossHandler(CarrierLost);
   SerialPort::ArmCarrierLoss();
 }

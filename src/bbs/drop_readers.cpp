@@ -2,6 +2,7 @@
 // TRIBBS.SYS. Each fills the door context from its file; the text of every line stays in
 // lineText under its line number, for the writer to put back.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,16 +92,27 @@ void MakeLocal() {
   door.isLocal = 1;
 }
 
-// The port is the number after the first three characters of its text (COM2 and COM2: give 2);
-// anything outside 1-15 means no port and a local call.
-void ValidatePort() {
-  double port = LeadingNumber(Mid(door.comPortName, 4));
-  if (port < 1 || port > 15) {
-    door.comPort = 0;
-    MakeLocal();
-  } else {
-    door.comPort = ClampInt16(port);
-  }
+bool StartsWithDigit(std::string_view text) {
+  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+// The number a port text names: "COM2" and "COM2:" (the number after the first three characters)
+// and a bare "2" all give 2. Nothing when the text holds no number (empty, "COM:", garbage).
+std::optional<int16_t> PortNumber(std::string_view text) {
+  std::string number = StartsWithDigit(text) ? std::string(text) : TrimLeft(Mid(text, 4));
+  if (!StartsWithDigit(number)) return std::nullopt;
+  return ClampInt16(LeadingNumber(number));
+}
+
+// Takes the port line, which goes back to the BBS as it was read. Only port 0 ("0", "COM0",
+// "COM0:") says the call is local. Any other text leaves it remote: with "/FD" the caller is on
+// standard I/O whatever the port says; on a serial line it names the COM port to open, and a port
+// the machine does not have fails when start-up opens it.
+void TakePort(std::string_view text) {
+  door.comPortName = std::string(text);
+  std::optional<int16_t> port = PortNumber(text);
+  door.comPort = port.value_or(0);
+  if (port == 0) MakeLocal();
 }
 
 }  // namespace
@@ -108,9 +120,8 @@ void ValidatePort() {
 void ReadDoorSys() {
   DropLines in(kDoorSysLabel, 52, 19);
   door.dropFileKind = DropFileKind::DoorSys;
-  door.comPortName = in.Text(1);
   door.connectSpeed = in.Text(2);
-  ValidatePort();
+  TakePort(in.Text(1));
   door.parity = in.Int16(3);
   door.nodeNumber = in.Int16(4);
   door.portSpeed = in.Text(5);
@@ -199,8 +210,7 @@ void ReadCallinfoBbs() {
   door.uploads = in.Int32(25);
   door.downloads = in.Int32(26);
   if (Upper(in.Text(28)) == "LOCAL") MakeLocal();
-  door.comPortName = in.Text(29);
-  ValidatePort();
+  TakePort(in.Text(29));
   door.birthDate = in.Text(30);
   door.nodeNumber = 1;
   if (!in.Text(31).empty()) door.portSpeed = in.Text(31);
@@ -211,7 +221,6 @@ void ReadCallinfoBbs() {
 void ReadDorinfoDef() {
   DropLines in(kDorinfoLabel, 13, 12);
   door.dropFileKind = DropFileKind::DorinfoDef;
-  door.comPortName = in.Text(4);
   // "19200 BAUD,N,8,1" gives its first word; a bare "57600" is the speed itself.
   std::string speed = in.Text(5);
   door.connectSpeed = speed.substr(0, speed.find(' '));
@@ -223,7 +232,7 @@ void ReadDorinfoDef() {
   door.useColor = door.graphicsMode == "0" ? kFalse : kTrue;
   door.securityLevel = in.Int32(11);
   door.minutesLeftAtEntry = in.Int16(12);
-  ValidatePort();
+  TakePort(in.Text(4));
   // The node is the digit of DORINFOn.DEF.
   double node = LeadingNumber(Mid(Right(door.dropFilePath, 12), 8, 1));
   door.nodeNumber = node >= 1 ? ClampInt16(node) : int16_t{1};

@@ -259,6 +259,52 @@ TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
   EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
 }
 
+// Only a drop file that says so makes the call local. With "/FD" any other port leaves the caller
+// on standard I/O; on a serial line the port names the COM device, and a port that names none is
+// a device error, never a local call.
+TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
+  const struct {
+    const char* tail;
+    const char* port;
+    int exitCode;
+    int16_t isLocal;
+    int opens;
+    bool standardIo;
+    int comPort;
+  } cases[] = {
+      {"DOOR.CFG /FD", "COM17:", 0, 0, 1, true, 17}, {"DOOR.CFG /FD", "1", 0, 0, 1, true, 1},
+      {"DOOR.CFG /FD", "", 0, 0, 1, true, 0},        {"DOOR.CFG /FD", "TELNET", 0, 0, 1, true, 0},
+      {"DOOR.CFG /FD", "COM0:", 0, 1, 0, false, 0},  {"DOOR.CFG /FD", "0", 0, 1, 0, false, 0},
+      {"DOOR.CFG", "2", 0, 0, 1, false, 2},          {"DOOR.CFG", "COM17:", 0, 0, 1, false, 17},
+      {"DOOR.CFG", "COM0", 0, 1, 0, false, 0},       {"DOOR.CFG", "", 1, 0, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tail) + " port \"" + c.port + "\"");
+    ResetProgramState();
+    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
+    std::vector<std::string> lines = DropFixtureLines("door.sys");
+    lines[0] = c.port;
+    WriteFile("DOOR.SYS", JoinLines(lines));
+    Config("DOOR.CFG", "DOOR.SYS");
+    machine.lineOpens = 0;
+    machine.lastOpenStandardIo = false;
+    machine.lastOpenComPort = 0;
+    EXPECT_EQ(Start(c.tail), c.exitCode);
+    EXPECT_EQ(door.isLocal, c.isLocal);
+    EXPECT_EQ(machine.lineOpens, c.opens);
+    EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
+    if (!c.standardIo) {
+      EXPECT_EQ(machine.lastOpenComPort, c.comPort);
+    }
+    EXPECT_EQ(door.comPort, c.comPort);
+    EXPECT_EQ(door.comPortName, c.port);
+    if (c.exitCode != 0) {
+      EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos) << ErrorLog();
+      EXPECT_EQ(ReadFile("DOOR.SYS"), JoinLines(lines));
+    }
+  }
+}
+
 // A DOOR.SYS cut short after three lines would go back with level 0 and no minutes: it is refused
 // with the file's name and its line counts, logged, and left exactly as it was.
 TEST_F(Startup, ACutShortDoorSysIsRefusedAndLeftUntouched) {

@@ -63,21 +63,42 @@ TEST_F(DropReaders, DoorSysFillsTheContext) {
   EXPECT_EQ(door.messagesLeft, 2);
 }
 
-// An invalid port makes the call local; a valid one keeps the speed.
-TEST_F(DropReaders, DoorSysPortValidation) {
+// The port line of DOOR.SYS, CALLINFO.BBS and DORINFOx.DEF: only port 0 makes the call local;
+// any other text leaves it remote with the number it names (none for a text without one), and
+// the text itself is kept to go back as read.
+TEST_F(DropReaders, OnlyPortZeroMakesTheCallLocal) {
   const struct {
     const char* port;
     int16_t comPort;
-    const char* connectSpeed;
-  } cases[] = {{"COM0", 0, "LOCAL"},          {"COM16", 0, "LOCAL"},  {"COM16:", 0, "LOCAL"},
-               {"COM2:", 2, "38400"},         {"COM15", 15, "38400"}, {"", 0, "LOCAL"},
-               {"COM99999999999", 0, "LOCAL"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.port);
-    Read("DOOR.SYS", Changed("door.sys", {{1, c.port}}), ReadDoorSys);
-    EXPECT_EQ(door.comPort, c.comPort);
-    EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.lineText[2], "38400");
+    bool local;
+  } cases[] = {
+      {"COM0", 0, true},     {"COM0:", 0, true},
+      {"0", 0, true},        {"COM2:", 2, false},
+      {"com2", 2, false},    {"2", 2, false},
+      {"1", 1, false},       {"COM16:", 16, false},
+      {"COM17:", 17, false}, {"", 0, false},
+      {"COM:", 0, false},    {"TELNET", 0, false},
+      {"COM-1", 0, false},   {"COM99999999999", 32767, false},
+  };
+  const struct {
+    const char* fixture;
+    const char* dosName;
+    size_t line;
+    void (*reader)();
+  } formats[] = {
+      {"door.sys", "DOOR.SYS", 1, ReadDoorSys},
+      {"callinfo.bbs", "CALLINFO.BBS", 29, ReadCallinfoBbs},
+      {"dorinfo1.def", "DORINFO1.DEF", 4, ReadDorinfoDef},
+  };
+  for (const auto& f : formats) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.dosName) + " port \"" + c.port + "\"");
+      Read(f.dosName, Changed(f.fixture, {{f.line, c.port}}), f.reader);
+      EXPECT_EQ(door.comPort, c.comPort);
+      EXPECT_EQ(door.comPortName, c.port);
+      EXPECT_EQ(door.connectSpeed == "LOCAL", c.local) << door.connectSpeed;
+      EXPECT_EQ(door.isLocal, c.local ? 1 : 0);
+    }
   }
 }
 
