@@ -73,8 +73,17 @@ class DropLines {
 };
 
 // Minute of day of an HH:MM text: hours from its first two characters, minutes from its last two.
-int16_t MinuteOfDay(std::string_view hhmm) {
-  return ClampInt16(LeadingNumber(Mid(hhmm, 1, 2)) * 60 + LeadingNumber(Right(hhmm, 2)));
+// A 12-hour time ("01:15 PM", "12:05 am") counts from midnight as its marker says.
+int16_t MinuteOfDay(std::string_view text) {
+  std::string hhmm(text);
+  std::string marker = Upper(Right(hhmm, 2));
+  bool am = marker == "AM";
+  bool pm = marker == "PM";
+  if (am || pm) hhmm = TrimRight(hhmm.substr(0, hhmm.size() - 2));
+  double hours = LeadingNumber(Mid(hhmm, 1, 2));
+  if (am && hours == 12) hours = 0;
+  if (pm && hours < 12) hours += 12;
+  return ClampInt16(hours * 60 + LeadingNumber(Right(hhmm, 2)));
 }
 
 std::string CurrentHhMm() {
@@ -226,7 +235,8 @@ void ReadDorinfoDef() {
   door.connectSpeed = speed.substr(0, speed.find(' '));
   door.firstName = in.Text(7);
   door.lastName = in.Text(8);
-  door.fullName = door.firstName + " " + door.lastName;
+  // A one-word handle comes with an empty last name; it is the whole name, with no blank after it.
+  door.fullName = door.lastName.empty() ? door.firstName : door.firstName + " " + door.lastName;
   door.city = in.Text(9);
   door.graphicsMode = in.Text(10);
   door.useColor = door.graphicsMode == "0" ? kFalse : kTrue;

@@ -7,8 +7,10 @@
 #include "bbs/configuration.h"
 #include "bbs/door_context.h"
 #include "bbs/door_startup.h"
+#include "door/exit_door.h"
 #include "game/program_state.h"
 #include "platform/dos_environment.h"
+#include "platform/text_helpers.h"
 #include "platform/text_screen.h"
 #include "serial/serial_port.h"
 #include "support/door_test.h"
@@ -257,6 +259,124 @@ TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
   EXPECT_EQ(Start("DOOR.CFG"), 1);
   EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos);
   EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
+}
+
+// The lines of a drop file as a BBS writes them, with CR LF or LF ends.
+std::vector<std::string> TextLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The drop files today's BBSes write for a door on standard I/O: each call is remote, and the file
+// goes back under its own name, as long as it came, with the lines the door passes on as read.
+TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
+  const struct {
+    const char* bbs;
+    const char* fixture;
+    const char* fileName;  // as the BBS names it in the node directory
+    const char* configured;
+    const char* fullName;
+    int16_t minutesLeft;
+    int16_t logonMinute;
+    size_t linesBack;
+    std::vector<size_t> asRead;  // lines that come back exactly as the BBS wrote them
+  } cases[] = {
+      {"WWIV",
+       "wwiv_callinfo.bbs",
+       "CALLINFO.BBS",
+       "CALLINFO.BBS",
+       "Dan Hart",
+       87,
+       0,
+       36,
+       {1, 2, 4, 5, 10, 11, 16, 18, 24, 27, 28, 29, 31}},
+      {"Maximus NG",
+       "maximus_door.sys",
+       "Door.Sys",
+       "DOOR.SYS",
+       "Ann Lee",
+       45,
+       600,
+       31,
+       {1, 2, 15, 18, 19, 29, 31}},
+      {"Mystic",
+       "mystic_door.sys",
+       "door.sys",
+       "DOOR.SYS",
+       "Sam Brown",
+       59,
+       552,
+       52,
+       {1, 2, 18, 19, 33, 34, 35, 39, 40, 44, 46}},
+      {"Mystic",
+       "mystic_dorinfo1.def",
+       "dorinfo1.def",
+       "DORINFO1.DEF",
+       "g00r00",
+       59,
+       600,
+       13,
+       {1, 2, 3, 4, 5, 6, 7, 8, 13}},
+      {"ENiGMA",
+       "enigma_door.sys",
+       "DOOR.SYS",
+       "DOOR.SYS",
+       "Pat Quinn",
+       256,
+       795,
+       52,
+       {1, 2, 18, 19, 31, 33, 34, 35, 42, 44}},
+      {"Magicka",
+       "magicka_door.sys",
+       "door.sys",
+       "DOOR.SYS",
+       "Lee Chan",
+       60,
+       0,
+       52,
+       {1, 2, 18, 19, 33, 34, 35, 36, 39, 40, 46, 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bbs) + " " + c.fileName);
+    ResetProgramState();
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      std::filesystem::remove(entry.path());
+    CopyFixture("dropfiles/" + std::string(c.fixture), c.fileName);
+    Config("DOOR.CFG", c.configured);
+    SetCommandTailText("DOOR.CFG /FD");
+    machine.lineOpens = 0;
+    ASSERT_EQ(Run([] {
+                DoorStartup();
+                EXPECT_EQ(door.isLocal, 0);
+                EXPECT_EQ(door.timeLeft, door.minutesLeftAtEntry);
+                ExitDoor("N");
+              }),
+              0);
+    EXPECT_EQ(machine.lineOpens, 1);
+    EXPECT_TRUE(machine.lastOpenStandardIo);
+    EXPECT_EQ(door.fullName, c.fullName);
+    EXPECT_EQ(door.minutesLeftAtEntry, c.minutesLeft);
+    EXPECT_EQ(door.logonMinute, c.logonMinute);
+
+    std::vector<std::string> read = TextLines(DropFixture(c.fixture));
+    std::vector<std::string> back = SplitLines(ReadFile(c.fileName));
+    EXPECT_EQ(back.size(), c.linesBack);
+    for (size_t n : c.asRead) {
+      ASSERT_LE(n, back.size());
+      EXPECT_EQ(back[n - 1], Trim(read[n - 1])) << "line " << n;
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 2u);  // the configuration file and the drop file, under its own name
+  }
 }
 
 // Only a drop file that says so makes the call local. With "/FD" any other port leaves the caller

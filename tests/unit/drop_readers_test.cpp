@@ -102,6 +102,23 @@ TEST_F(DropReaders, OnlyPortZeroMakesTheCallLocal) {
   }
 }
 
+// The logon time of DOOR.SYS line 44 in 24-hour or 12-hour form; the text itself is kept.
+TEST_F(DropReaders, DoorSysLogonTimesInEitherClock) {
+  const struct {
+    const char* line44;
+    int16_t minute;
+  } cases[] = {
+      {"09:45", 585},  {"21:10", 1270},   {"01:15 PM", 795}, {"01:15 AM", 75},
+      {"12:05 AM", 5}, {"12:30 pm", 750}, {"11:59AM", 719},  {"9:45", 585},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line44);
+    Read("DOOR.SYS", Changed("door.sys", {{44, c.line44}}), ReadDoorSys);
+    EXPECT_EQ(door.logonTime, c.line44);
+    EXPECT_EQ(door.logonMinute, c.minute);
+  }
+}
+
 TEST_F(DropReaders, DoorSysGraphicsWording) {
   const struct {
     const char* line;
@@ -232,6 +249,11 @@ TEST_F(DropReaders, DorinfoFillsTheContext) {
   Read("DORINFO1.DEF", Changed("dorinfo1.def", {{4, "COM0"}, {10, "0"}}), ReadDorinfoDef);
   EXPECT_EQ(door.connectSpeed, "LOCAL");
   EXPECT_EQ(door.useColor, kFalse);
+  // A one-word handle leaves line 8 empty: the name is the handle, with no blank after it.
+  Read("DORINFO1.DEF", Changed("dorinfo1.def", {{7, "g00r00"}, {8, ""}}), ReadDorinfoDef);
+  EXPECT_EQ(door.fullName, "g00r00");
+  EXPECT_EQ(door.firstName, "g00r00");
+  EXPECT_EQ(door.lastName, "");
 }
 
 TEST_F(DropReaders, SfdoorsLogonSeconds) {
