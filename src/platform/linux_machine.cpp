@@ -8,7 +8,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -20,8 +19,6 @@
 #include "serial/stdio_line.h"
 
 namespace {
-
-constexpr int64_t kSleepSliceMicros = 250'000;  // bounds how late a hang-up signal is noticed
 
 // What a descriptor or path is, for telling whether two of them are the same terminal or file.
 // Terminals are told apart by their device number (for /dev/tty, the real terminal behind it).
@@ -170,9 +167,9 @@ void LinuxMachine::Sleep(int64_t micros) {
   while (!HangupSignalled()) {
     int64_t left = end - MonotonicMicros();
     if (left <= 0) return;
-    timespec span = SpanOf(std::min(left, kSleepSliceMicros));
+    timespec span = SpanOf(left);
     line.revents = 0;
-    int ready = ppoll(&line, 1, &span, nullptr);
+    int ready = WaitWithHangups(&line, 1, &span);
     if (ready > 0) {
       if (line.revents & (POLLHUP | POLLERR)) return;
       line.fd = -1;  // POLLNVAL: no usable line to watch
@@ -190,7 +187,7 @@ void LinuxMachine::WaitForInput() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   timespec span{0, 1'000'000'000L - now.tv_nsec};
-  if (ppoll(fds, 2, &span, nullptr) > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  if (WaitWithHangups(fds, 2, &span) > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The sysop's terminal has gone away; carry on headless.
     DropConsole();
   }

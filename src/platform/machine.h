@@ -26,10 +26,11 @@ class Machine {
   virtual LocalDateTime Now() = 0;
   // A monotonic clock in microseconds (for the waits of Delay).
   virtual int64_t MonotonicMicros() = 0;
-  // Sleeps; returns early when the caller line hangs up, so a dropped carrier is noticed at once.
+  // Sleeps; returns early when the caller line hangs up or a hang-up signal arrives (or came
+  // before), so a dropped carrier is noticed at once.
   virtual void Sleep(int64_t micros) = 0;
-  // Blocks until the caller line or the local keyboard has input, or the next whole second of the
-  // clock begins. Renders the local screen first.
+  // Blocks until the caller line or the local keyboard has input, a hang-up signal arrives (or
+  // came before), or the next whole second of the clock begins. Renders the local screen first.
   virtual void WaitForInput() = 0;
 
   // True when the door has a local console (screen and keyboard) of its own.

@@ -1,5 +1,7 @@
 // One kind of caller line (standard I/O handed over by the BBS, or a serial device), as the
-// serial port component drives it. Every operation returns at once.
+// serial port component drives it. Every operation returns at once, except a write that waits for
+// room on the line, which a hang-up ends. Destroying the line gives it back to the BBS exactly as
+// it was handed over.
 #pragma once
 
 #include <string_view>
@@ -17,9 +19,9 @@ class CallerLine {
   virtual bool CarrierPresent() = 0;
   // Discards everything received so far.
   virtual void Purge() = 0;
-  // Restores the line settings found at open, without hanging up the caller.
+  // Lets go of the line for the idle port reset, never hanging up the caller.
   virtual void Close() = 0;
-  // Puts the door's line settings in force again after Close.
+  // Takes the line again after Close.
   virtual bool Reopen() = 0;
   // Descriptor to poll for input, -1 when none.
   virtual int PollFd() const = 0;

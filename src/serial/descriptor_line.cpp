@@ -9,10 +9,6 @@
 
 #include "serial/hangup_signals.h"
 
-namespace {
-constexpr int kWriteWaitMillis = 500;
-}
-
 bool DescriptorLine::HungUp() const {
   return hungUp_ || HangupSignalled();
 }
@@ -76,9 +72,9 @@ bool DescriptorLine::Write(std::string_view bytes) {
     }
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The line is busy or flow control holds it: wait until it takes more.
+      // The line is busy or flow control holds it: wait until it takes more, or a hang-up.
       pollfd p{writeFd_, POLLOUT, 0};
-      if (poll(&p, 1, kWriteWaitMillis) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+      if (WaitWithHangups(&p, 1, nullptr) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
         MarkHungUp();
       continue;
     }

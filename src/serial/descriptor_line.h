@@ -1,7 +1,8 @@
 // What the two Linux caller lines share: bytes in and out through file descriptors, with every
 // sign of a hang-up (EOF, EIO, EPIPE, POLLHUP, POLLERR, SIGHUP, SIGTERM) read as a lost carrier.
 // Input is never buffered here, so polling the descriptor tells the whole truth about waiting
-// input.
+// input. The descriptors are non-blocking: a write that meets a full line waits for room in
+// WaitWithHangups, so a hang-up ends it.
 #pragma once
 
 #include <string_view>

@@ -1,9 +1,19 @@
-// SIGHUP and SIGTERM mean the caller is gone: they set a flag (without SA_RESTART, so a poll or a
-// sleep wakes at once) that the caller lines report as a lost carrier. SIGPIPE is ignored so a
-// write to a closed socket or pipe fails instead of ending the process.
+// SIGHUP and SIGTERM mean the caller is gone. From the moment they are installed they stay blocked
+// in the process's signal mask, except inside the door's waits (WaitWithHangups), so a signal that
+// arrives at any moment ends the next wait at once and cuts short nothing else. The handler only
+// sets a flag, which the caller lines report as a lost carrier; a signal still pending is taken
+// when the flag is asked for. SIGPIPE is ignored so a write to a closed socket or pipe fails
+// instead of ending the process.
 #pragma once
+
+#include <poll.h>
+#include <time.h>
 
 void InstallHangupSignals();
 bool HangupSignalled();
-// Forgets a signal received (tests).
+// Forgets a signal received, pending ones included (tests).
 void ClearHangupSignal();
+
+// ppoll with the hang-up signals let through: a hang-up, pending or arriving, ends it with EINTR.
+// A null timeout waits until a descriptor is ready.
+int WaitWithHangups(pollfd* fds, nfds_t count, const timespec* timeout);

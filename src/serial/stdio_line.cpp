@@ -1,5 +1,6 @@
 #include "serial/stdio_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,81 +16,91 @@ bool UsableDescriptor(int fd, struct stat& info) {
   return isatty(fd) || S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode);
 }
 
-// A terminal on standard input or output, with the settings the BBS handed it over in.
-struct TerminalState {
+// A descriptor of standard input or output as the BBS handed it over: its file status flags, and
+// for a terminal its settings. While the door holds it, it is non-blocking (so that no read or
+// write ever waits outside the door's waits) and a terminal is raw.
+struct HeldDescriptor {
   int fd = -1;
+  int flags = 0;
+  bool terminal = false;
   termios original{};
-  bool raw = false;
+  bool held = false;
 
-  void MakeRaw() {
-    if (fd < 0) return;
-    termios settings = original;
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                               ICRNL | IXON | IXOFF);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    settings.c_cflag |= CS8;
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &settings) == 0) raw = true;
+  void Capture(int descriptor, bool isTerminal) {
+    fd = descriptor;
+    flags = fcntl(fd, F_GETFL);
+    terminal = isTerminal && tcgetattr(fd, &original) == 0;
   }
 
-  void Restore() {
-    if (fd < 0 || !raw) return;
-    tcsetattr(fd, TCSANOW, &original);
-    raw = false;
+  void Take() {
+    if (fd < 0 || held) return;
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (terminal) {
+      termios settings = original;
+      settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                                 ICRNL | IXON | IXOFF);
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+      settings.c_cflag |= CS8;
+      settings.c_cc[VMIN] = 1;
+      settings.c_cc[VTIME] = 0;
+      tcsetattr(fd, TCSANOW, &settings);
+    }
+    held = true;
+  }
+
+  void GiveBack() {
+    if (fd < 0 || !held) return;
+    if (terminal) tcsetattr(fd, TCSANOW, &original);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags);
+    held = false;
   }
 };
 
-// The terminals in raw mode, restored by the exit handler whatever way the process ends.
-TerminalState* activeTerminals[2] = {nullptr, nullptr};
+// The descriptors held, given back by the exit handler whatever way the process ends.
+HeldDescriptor* heldDescriptors[2] = {nullptr, nullptr};
 bool exitHandlerRegistered = false;
 
-void RestoreTerminalsAtExit() {
-  for (TerminalState* terminal : activeTerminals)
-    if (terminal != nullptr) terminal->Restore();
+void GiveBackAtExit() {
+  for (HeldDescriptor* held : heldDescriptors)
+    if (held != nullptr) held->GiveBack();
 }
 
+// The line stays as the door set it for the whole call: the idle port reset changes nothing on
+// it (a pseudo-terminal has nothing to close), so the caller's keys mean the same at every
+// moment. Destroying it gives the descriptors back as they were handed over.
 class StandardIoLine : public DescriptorLine {
  public:
   StandardIoLine(const struct stat& in, const struct stat& out) : DescriptorLine(0, 1) {
-    Capture(input_, 0);
-    if (!isatty(0) || !isatty(1) || in.st_dev != out.st_dev || in.st_ino != out.st_ino)
-      Capture(output_, 1);
-    activeTerminals[0] = &input_;
-    activeTerminals[1] = &output_;
+    bool sameTerminal =
+        isatty(0) && isatty(1) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    // Both are captured before either changes: they may share one open file description.
+    input_.Capture(0, isatty(0));
+    output_.Capture(1, isatty(1) && !sameTerminal);
+    heldDescriptors[0] = &input_;
+    heldDescriptors[1] = &output_;
     if (!exitHandlerRegistered) {
-      std::atexit(RestoreTerminalsAtExit);
+      std::atexit(GiveBackAtExit);
       exitHandlerRegistered = true;
     }
-    Reopen();
+    input_.Take();
+    output_.Take();
   }
 
   ~StandardIoLine() override {
-    Close();
-    activeTerminals[0] = nullptr;
-    activeTerminals[1] = nullptr;
+    output_.GiveBack();
+    input_.GiveBack();
+    heldDescriptors[0] = nullptr;
+    heldDescriptors[1] = nullptr;
   }
 
-  void Close() override {
-    input_.Restore();
-    output_.Restore();
-  }
-
-  bool Reopen() override {
-    input_.MakeRaw();
-    output_.MakeRaw();
-    return true;
-  }
+  void Close() override {}
+  bool Reopen() override { return true; }
 
  private:
-  static void Capture(TerminalState& terminal, int fd) {
-    if (isatty(fd) && tcgetattr(fd, &terminal.original) == 0) terminal.fd = fd;
-  }
-
-  TerminalState input_;
-  TerminalState output_;
+  HeldDescriptor input_;
+  HeldDescriptor output_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The caller line handed over on standard input/output ("/FD"): a terminal, socket or pipe. A
-// terminal is put in raw mode while the door runs and restored on Close and on every way out.
+// The caller line handed over on standard input/output ("/FD"): a terminal, socket or pipe. While
+// the door holds it, its descriptors are non-blocking and a terminal is raw, for the whole call;
+// they are given back as the BBS handed them over when the line is destroyed and on every way out
+// of the process.
 #pragma once
 
 #include <memory>

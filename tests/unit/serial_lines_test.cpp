@@ -6,12 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/linux_machine.h"
 #include "platform/process_end.h"
 #include "serial/hangup_signals.h"
 #include "serial/serial_device_line.h"
@@ -300,31 +302,42 @@ TEST_F(SerialLines, StandardIoNeedsATerminalSocketOrPipe) {
   EXPECT_TRUE(closedReaderIsHangUp);
 }
 
-TEST_F(SerialLines, StandardIoTerminalIsRawOnlyWhileOpen) {
+// The idle port reset closes and reopens the line; on standard I/O that must change nothing, or
+// the pseudo-terminal would be cooked for the pause (Ctrl-C a SIGINT, keys echoed).
+TEST_F(SerialLines, StandardIoTerminalStaysRawAndNonBlockingUntilTheLineIsGone) {
   pty.Cook();
   termios before = pty.Settings();
-  termios open{}, closed{}, reopened{}, after{};
+  int flagsBefore = fcntl(pty.slave, F_GETFL);
+  termios open{}, closed{}, reopened{};
+  int flagsOpen = 0, flagsClosed = 0;
   {
     StandardIoSwap swap(pty.slave, pty.slave);
     auto line = OpenStandardIoLine();
     if (line) {
       open = pty.Settings();
+      flagsOpen = fcntl(pty.slave, F_GETFL);
       line->Close();
       closed = pty.Settings();
+      flagsClosed = fcntl(pty.slave, F_GETFL);
       line->Reopen();
       reopened = pty.Settings();
     }
   }
-  after = pty.Settings();
   EXPECT_TRUE(Raw(open));
-  EXPECT_TRUE(SameSettings(closed, before));
-  EXPECT_TRUE(Raw(reopened));
-  EXPECT_TRUE(SameSettings(after, before));  // the line is gone
+  EXPECT_TRUE(flagsOpen & O_NONBLOCK);
+  EXPECT_TRUE(SameSettings(closed, open));
+  EXPECT_EQ(flagsClosed, flagsOpen);
+  EXPECT_TRUE(SameSettings(reopened, open));
+  // The line is gone: the settings and file status flags the BBS handed over are back.
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  EXPECT_EQ(fcntl(pty.slave, F_GETFL), flagsBefore);
+  EXPECT_FALSE(flagsBefore & O_NONBLOCK);
 }
 
 TEST_F(SerialLines, StandardIoTerminalIsRestoredWhenTheProcessExits) {
   pty.Cook();
   termios before = pty.Settings();
+  int flagsBefore = fcntl(pty.slave, F_GETFL);
   pid_t child = fork();
   if (child == 0) {
     dup2(pty.slave, 0);
@@ -337,6 +350,96 @@ TEST_F(SerialLines, StandardIoTerminalIsRestoredWhenTheProcessExits) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  EXPECT_EQ(fcntl(pty.slave, F_GETFL), flagsBefore);
+}
+
+enum class Wait { Sleep, WriteToAFullLine };
+
+// In a child process of its own session (headless, as a door under a BBS): the wait, started once
+// the parent says so. Exits 0 when the wait ended early with the hang-up seen.
+[[noreturn]] void WaitInChild(Wait wait, int slave, int ready, int go) {
+  setsid();
+  InstallHangupSignals();
+  std::unique_ptr<Machine> machine;
+  std::unique_ptr<CallerLine> line;
+  if (wait == Wait::Sleep) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    machine = MakeLinuxMachine(false);
+  } else {
+    dup2(slave, 0);
+    dup2(slave, 1);
+    line = OpenStandardIoLine();
+    // The caller stops reading: the line is full before the door writes to it (the terminal
+    // moves bytes on to its other side a moment after they are written, so until a pause
+    // brings no more room).
+    int flags = fcntl(1, F_GETFL);
+    fcntl(1, F_SETFL, flags | O_NONBLOCK);
+    char block[1024] = {};
+    for (bool took = true; took; usleep(50'000)) {
+      took = false;
+      for (size_t size = sizeof block; size > 0; size /= 2) {
+        while (write(1, block, size) > 0) took = true;
+      }
+    }
+    fcntl(1, F_SETFL, flags);
+  }
+  char byte = 1;
+  (void)!write(ready, &byte, 1);
+  (void)!read(go, &byte, 1);
+  auto start = std::chrono::steady_clock::now();
+  if (machine) machine->Sleep(20'000'000);
+  if (line) line->Write("more");
+  bool early = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+  _exit(early && HangupSignalled() ? 0 : 1);
+}
+
+// A hang-up signal is held back at every moment except the door's waits, so that none arrives
+// between testing the flag and starting to wait; one that came before a wait, or comes during it,
+// ends that wait at once.
+TEST_F(SerialLines, AHangupSignalEndsAWaitWheneverItComes) {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_TRUE(sigismember(&mask, SIGHUP));
+  EXPECT_TRUE(sigismember(&mask, SIGTERM));
+
+  const struct {
+    const char* what;
+    Wait wait;
+    bool before;
+  } cases[] = {
+      {"sleeping, the signal came before", Wait::Sleep, true},
+      {"sleeping, the signal comes during", Wait::Sleep, false},
+      {"writing to a full line, the signal came before", Wait::WriteToAFullLine, true},
+      {"writing to a full line, the signal comes during", Wait::WriteToAFullLine, false},
+  };
+  for (const auto& c : cases) {
+    Pty line;
+    line.Cook();
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t door = fork();
+    if (door == 0) WaitInChild(c.wait, line.slave, ready[1], go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << c.what;
+    if (c.before) kill(door, SIGTERM);
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    if (!c.before) {
+      usleep(300'000);
+      kill(door, SIGTERM);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 300 && waitpid(door, &status, WNOHANG) == 0; ++waited)
+      usleep(50'000);
+    if (!WIFEXITED(status)) {
+      kill(door, SIGKILL);
+      waitpid(door, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+  }
 }
 
 TEST_F(SerialLines, DevicePathAndSpeed) {
