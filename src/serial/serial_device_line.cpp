@@ -11,12 +11,15 @@
 
 namespace {
 
+// The BBS's own settings come back when the line is destroyed. While the door holds the port
+// HUPCL is off, so that nothing the door does drops DTR: the idle port reset puts the BBS's
+// settings back without it, pauses and takes the door's again, on the descriptor that stays open.
 class SerialDeviceLine : public DescriptorLine {
  public:
-  SerialDeviceLine(int fd, const termios& original) : DescriptorLine(fd, fd), original_(original) {
-    // Closing the device must never drop DTR, or releasing the port would hang up the caller.
-    original_.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-    door_ = original_;
+  SerialDeviceLine(int fd, const termios& original)
+      : DescriptorLine(fd, fd), original_(original), released_(original) {
+    released_.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    door_ = released_;
     door_.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL);
     door_.c_iflag |= IXON | IXOFF;
@@ -28,8 +31,11 @@ class SerialDeviceLine : public DescriptorLine {
     door_.c_cc[VTIME] = 0;
   }
 
+  // A BBS that closed the port before starting the door must have HUPCL off already (its own
+  // close would have hung up the caller), so giving back the exact settings never drops DTR
+  // where the BBS did not ask for it.
   ~SerialDeviceLine() override {
-    Close();
+    tcsetattr(ReadFd(), TCSANOW, &original_);
     close(ReadFd());
   }
 
@@ -41,8 +47,7 @@ class SerialDeviceLine : public DescriptorLine {
     return (bits & TIOCM_CAR) != 0;
   }
 
-  // Puts the settings found at open back, except that DTR stays up; the descriptor stays open.
-  void Close() override { tcsetattr(ReadFd(), TCSANOW, &original_); }
+  void Close() override { tcsetattr(ReadFd(), TCSANOW, &released_); }
 
   bool Reopen() override { return tcsetattr(ReadFd(), TCSANOW, &door_) == 0; }
 
@@ -56,6 +61,7 @@ class SerialDeviceLine : public DescriptorLine {
 
  private:
   termios original_;
+  termios released_;  // the BBS's settings with HUPCL off
   termios door_;
 };
 

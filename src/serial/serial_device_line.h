@@ -1,6 +1,7 @@
 // The caller line on a serial device (the COM port the BBS names). The line is raw with
-// RTS/CTS and XON/XOFF handshaking, the carrier is the modem's DCD, and closing it never drops
-// DTR, so releasing the port never hangs up the caller.
+// RTS/CTS and XON/XOFF handshaking, the carrier is the modem's DCD, and nothing the door does
+// while it holds the port drops DTR (HUPCL is off), so the idle port reset never hangs up the
+// caller. Destroying the line puts the BBS's own settings back and closes the device.
 #pragma once
 
 #include <memory>

@@ -131,7 +131,7 @@ class SerialLines : public ::testing::Test {
   Pty pty;
 };
 
-TEST_F(SerialLines, DeviceLineIsRawWhileOpenAndNeverDropsDtr) {
+TEST_F(SerialLines, DeviceLineHoldsDtrWhileHeldAndGivesTheBbsItsOwnSettingsBack) {
   pty.Cook(HUPCL);
   termios before = pty.Settings();
   auto line = OpenSerialDeviceLine(pty.path);
@@ -140,14 +140,18 @@ TEST_F(SerialLines, DeviceLineIsRawWhileOpenAndNeverDropsDtr) {
   EXPECT_TRUE(Raw(open));
   EXPECT_FALSE(open.c_cflag & HUPCL);
   EXPECT_TRUE((open.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF));
+  // The idle port reset: the BBS's settings, but DTR stays up.
   line->Close();
   termios closed = pty.Settings();
   EXPECT_TRUE(SameSettings(closed, before));
-  EXPECT_FALSE(closed.c_cflag & HUPCL);
+  EXPECT_EQ(closed.c_cflag, before.c_cflag & ~static_cast<tcflag_t>(HUPCL));
   EXPECT_TRUE(line->Reopen());
   EXPECT_TRUE(Raw(pty.Settings()));
+  // Letting go of the port for good gives back exactly what the BBS handed over.
   line.reset();
-  EXPECT_FALSE(pty.Settings().c_cflag & HUPCL);
+  termios after = pty.Settings();
+  EXPECT_TRUE(SameSettings(after, before));
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
 TEST_F(SerialLines, BytesPassUnchangedBothWays) {
