@@ -213,7 +213,6 @@ CallerLine* LinuxMachine::OpenCallerLine(int comPort, bool standardIo) {
   if (line_ && lineStandardIo_ == standardIo && (standardIo || lineComPort_ == comPort)) {
     return line_->Reopen() ? line_.get() : nullptr;
   }
-  if (line_) line_->Close();
   line_.reset();
   if (standardIo) {
     line_ = OpenStandardIoLine();
@@ -240,10 +239,7 @@ CallerLine* LinuxMachine::OpenCallerLine(int comPort, bool standardIo) {
     bool wasDriven = terminal_ != nullptr;
     DropConsole();
     // Leaving curses restored the terminal's old modes over the line's; put the line's back.
-    if (wasDriven) {
-      line_->Close();
-      if (!line_->Reopen()) return nullptr;
-    }
+    if (wasDriven && !line_->Reopen()) return nullptr;
   }
   return line_.get();
 }
@@ -256,7 +252,7 @@ std::string LinuxMachine::GetEnv(const std::string& name) {
 void LinuxMachine::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (line_) line_->Close();
+  line_.reset();
   if (terminal_) terminal_->StopShowing(localScreen);
   DropConsole();
 }

@@ -44,13 +44,16 @@ class Machine {
   virtual void RunShell() = 0;
 
   // Opens the caller line: standard input/output (standardIo) or the serial device of comPort.
-  // Returns nullptr when no usable line exists. The machine owns the line.
+  // Returns nullptr when no usable line exists. The machine owns the line: asked again for the
+  // line it holds, it puts that line back in force (Reopen); asked for another, it first gives
+  // the held one back to the BBS. The pointer is good until the next call or Shutdown.
   virtual CallerLine* OpenCallerLine(int comPort, bool standardIo) = 0;
 
   // Environment variable, "" when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
 
-  // Restores the terminals to how they were handed over (on every way out of the process).
+  // Gives the caller line back and restores the terminals to how they were handed over (on every
+  // way out of the process).
   virtual void Shutdown() = 0;
 };
 

@@ -8,12 +8,10 @@ namespace SerialPort {
 
 namespace {
 
-// The machine owns the line; the component only remembers it, so that a port reset (Close, then
-// Open again on the same port) puts the same line back in force instead of opening another.
+// The machine owns the line. The component only uses it between an Open that succeeded and the
+// next Close: every Open asks the machine again, which puts the line it holds back in force when
+// the same port is opened again (the idle port reset) and lets go of it for another.
 CallerLine* line = nullptr;
-int linePort = 0;
-bool lineIsStandardIo = false;
-bool lineOpen = false;
 
 CarrierLossHandler carrierLossHandler = nullptr;
 bool carrierLossArmed = false;
@@ -26,55 +24,43 @@ void RaiseCarrierLoss() {
   carrierLossHandler();
 }
 
-CallerLine* AcquireLine(int port, bool standardIo) {
-  if (line != nullptr && linePort == port && lineIsStandardIo == standardIo)
-    return line->Reopen() ? line : nullptr;
-  CallerLine* opened = TheMachine().OpenCallerLine(port, standardIo);
-  if (opened != nullptr) {
-    line = opened;
-    linePort = port;
-    lineIsStandardIo = standardIo;
-  }
-  return opened;
-}
-
 }  // namespace
 
 int Open(int port, int16_t& status, int /*dataBits*/, int /*parity*/, int32_t speed,
          int /*handshake*/, int fossil) {
-  if (lineOpen) Close();
+  if (line != nullptr) Close();
   bool standardIo = fossil == 1;
-  CallerLine* opened = AcquireLine(port, standardIo);
-  lineOpen = opened != nullptr;
-  if (lineOpen && speed != 0) SetSerialDeviceSpeed(*opened, speed);
+  line = TheMachine().OpenCallerLine(port, standardIo);
+  bool lineOpen = line != nullptr;
+  if (lineOpen && speed != 0) SetSerialDeviceSpeed(*line, speed);
   // Without the FOSSIL role the status word names the interrupt line, which Linux does not need.
   if (standardIo) status = lineOpen ? kFossilSignature : 0;
   return lineOpen ? 1 : 0;
 }
 
 void Close() {
-  if (!lineOpen) return;
+  if (line == nullptr) return;
   line->Close();
-  lineOpen = false;
+  line = nullptr;
 }
 
 bool IsOpen() {
-  return lineOpen;
+  return line != nullptr;
 }
 
 void SendString(std::string_view bytes) {
-  if (!lineOpen || bytes.empty()) return;
+  if (line == nullptr || bytes.empty()) return;
   if (!line->Write(bytes)) RaiseCarrierLoss();
 }
 
 int ReadByte() {
-  if (!lineOpen) return 0;
+  if (line == nullptr) return 0;
   int byte = line->ReadByte();
   return byte < 0 ? 0 : byte;
 }
 
 int DataAvailable() {
-  if (!lineOpen) return 0;
+  if (line == nullptr) return 0;
   if (!line->CarrierPresent()) {
     RaiseCarrierLoss();
     return 0;
@@ -83,11 +69,11 @@ int DataAvailable() {
 }
 
 int NoCarrier() {
-  return lineOpen && !line->CarrierPresent() ? 1 : 0;
+  return line != nullptr && !line->CarrierPresent() ? 1 : 0;
 }
 
 void PurgeInput() {
-  if (lineOpen) line->Purge();
+  if (line != nullptr) line->Purge();
 }
 
 void SetCarrierLossHandler(CarrierLossHandler handler) {
@@ -101,14 +87,11 @@ void DisarmCarrierLoss() {
 }
 
 void CheckCarrierNotice() {
-  if (carrierLossArmed && lineOpen && !line->CarrierPresent()) RaiseCarrierLoss();
+  if (carrierLossArmed && line != nullptr && !line->CarrierPresent()) RaiseCarrierLoss();
 }
 
 void ResetState() {
   line = nullptr;
-  linePort = 0;
-  lineIsStandardIo = false;
-  lineOpen = false;
   carrierLossHandler = nullptr;
   carrierLossArmed = false;
   handlerRunning = false;

@@ -94,9 +94,14 @@ void TestMachine::RunShell() {
 }
 
 CallerLine* TestMachine::OpenCallerLine(int comPort, bool standardIo) {
+  bool held =
+      lineHeld_ && standardIo == lastOpenStandardIo && (standardIo || comPort == lastOpenComPort);
   lastOpenStandardIo = standardIo;
   lastOpenComPort = comPort;
-  if (!lineAvailable) return nullptr;
+  // As the Linux machine does: the line it holds is put back in force, another one replaces it.
+  lineHeld_ = held && line_.Reopen();
+  if (!held && lineAvailable) lineHeld_ = true;
+  if (!lineHeld_) return nullptr;
   ++lineOpens;
   lineOpen_ = true;
   return &line_;

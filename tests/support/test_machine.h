@@ -70,7 +70,8 @@ class TestMachine : public Machine {
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
 
-  // What happened.
+  // What happened. lineOpens counts the lines handed to the door, reopened ones (lineReopens)
+  // included.
   int lineOpens = 0;
   int lineCloses = 0;
   int lineReopens = 0;
@@ -113,6 +114,7 @@ class TestMachine : public Machine {
   int64_t micros_ = 0;
   int64_t dropAt_ = INT64_MAX;
   bool lineOpen_ = false;
+  bool lineHeld_ = false;  // the machine holds the line (opened once, maybe closed since)
   std::deque<Timed> callerBytes_;  // one byte each, in time order
   std::deque<Timed> keys_;
   ScriptedLine line_{*this};

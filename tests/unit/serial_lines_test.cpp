@@ -357,6 +357,32 @@ TEST_F(SerialLines, StandardIoTerminalIsRestoredWhenTheProcessExits) {
   EXPECT_EQ(fcntl(pty.slave, F_GETFL), flagsBefore);
 }
 
+// The machine is the one owner of the open line: asked for another port it lets go of the first
+// line, and when that port fails to open and the first is asked for again, a fresh line is opened
+// (the port component keeps nothing of the line it let go).
+TEST_F(SerialLines, APortOpensAgainAfterAnotherFailedToOpen) {
+  setenv("KELVAR_COM1", pty.path.c_str(), 1);
+  setenv("KELVAR_COM2", "/nonexistent/tty", 1);
+  auto machine = MakeLinuxMachine(false);
+  SetMachine(machine.get());
+  SerialPort::ResetState();
+  int16_t irq = 0;
+  EXPECT_EQ(SerialPort::Open(1, irq, 0, 0, 0, 3, 0), 1);
+  SerialPort::Close();
+  EXPECT_EQ(SerialPort::Open(2, irq, 0, 0, 0, 3, 0), 0);
+  EXPECT_FALSE(SerialPort::IsOpen());
+  SerialPort::SendString("lost");
+  EXPECT_EQ(SerialPort::Open(1, irq, 0, 0, 0, 3, 0), 1);
+  EXPECT_TRUE(Raw(pty.Settings()));
+  SerialPort::SendString("again");
+  EXPECT_EQ(pty.Received(5), "again");
+  SerialPort::ResetState();
+  machine->Shutdown();
+  SetMachine(nullptr);
+  unsetenv("KELVAR_COM1");
+  unsetenv("KELVAR_COM2");
+}
+
 enum class Wait { Sleep, WriteToAFullLine };
 
 // In a child process of its own session (headless, as a door under a BBS): the wait, started once

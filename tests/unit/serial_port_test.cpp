@@ -85,7 +85,7 @@ TEST_F(SerialPortTest, PortResetReopensTheSameLine) {
   status = 0;
   EXPECT_EQ(SerialPort::Open(1, status, 0, 0, 0, 3, 1), 1);
   EXPECT_EQ(status, SerialPort::kFossilSignature);
-  EXPECT_EQ(machine.lineOpens, 1);
+  EXPECT_EQ(machine.lineOpens, 2);
   EXPECT_EQ(machine.lineCloses, 1);
   EXPECT_EQ(machine.lineReopens, 1);
 }
