@@ -4,6 +4,7 @@
 
 #include "bbs/door_context.h"
 #include "door/exit_door.h"
+#include "door/hang_up.h"
 #include "door/input_engine.h"
 #include "door/prompts.h"
 #include "platform/machine.h"
@@ -186,6 +187,8 @@ void SysopShell() {
   ScreenClearTextArea();
 
   TheMachine().RunShell();
+  // A caller who hung up meanwhile ended the shell; the visit ends here.
+  EndVisitIfHungUp();
 
   ScreenClearTextArea();
   door.lastKeyTime = ClockSeconds();

@@ -3,9 +3,12 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,11 +21,15 @@
 
 #include "platform/cp437.h"
 #include "platform/process_end.h"
+#include "serial/hangup_signals.h"
 
 namespace {
 
 // How long curses waits after ESC for the rest of a key's sequence (or the letter of Alt+letter).
 constexpr int kEscapeDelayMs = 25;
+// A shell that has been hung up gets this long to end before it is killed.
+constexpr int64_t kShellGraceMillis = 300;
+constexpr long kShellPollNanos = 50'000'000;
 
 // PC scan codes of the letters a-z.
 constexpr std::array<uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
@@ -101,9 +108,17 @@ const char* ShellPath() {
   return "/bin/sh";
 }
 
-// In the child: the terminal as standard input, output and error, nothing else inherited, every
-// signal back to its default, then the shell. Reports a failed exec through reportFd.
+// In the child: its own process group in the terminal's foreground (so the terminal's keys reach
+// the shell and its jobs, and a hang-up reaches it through its group), the terminal as standard
+// input, output and error, nothing else inherited, every signal back to its default, then the
+// shell. Reports a failed exec through reportFd.
 [[noreturn]] void ExecShell(int inFd, int outFd, int reportFd) {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, nullptr);  // a background group may then take the terminal
+  setpgid(0, 0);
+  if (isatty(inFd)) tcsetpgrp(inFd, getpid());
   for (int sig :
        {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD}) {
     signal(sig, SIG_DFL);
@@ -123,6 +138,54 @@ const char* ShellPath() {
   int e = errno;
   (void)!write(reportFd, &e, sizeof e);
   _exit(127);
+}
+
+// A hang-up while the shell runs: SIGHUP (and SIGCONT, for a stopped one) to the shell's process
+// group and to the job it has in the terminal's foreground, as a terminal that hangs up does.
+void HangUpShell(pid_t shell, int terminalFd) {
+  kill(-shell, SIGHUP);
+  kill(-shell, SIGCONT);
+  pid_t foreground = isatty(terminalFd) ? tcgetpgrp(terminalFd) : -1;
+  if (foreground > 0 && foreground != shell && foreground != getpgrp()) {
+    kill(-foreground, SIGHUP);
+    kill(-foreground, SIGCONT);
+  }
+}
+
+int64_t MonotonicMillis() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Waits for the shell to end, in WaitWithHangups so that a hang-up signal (one pending from before
+// included) ends the wait at once. Then the shell is hung up, given a moment to go, and killed
+// with its group when it is still there. Returns once the shell has been reaped.
+void WaitForShell(pid_t shell, int terminalFd) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, shell, 0));
+  // Without a pidfd (and during the grace) the wait looks for the shell's end in short slices.
+  const timespec slice{0, kShellPollNanos};
+  bool hungUp = false;
+  int64_t killAt = 0;
+  for (;;) {
+    int status = 0;
+    pid_t reaped = waitpid(shell, &status, WNOHANG);
+    if (reaped == shell || (reaped < 0 && errno != EINTR)) break;
+    if (!hungUp && HangupSignalled()) {
+      hungUp = true;
+      HangUpShell(shell, terminalFd);
+      killAt = MonotonicMillis() + kShellGraceMillis;
+    }
+    if (hungUp && MonotonicMillis() >= killAt) {
+      kill(-shell, SIGKILL);
+      while (waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    pollfd exited{pidfd, POLLIN, 0};
+    WaitWithHangups(&exited, 1, pidfd >= 0 && !hungUp ? nullptr : &slice);
+  }
+  if (pidfd >= 0) close(pidfd);
 }
 
 }  // namespace
@@ -303,33 +366,24 @@ void LocalTerminal::RunShell(const TextScreen& screen) {
   if (pipe2(report, O_CLOEXEC) != 0) {
     startError = errno;
   } else {
-    struct sigaction ignore {
-    }, oldInt{}, oldQuit{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
     pid_t child = fork();
     if (child == 0) ExecShell(inFd_, outFd_, report[1]);
     close(report[1]);
     if (child < 0) {
       startError = errno;
     } else {
+      setpgid(child, child);  // as the child does, whichever runs first
       ssize_t n;
       do {
         n = read(report[0], &startError, sizeof startError);
       } while (n < 0 && errno == EINTR);
       if (n != static_cast<ssize_t>(sizeof startError)) startError = 0;
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
+      WaitForShell(child, inFd_);
     }
     close(report[0]);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
   }
 
-  // A job-control shell may leave its own process group in the foreground; take the terminal back.
+  // The shell's group (or a job it left behind) has the terminal's foreground; take it back.
   if (isatty(inFd_) && tcgetpgrp(inFd_) != getpgrp()) {
     struct sigaction ignore {
     }, oldTtou{};

@@ -40,7 +40,9 @@ class Machine {
   // Draws the in-memory local screen on the console (only what changed).
   virtual void RenderLocalScreen() = 0;
   virtual void LocalBeep() = 0;
-  // Hands the local terminal to an interactive shell and takes it back when the shell ends.
+  // Hands the local terminal to an interactive shell and takes it back when the shell ends. A
+  // hang-up signal meanwhile hangs up the shell instead of waiting for it; the caller then finds
+  // HangupSignalled() set.
   virtual void RunShell() = 0;
 
   // Opens the caller line: standard input/output (standardIo) or the serial device of comPort.

@@ -1,6 +1,7 @@
 #include "support/test_machine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 
 namespace {
@@ -56,9 +57,18 @@ void TestMachine::LocalKey(const std::string& key, double afterSeconds) {
   InsertInOrder(keys_, micros_ + static_cast<int64_t>(afterSeconds * 1e6), key);
 }
 
+void TestMachine::SignalAt(int signal, double afterSeconds) {
+  signal_ = signal;
+  signalAt_ = micros_ + static_cast<int64_t>(afterSeconds * 1e6);
+}
+
 void TestMachine::MoveTo(int64_t micros) {
   if (micros > micros_) micros_ = micros;
   if (static_cast<double>(micros_) > limitSeconds * 1e6) throw VirtualTimeLimit{};
+  if (micros_ >= signalAt_) {
+    signalAt_ = INT64_MAX;
+    raise(signal_);
+  }
 }
 
 int64_t TestMachine::NextEvent() const {
@@ -66,13 +76,14 @@ int64_t TestMachine::NextEvent() const {
   if (!callerBytes_.empty()) next = std::min(next, callerBytes_.front().at);
   if (hasConsole && !keys_.empty()) next = std::min(next, keys_.front().at);
   if (dropAt_ > micros_) next = std::min(next, dropAt_);
+  next = std::min(next, signalAt_);
   return next;
 }
 
 void TestMachine::Sleep(int64_t micros) {
   int64_t until = micros_ + micros;
   if (lineOpen_ && dropAt_ > micros_ && dropAt_ < until) until = dropAt_;
-  MoveTo(until);
+  MoveTo(std::min(until, signalAt_));
 }
 
 void TestMachine::WaitForInput() {
@@ -90,7 +101,7 @@ std::string TestMachine::ReadLocalKey() {
 
 void TestMachine::RunShell() {
   ++shellRuns;
-  Advance(shellSeconds);
+  MoveTo(std::min(micros_ + static_cast<int64_t>(shellSeconds * 1e6), signalAt_));
 }
 
 CallerLine* TestMachine::OpenCallerLine(int comPort, bool standardIo) {

@@ -50,6 +50,9 @@ class TestMachine : public Machine {
   void CallerTypes(const std::string& text, double afterSeconds = 0, double gapSeconds = 0.01);
   // The carrier drops at that moment.
   void DropCarrier(double afterSeconds = 0);
+  // The process gets the signal at that moment (the test installs the hang-up signals first). A
+  // sleep or the sysop's shell ends there, as the Linux machine's do on a hang-up.
+  void SignalAt(int signal, double afterSeconds);
   // The sysop presses a key (one character, or "\0" + scan code) at that moment.
   void LocalKey(const std::string& key, double afterSeconds = 0);
   // Extended key helper: zero byte plus scan code.
@@ -113,8 +116,10 @@ class TestMachine : public Machine {
   int64_t baseEpoch_ = 0;  // virtual wall clock at micros_ == 0, seconds
   int64_t micros_ = 0;
   int64_t dropAt_ = INT64_MAX;
+  int64_t signalAt_ = INT64_MAX;
+  int signal_ = 0;
   bool lineOpen_ = false;
-  bool lineHeld_ = false;  // the machine holds the line (opened once, maybe closed since)
+  bool lineHeld_ = false;          // the machine holds the line (opened once, maybe closed since)
   std::deque<Timed> callerBytes_;  // one byte each, in time order
   std::deque<Timed> keys_;
   ScriptedLine line_{*this};
