@@ -1,5 +1,6 @@
 // An exclusive advisory lock (fcntl, on the open file description) held for one scope, so that
-// two nodes never interleave their changes to a shared file.
+// two nodes never interleave their changes to a shared file. A caller who hangs up while the door
+// waits for the lock ends the visit down the carrier-loss path.
 #pragma once
 
 #include <string>

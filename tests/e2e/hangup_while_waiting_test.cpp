@@ -1,6 +1,8 @@
-// The BBS ends a node (SIGTERM) while the door waits for something other than the caller: the
-// sysop's shell. The visit must end within a second down the carrier-loss path, with the drop file
-// written back; the shell is hung up and the sysop's terminal taken back.
+// The BBS ends a node (SIGTERM) while the door waits for something other than the caller: another
+// node's lock on the top ten, or the sysop's shell. The visit must end within a second down the
+// carrier-loss path, with the drop file written back and nothing of the waiting change written;
+// a shell is hung up and the sysop's terminal taken back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -54,6 +56,48 @@ int ReadPid(const std::string& path) {
 }
 
 }  // namespace
+
+TEST(HangupWhileWaiting, SigtermWhileAnotherNodeHoldsTheTopTenLock) {
+  std::string original = SampleDoorSys("Jane Caller");
+  std::string dir = LayOutDoorDir(original);
+  std::string players = ReadTextFile(dir + "/PLAYERS.DAT");
+  std::string topTen = ReadTextFile(dir + "/QUIZMO1.BUL");
+  PtyDoor door;
+  door.Start(KelvarBinary(), {"DOOR.CFG", "/FD"}, dir);
+  ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 30000)) << door.ScreenText();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 10000)) << door.ScreenText();
+  door.Send("1\r");
+  ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 10000)) << door.ScreenText();
+
+  // Another node is in the middle of its update of the top ten.
+  int lockFd = open((dir + "/QUIZMO1.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(lockFd, F_OFD_SETLK, &lock), 0);
+  door.Send("V\r");  // the caller asks for the top ten: the door enters its score first
+  door.Pump(1500);
+  ASSERT_FALSE(fs::exists(dir + "/QUIZMO1.BLT")) << "the door did not wait for the lock";
+
+  FileWriteWatch watch(dir, "DOOR.SYS");
+  int64_t signalled = SteadyMs();
+  door.Signal(SIGTERM);
+  int64_t ended = 0;
+  ASSERT_TRUE(WaitForDoorEnd(door, 5000, ended)) << "the door still waits for the lock";
+  int64_t ms = ended - signalled;
+  std::printf("hangup_during_lock_exit_ms %lld\n", static_cast<long long>(ms));
+  EXPECT_LT(ms, kRequiredMs);
+  EXPECT_EQ(door.WaitExit(2000), 0);
+  EXPECT_EQ(watch.Writes(), 1);
+  EXPECT_EQ(DoorSysDamage(ReadTextFile(dir + "/DOOR.SYS"), original), "");
+  EXPECT_EQ(ReadTextFile(dir + "/QUIZMO1.BUL"), topTen);
+  EXPECT_EQ(ReadTextFile(dir + "/PLAYERS.DAT"), players);
+  EXPECT_FALSE(fs::exists(dir + "/QUIZMO1.BLT"));
+  EXPECT_FALSE(fs::exists(dir + "/TESSEL.ERR"));
+  close(lockFd);
+  fs::remove_all(dir);
+}
 
 // A serial-line node in tmux (its local console) with the caller on a pseudo-terminal used as
 // COM1; the sysop is in the F5 shell when the BBS ends the node.
