@@ -10,7 +10,12 @@ int main(int argc, char** argv) {
   const std::string& tail = CommandTail();
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
   SetMachine(machine.get());
-  int exitCode = RunGuarded(RunKelvarTrivia);
+  int exitCode = kFatalExitCode;
+  try {
+    exitCode = RunGuarded(RunKelvarTrivia);
+  } catch (...) {
+    // The error trap itself failed: the end is fatal all the same, with the terminals given back.
+  }
   machine->Shutdown();
   SetMachine(nullptr);
   return exitCode;

@@ -1,5 +1,7 @@
 #include "screen/error_trap.h"
 
+#include <exception>
+#include <new>
 #include <string_view>
 
 #include "bbs/door_context.h"
@@ -15,6 +17,10 @@ namespace {
 
 constexpr uint8_t kBannerAttr = 207;  // blinking bright white on red
 constexpr int64_t kBannerPauseMicros = 2'000'000;
+constexpr int kOutOfMemory = 7;
+// Any other exception: "Illegal Function Call", the table's word for an operation that could
+// not be carried out as asked.
+constexpr int kUnforeseenFailure = 5;
 
 // What the failed operation was doing and on which file, shown to the sysop under the banner.
 std::string pendingDetail;
@@ -161,6 +167,17 @@ int RunGuarded(const std::function<void()>& body) {
     number = error.number;
     label = errorLabel;
     pendingDetail = error.detail;
+  } catch (const std::bad_alloc&) {
+    number = kOutOfMemory;
+    label = errorLabel;
+  } catch (const std::exception& error) {
+    // A failure the door did not foresee is fatal like any other: the sysop sees what it said.
+    number = kUnforeseenFailure;
+    label = errorLabel;
+    pendingDetail = error.what();
+  } catch (...) {
+    number = kUnforeseenFailure;
+    label = errorLabel;
   }
   try {
     ErrorTrap(number, label);

@@ -23,5 +23,6 @@ void ErrorNotice(std::string_view text);
 constexpr int kFatalExitCode = 1;
 
 // Runs the door's body to its end: ProcessEnd gives the exit code; a DosError escaping any
-// procedure goes through ErrorTrap with the current location label.
+// procedure goes through ErrorTrap with the current location label, and so does any other
+// exception (std::bad_alloc as 7 "Out of Memory", anything else as 5 "Illegal Function Call").
 int RunGuarded(const std::function<void()>& body);

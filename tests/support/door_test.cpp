@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/program_state.h"
+#include "platform/process_end.h"
 #include "platform/text_screen.h"
 #include "screen/error_trap.h"
 
@@ -29,7 +30,19 @@ void DoorTest::TearDown() {
 }
 
 int DoorTest::Run(const std::function<void()>& body) {
-  return RunGuarded(body);
+  // The guarded run treats every exception as a fatal error; the test machine's time limit is
+  // carried past it to the test instead.
+  bool overran = false;
+  int exitCode = RunGuarded([&] {
+    try {
+      body();
+    } catch (const VirtualTimeLimit&) {
+      overran = true;
+      throw ProcessEnd{kFatalExitCode};
+    }
+  });
+  if (overran) throw VirtualTimeLimit{};
+  return exitCode;
 }
 
 void DoorTest::WriteFile(const std::string& name, const std::string& bytes) {

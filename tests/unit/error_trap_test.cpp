@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "bbs/door_context.h"
@@ -124,6 +127,44 @@ TEST_F(ErrorTrapTest, RunGuardedTurnsEndsAndFileErrorsIntoExitCodes) {
   EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + "Path not found  Aborting.......");
   // The sysop also sees what was being done and on which file.
   EXPECT_EQ(ScreenRowText(22), "opening C:\\NOWHERE\\DOOR.SYS");
+}
+
+TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) {
+  const struct {
+    const char* what;
+    std::function<void()> fails;
+    const char* text;
+    const char* detail;
+    const char* logged;
+  } cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, "Out of Memory", "",
+       "Tessel: ERROR #  7  in Line 30  ON 12-21-1994 AT 10:11:14\r\n"},
+      {"a library error", [] { (void)std::string("abc").at(5); }, "Illegal Function Call",
+       "basic_string::at", "Tessel: ERROR #  5  in Line 30  ON 12-21-1994 AT 10:11:14\r\n"},
+      {"no exception type at all", [] { throw 42; }, "Illegal Function Call", "",
+       "Tessel: ERROR #  5  in Line 30  ON 12-21-1994 AT 10:11:14\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("TESSEL.ERR");
+    machine.SetNow(1994, 12, 21, 10, 11, 12);
+    machine.TakeSent();
+    OpenCallerLine();
+    int closes = machine.lineCloses;
+    errorLabel = 30;
+    EXPECT_EQ(Run(c.fails), kFatalExitCode);
+    EXPECT_EQ(ReadFile("TESSEL.ERR"), c.logged);
+    EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + c.text + "  Aborting.......");
+    // What the exception said is shown to the sysop under the banner.
+    EXPECT_EQ(ScreenRowText(22).substr(0, std::string(c.detail).size()), c.detail);
+    if (*c.detail == '\0') {
+      EXPECT_EQ(ScreenRowText(22), "");
+    }
+    EXPECT_EQ(localScreen.At(8, 20), (Cell{'#', 207}));
+    EXPECT_EQ(machine.sent, "");
+    EXPECT_EQ(machine.lineCloses, closes + 1);
+    EXPECT_FALSE(SerialPort::IsOpen());
+  }
 }
 
 }  // namespace
