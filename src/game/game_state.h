@@ -1,21 +1,23 @@
 // The game's working values for one visit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct GameState {
   // The question on screen.
-  std::string currentQuestion;
+  int currentQuestion = 0;
   std::string question;
   std::string answerA;
   std::string answerB;
   std::string answerC;
   std::string answerD;
   std::string correctLetter;
-  // The caller's score, decimal text.
-  std::string score;
+  // The caller's score; scoreLoaded once the players file has been looked up this visit.
+  int32_t score = 0;
+  bool scoreLoaded = false;
   // The caller's players-file record.
-  std::string playerFound;
+  bool playerFound = false;
   long playerSlot = 0;
   std::string storedName;
   std::string spare1;
@@ -23,7 +25,3 @@ struct GameState {
   std::string spare3;
   std::string spare4;
 };
-
-extern GameState game;
-// Line 1 of the top-ten data file after each load: the plain bulletin's name.
-extern std::string topTenBulletin;

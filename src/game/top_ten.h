@@ -13,19 +13,14 @@ struct TopTenEntry {
 // Position 1 (index 0) is the best.
 using TopTenTable = std::array<TopTenEntry, 10>;
 
-// The data file's name: doorShortName without blanks, then ".BUL".
-std::string TopTenDataFileName();
+// The list as the data file holds it: line 1 names the plain bulletin, then the ten entries.
+struct TopTenList {
+  std::string bulletin;
+  TopTenTable table;
+};
+
+// The data file's name: the door's short name without blanks, then ".BUL".
+std::string TopTenDataFileName(const std::string& doorShortName);
 // The ANSI bulletin's name derived from the plain bulletin's name ("QUIZMO1.BLT" gives
 // "QUIZMO1G.BLT").
 std::string AnsiBulletinName(const std::string& plainBulletin);
-
-// Reads the data file, creating it when missing and recreating it when damaged (under 10 bytes),
-// and sets topTenBulletin.
-TopTenTable LoadTopTen();
-// Writes the data file and both bulletins; the three are replaced together or, on a failure,
-// not at all.
-void WriteTopTenFiles(const TopTenTable& table);
-// Enters the caller's score (fullName) and rewrites the three files, all under one lock.
-void UpdateTopTen(int32_t score);
-// Rewrites the three files with the list unchanged (a fresh "Last updated" line).
-void RewriteTopTen();

@@ -1,4 +1,4 @@
-// The two commands the door gives the DOS command interpreter, done natively and never through
+// The two commands the door gives the DOS command interpreter (names are DOS names), done natively and never through
 // a shell, so nothing in a configuration line is ever executed. Each returns what the command
 // prints, for the local screen only.
 #pragma once
@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "os/dos_files.h"
+
 // "del NAME": deletes the file; a missing file is no error.
-std::string CommandDelete(std::string_view name);
+std::string CommandDelete(const DosFileSystem& files, std::string_view name);
 
 // "COPY SOURCE DESTINATION", DOS style: a destination that is a directory receives the file
 // under its own name; otherwise the destination is the file to write. An empty destination, or
 // one that names the source itself, is refused ("File cannot be copied onto itself").
-std::string CommandCopy(std::string_view source, std::string_view destination);
+std::string CommandCopy(const DosFileSystem& files, std::string_view source,
+                        std::string_view destination);

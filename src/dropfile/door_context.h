@@ -1,15 +1,12 @@
-// The one program-wide record of caller, call, time, port and terminal state, filled by start-up
-// from the command line, the configuration file and exactly one BBS drop file, and written back
-// by the drop-file writers at exit. Texts are CP437 bytes; flags are -1 for true and 0 for false.
+// The record of caller, call, time, port and terminal state, filled by start-up from the command
+// line, the configuration file and exactly one BBS drop file, and written back by the drop-file
+// writers at exit; the session holds it. Texts are CP437 bytes. Flags are bool: each file's own
+// spelling of them ("-1"/" 0", "Y"/"N", "TRUE"/"FALSE") exists only in its reader and writer.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-using Flag = int16_t;
-constexpr Flag kTrue = -1;
-constexpr Flag kFalse = 0;
 
 enum class DropFileKind : int16_t {
   None = 0,
@@ -70,18 +67,18 @@ struct DoorContext {
   int16_t comPort = 0;
   std::string comPortName;
   int16_t irq = 0;
-  int16_t useFossil = 0;
+  bool useFossil = false;  // "/FD"
   int16_t fossilStatus = 0;
   int16_t nodeNumber = 0;
-  int16_t isLocal = 0;
-  Flag errorCorrected = kFalse;
+  bool isLocal = false;
+  bool errorCorrected = false;
   std::string graphicsMode;
-  Flag useColor = kFalse;
-  Flag ansiDetected = kFalse;
-  Flag localDisplay = kFalse;
-  Flag printerOn = kFalse;
-  Flag pageBell = kFalse;
-  Flag callerAlarm = kFalse;
+  bool useColor = false;
+  bool ansiDetected = false;
+  bool localDisplay = false;
+  bool printerOn = false;
+  bool pageBell = false;
+  bool callerAlarm = false;
   int16_t parity = 0;
 
   // Time, in minutes unless said otherwise.
@@ -136,12 +133,5 @@ struct DoorContext {
   int16_t cursorRow = 0;
   int16_t cursorCol = 0;
   bool portOpened = false;  // start-up opened the caller line
-
-  // Shared constant texts.
-  std::string crlf;
-  std::string escape;
-  std::string space;
-  std::string backspace;
 };
 
-extern DoorContext door;

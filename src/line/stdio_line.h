@@ -6,7 +6,8 @@
 
 #include <memory>
 
-#include "serial/caller_line.h"
+#include "line/line.h"
 
-// nullptr when standard input/output is not a usable terminal, socket or pipe.
-std::unique_ptr<CallerLine> OpenStandardIoLine();
+// The line on the descriptors the BBS handed over (0 and 1 in the door); nullptr when they are not
+// a usable terminal, socket or pipe.
+std::unique_ptr<Line> OpenStandardIoLine(int inFd, int outFd);

@@ -1,9 +1,10 @@
-// DOS file services on Linux. Names are DOS names: "\" and "/" separate components, a drive
-// letter "X:" maps to the directory in the environment variable KELVAR_DRIVE_X (else to "/"),
-// and every component is matched without regard to case against what exists, so
-// "players.dat" and "PLAYERS.DAT" are one file. A component that does not exist yet keeps the
-// name as given. Text lines end at CR LF, a lone LF or Ctrl-Z (which also ends the file); written
-// lines end in CR LF. Every failure throws DosError with the error-trap number.
+// DOS file services on Linux. A DosFileSystem turns DOS names into Linux paths: relative names
+// start in the door directory, "\" and "/" separate components, a drive letter "X:" maps to the
+// directory its drive root gives (else to "/"), and every component is matched without regard to
+// case against what exists, so "players.dat" and "PLAYERS.DAT" are one file. A component that
+// does not exist yet keeps the name as given. The file operations below take the Linux path. Text
+// lines end at CR LF, a lone LF or Ctrl-Z (which also ends the file); written lines end in CR LF.
+// Every failure throws DosError with the error-trap number.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +13,42 @@
 #include <string_view>
 #include <vector>
 
-// The Linux path for a DOS name.
-std::string DosPath(std::string_view dosName);
+#include "core/dos_names.h"
 
-// True when the name is an existing regular file that can be opened for reading.
-bool DosRegularFileExists(std::string_view dosName);
-// True when nothing at all stands under the name (a link that leads nowhere counts as nothing),
-// as opposed to a file that is there but cannot be opened or read.
-bool DosFileMissing(std::string_view dosName);
+class DosFileSystem {
+ public:
+  DosFileSystem(std::string doorDirectory, DriveRoots drives);
+  // The Linux path for a DOS name.
+  std::string Path(std::string_view dosName) const;
+  const std::string& DoorDirectory() const { return doorDirectory_; }
+
+ private:
+  std::string doorDirectory_;
+  DriveRoots drives_;
+};
+
+// The drive roots from the environment variables KELVAR_DRIVE_A ... KELVAR_DRIVE_Z, as getEnv
+// gives them.
+template <typename GetEnv>
+DriveRoots DriveRootsFrom(GetEnv&& getEnv) {
+  DriveRoots roots;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    roots[static_cast<size_t>(letter - 'A')] = getEnv(std::string("KELVAR_DRIVE_") + letter);
+  return roots;
+}
+
+// True when the path is an existing regular file that can be opened for reading.
+bool RegularFileExists(const std::string& path);
+// True when nothing at all stands at the path (a link that leads nowhere counts as nothing), as
+// opposed to a file that is there but cannot be opened or read.
+bool FileMissing(const std::string& path);
 
 // A whole file's bytes (53 when missing).
-std::string ReadFileBytes(std::string_view dosName);
+std::string ReadFileBytes(const std::string& path);
 // Reads a file's bytes in order, a block at a time, so a large file needs no large buffer.
 class ByteFileReader {
  public:
-  explicit ByteFileReader(std::string_view dosName);  // 53 when missing
+  explicit ByteFileReader(const std::string& path);  // 53 when missing
   ~ByteFileReader();
   ByteFileReader(const ByteFileReader&) = delete;
   ByteFileReader& operator=(const ByteFileReader&) = delete;
@@ -39,12 +61,12 @@ class ByteFileReader {
 };
 
 // Length in bytes (53 when missing).
-int64_t DosFileLength(std::string_view dosName);
+int64_t FileLength(const std::string& path);
 
 // Reads a text file line by line.
 class TextFileReader {
  public:
-  explicit TextFileReader(std::string_view dosName);
+  explicit TextFileReader(const std::string& path);
   bool AtEnd() const { return pos_ >= data_.size(); }
   // The next line without its line end; at the end of the file throws DosError 62.
   std::string ReadLine();
@@ -57,9 +79,9 @@ class TextFileReader {
 };
 
 // Up to maxLines lines of a text file; stops early at the end (53 when missing).
-std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines);
+std::vector<std::string> ReadTextLines(const std::string& path, size_t maxLines);
 
-// New contents for a Linux path (already resolved), written whole to a temporary file beside the
+// New contents for a path, written whole to a temporary file beside the
 // file they replace but not yet in place: Commit renames it over that file, so it is either the
 // old file or the new one; dropped without Commit, the temporary file is removed and the old file
 // stays as it was. When the path is a symbolic link (or a chain of them, the last possibly
@@ -88,7 +110,7 @@ class PreparedReplacement {
 class TextFileWriter {
  public:
   enum class Mode { Replace, Append };
-  TextFileWriter(std::string_view dosName, Mode mode);
+  TextFileWriter(const std::string& path, Mode mode);
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -122,7 +144,7 @@ class RecordFile {
   enum class Mode { Read, ReadWrite };
   // ReadWrite creates a missing file empty; Read throws 53 for a missing file. Anything but a
   // regular file (a directory, a device) under the name throws 75.
-  RecordFile(std::string_view dosName, size_t recordLength, Mode mode);
+  RecordFile(const std::string& path, size_t recordLength, Mode mode);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;

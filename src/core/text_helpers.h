@@ -40,3 +40,12 @@ std::string PadRight(std::string_view text, size_t width);
 
 // Number right-aligned in a field of width characters (never cut).
 std::string RightAlign(std::string_view text, size_t width);
+
+// Characters from (1-based) start, as many as there are.
+std::string Mid(std::string_view text, size_t start, size_t count = std::string_view::npos);
+// The last count characters (the whole text when it is shorter).
+std::string Right(std::string_view text, size_t count);
+bool EndsWith(std::string_view text, std::string_view ending);
+
+// Every word (a run of ASCII letters) with its first letter upper-cased and the rest lower-cased.
+void ProperCase(std::string& text);

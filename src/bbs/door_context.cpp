@@ -1,3 +1,0 @@
-#include "bbs/door_context.h"
-
-DoorContext door;

@@ -1,0 +1,64 @@
+// The serial port component: every byte between the door and the remote caller goes through the
+// session's caller line, which this component owns. On Linux the FOSSIL role ("/FD") is the
+// standard input/output the BBS hands over and the direct-UART role the serial device of the COM
+// port. Received bytes are read from the line a block at a time into a buffer and handed out one
+// by one. A dropped carrier met while sending or checking for input raises the carrier-loss
+// notification, a handler that never returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "door/machine.h"
+#include "line/line.h"
+
+class CallerPort {
+ public:
+  static constexpr int16_t kFossilSignature = 0x1954;
+
+  explicit CallerPort(Machine& machine) : machine_(machine) {}
+
+  // Opens the line start-up asks for (any line held before is given back first); true when one
+  // is open.
+  bool Open(const LineRequest& request);
+  // Gives the line back to the BBS (the end of the visit).
+  void Close();
+  bool IsOpen() const { return line_ != nullptr; }
+  // The idle port reset: lets go of the line without hanging up the caller, and takes it again;
+  // Reacquire is false when the line cannot be taken again.
+  void Release();
+  bool Reacquire();
+
+  // Sends every byte in order; stops early when the carrier drops, after raising the notification.
+  void SendString(std::string_view bytes);
+  // The next received byte, or 0 at once when none waits.
+  int ReadByte();
+  // 1 when a received byte waits, else 0; on carrier loss raises the notification and returns 0.
+  int DataAvailable();
+  // 1 when the carrier is gone, else 0; 0 when no line is open.
+  int NoCarrier();
+  void PurgeInput();
+
+  void SetCarrierLossHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+  void ArmCarrierLoss() { armed_ = true; }
+  void DisarmCarrierLoss() { armed_ = false; }
+  // Raises the notification when it is armed and the line has hung up (used after waits).
+  void CheckCarrierNotice();
+
+  // The open line, for the machine's waits (nullptr when none).
+  const Line* line() const { return line_.get(); }
+
+ private:
+  void RaiseCarrierLoss();
+
+  Machine& machine_;
+  std::unique_ptr<Line> line_;
+  std::string received_;  // bytes read from the line, not yet handed out
+  size_t next_ = 0;
+  std::function<void()> handler_;
+  bool armed_ = false;
+  bool handlerRunning_ = false;
+};

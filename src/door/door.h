@@ -1,0 +1,207 @@
+// The door session: one object per visit, owning everything the visit changes — the caller record,
+// the local screen and its console, the caller line (through the caller port), the entry being
+// typed, the error-log location label and the door directory. The framework's procedures are its
+// members and keep their names; each concept is implemented in its own file (see the comments).
+// Nothing here is process-wide: two sessions can run side by side.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/ansi_console.h"
+#include "core/colors.h"
+#include "core/text_screen.h"
+#include "door/caller_port.h"
+#include "door/machine.h"
+#include "dropfile/door_context.h"
+#include "os/dos_files.h"
+
+// What main (or a test) tells a new session.
+struct DoorSetup {
+  std::string directory;    // the door directory: every relative DOS name starts here
+  std::string commandTail;  // as DOS hands it over (see CommandTailOf in dropfile/command_line.h)
+};
+
+enum class TextCase { kAsIs, kUpper, kLower };
+
+// How PrintAt shows its text.
+struct PrintOptions {
+  int fg = kWhite;  // 0-15; any other value is shown as 15
+  int bg = kBlack;  // 0-7; any other value is shown as 0
+  bool blink = false;
+  bool beep = false;  // BEL after the text, to the caller only
+  int row = 0;        // 0 keeps the tracked row (clamped to 1-23)
+  int col = 0;        // 0 keeps the tracked column (clamped to 1-80)
+  bool newLine = false;
+  bool centre = false;  // centres the visible text on 80 columns
+  TextCase textCase = TextCase::kAsIs;
+  bool inlineCodes = false;  // the inline colour codes take effect
+};
+
+// How GetInput asks.
+struct InputOptions {
+  int maxLength = 0;           // 0: no limit, only Enter ends the entry
+  int32_t timeoutSeconds = 0;  // 0: no timeout; a negative value counts as its absolute value
+  int echoFg = kWhite;
+  int echoBg = kBlack;
+  bool autoEnter = false;  // the entry ends by itself once it reaches maxLength
+  std::string_view prompt;
+  int promptFg = kWhite;
+  int promptBg = kBlack;
+  int promptRow = 0;  // 0 keeps the tracked row or column
+  int promptCol = 0;
+  bool echo = false;  // typed characters are shown on both screens
+};
+
+// Whether ExitDoor says goodbye to the caller first.
+enum class Goodbye { kShow, kSkip };
+
+// A copy of the local screen, 2000 cells: low byte the character, high byte the attribute.
+using ScreenBuffer = std::array<uint16_t, 2000>;
+
+class Door {
+ public:
+  Door(Machine& machine, DoorSetup setup);
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // The visit's state.
+  Machine& machine;
+  DosFileSystem files;
+  std::string commandTail;
+  DoorContext ctx;
+  TextScreen screen;  // the local screen
+  AnsiConsole console;
+  CallerPort port;
+  std::string inputText;         // result of the last GetInput ("-1" after a timeout)
+  bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
+  bool inputTimedOut = false;    // the last GetInput ended by its own timeout
+  bool chatActive = false;
+  bool helpLineShown = false;    // the help version of the status rows is shown
+  int16_t errorLabel = 0;        // the location label of the last labelled step passed
+  std::string errorDetail;       // what the failed operation was doing, shown under the banner
+
+  // The command tail as DOS hands it over: upper-cased, leading blanks removed.
+  void SetCommandTail(std::string_view text);
+
+  // Start-up (startup.cpp).
+  void DoorStartup();
+  // Opens the caller line as start-up does; true when a line is open.
+  bool OpenCallerLine();
+
+  // The drop files (drop_files.cpp): each reader reads its file (and the files that go with it)
+  // with the file services, fills ctx through the pure reader of dropfile/ and sets dropFileKind;
+  // each writer writes the file back from ctx. A missing file shows the notice of
+  // DropFileMissing; an unusable one ends in the error trap with the reader's label.
+  void ReadPcboardSys();
+  void ReadUsersSys();
+  void ReadDoorSys();
+  void ReadCallinfoBbs();
+  void ReadDorinfoDef();
+  void ReadSfdoorsDat();
+  void ReadUserinfoDat();
+  void ReadGtuserBbs();
+  void ReadTribbsSys();
+  void WritePcboardSys();
+  void WriteUsersSys();
+  void WriteDoorSys();
+  void WriteCallinfoBbs();
+  void WriteDorinfoDef();
+  void WriteSfdoorsDat();
+  void WriteUserinfoDat();
+  void WriteTribbsSys();
+  // The notice shared by every reader: clear, beep, "Error reading System File!!" at row 19,
+  // column 20, a 4-second pause, then error 53 with the format's location label.
+  [[noreturn]] void DropFileMissing(int16_t locationLabel);
+
+  // Leaving the door (exit_door.cpp): goodbye lines, the drop file written back, the line given
+  // back, exit code 0.
+  [[noreturn]] void ExitDoor(Goodbye goodbye);
+
+  // The error trap (error_trap.cpp).
+  [[noreturn]] void ErrorTrap(int errorNumber, int errorLine);
+  // The big "ERROR!" notice on the local screen only.
+  void ErrorNotice(std::string_view text);
+  // Runs the body to the end of the process as main does: ProcessEnd gives the exit code, a
+  // DosError or any other exception goes through ErrorTrap.
+  int RunGuarded(const std::function<void()>& body);
+
+  // Output primitives (output.cpp).
+  void PrintAt(std::string_view text, const PrintOptions& options);
+  void NewLines(int count);
+  void ClearScreen(int bg);
+  void ClearToEol(int row, int col, int bg);
+  // The 10-byte colour sequence for fg on bg (ESC [1;37;40m when colour is off).
+  std::string AnsiColor(int fg, int bg) const;
+  // The console device "CONS:": the bytes land on the local screen; BEL rings the local bell.
+  void ConsoleWrite(std::string_view bytes);
+
+  // The sysop's status rows and the time accounting (status_line.cpp).
+  void RefreshStatus();
+  void ToggleHelpLine();
+
+  // The input engine (input_engine.cpp): the entry, also left in inputText.
+  const std::string& GetInput(const InputOptions& options);
+  // Time of day in seconds, 0-86399.
+  int32_t ClockSeconds();
+
+  // The watchdogs (watchdogs.cpp).
+  void CheckTimeLimits(int32_t& lastKeyTime);
+  [[noreturn]] void CarrierLost();
+  // A caller who hung up while the door waited for something other than a key (the sysop's
+  // shell, another node's lock) ends the visit down the carrier-loss path; returns otherwise.
+  void EndVisitIfHungUp();
+
+  // The sysop's keys, chat and shell (sysop_keys.cpp).
+  void HandleSysopKey(int code);
+  void SysopChat();
+  void SysopShell();
+  // Repaints a saved screen (rows 1-23) on both sides.
+  void ScreenRestore(const ScreenBuffer& buffer);
+
+  // Prompts and file display (prompts.cpp).
+  void PressEnter();
+  void PressEnterOrExit();
+  void ShowFile(std::string_view fileName, bool pressEnter = false);
+  void ShowPagedFile(std::string_view fileName);
+  void ShowTopTen(bool askFirst);
+
+  // The probe of the caller's terminal (terminal_detection.cpp).
+  void DetectAnsi();
+
+  // Local machine services (machine_services.cpp).
+  // Pauses units x 18 PC timer ticks (about 0.989 s a unit).
+  void Delay(int units);
+  // Draws text in 8 x 8 block letters of fill's first character (full block when fill is empty).
+  void BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr);
+  // Steps the local cursor back one cell, blanks it and reports its position.
+  void LocalBackspace(int16_t& row, int16_t& col);
+  void ScreenSave(ScreenBuffer& buffer) const;
+  // True when the DOS name is an existing regular file that can be opened for reading.
+  bool FileExists(std::string_view name) const;
+};
+
+// One character gives its code; a zero byte plus scan code gives scan code x 256.
+int KeyCodeOf(std::string_view key);
+
+// Key codes of the sysop keys, as KeyCodeOf gives them.
+namespace SysopKey {
+constexpr int kUp = 18432;
+constexpr int kDown = 20480;
+constexpr int kLeft = 19200;
+constexpr int kRight = 19712;
+constexpr int kEscape = 27;
+constexpr int kHome = 18176;
+constexpr int kF3 = 15616;
+constexpr int kF4 = 15872;
+constexpr int kF5 = 16128;
+constexpr int kF7 = 16640;
+constexpr int kF8 = 16896;
+constexpr int kF9 = 17152;
+constexpr int kF10 = 17408;
+constexpr int kAltX = 11520;
+constexpr int kAltN = 12544;
+}  // namespace SysopKey

@@ -1,0 +1,59 @@
+// The small interface the door session runs on: the clock, sleeping and waiting, the local console
+// (screen sink, keyboard, beep, shell), opening caller lines and the environment. main builds the
+// Linux machine (app/linux_machine); tests and fuzz targets build the fake machine of tests/support
+// with a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/local_date_time.h"
+#include "core/text_screen.h"
+#include "line/line.h"
+
+// Which caller line start-up asks for.
+struct LineRequest {
+  bool standardIo = false;  // "/FD": the standard input/output the BBS handed over
+  int comPort = 0;          // otherwise the serial device of this COM port
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Local date and time of day.
+  virtual LocalDateTime Now() = 0;
+  // A monotonic clock in microseconds (for the waits of Delay).
+  virtual int64_t MonotonicMicros() = 0;
+  // Sleeps; returns early when the line (when there is one) hangs up or a hang-up signal arrives
+  // (or came before), so a dropped carrier is noticed at once.
+  virtual void Sleep(int64_t micros, const Line* line) = 0;
+  // Blocks until the line or the local keyboard has input, the line hangs up, a hang-up signal
+  // arrives (or came before), or the next whole second of the clock begins.
+  virtual void WaitForInput(const Line* line) = 0;
+
+  // True when the door has a local console (screen and keyboard) of its own.
+  virtual bool HasConsole() = 0;
+  // The next local key: "" for none, one character, or a zero byte plus the PC scan code.
+  virtual std::string ReadLocalKey() = 0;
+  // Draws the in-memory local screen on the console (only what changed).
+  virtual void RenderLocalScreen(const TextScreen& screen) = 0;
+  virtual void LocalBeep() = 0;
+  // Hands the local terminal to an interactive shell and takes it back (repainting the screen)
+  // when the shell ends. A hang-up signal meanwhile hangs up the shell instead of waiting for it;
+  // the session then finds HangupSignalled() set. A shell that cannot start throws DosError.
+  virtual void RunShell(const TextScreen& screen) = 0;
+
+  // Opens a caller line; nullptr when no usable line exists. The session owns what it gets: the
+  // line is given back to the BBS when the session destroys it. A serial device that is the
+  // console's own terminal leaves the machine without a console.
+  virtual std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) = 0;
+
+  // Environment variable, "" when unset.
+  virtual std::string GetEnv(const std::string& name) = 0;
+
+  // Restores the local terminal to how it was handed over, leaving the last screen's text
+  // visible (on every way out of the process, after the session has given its line back).
+  virtual void Shutdown(const TextScreen& lastScreen) = 0;
+};

@@ -1,0 +1,28 @@
+// What every drop-file reader shares: the settings it is given besides the file's bytes, the
+// problem that makes a file unusable, and the result. Readers and writers are pure: bytes in,
+// record out (or record in, bytes out); start-up and the exit sequence do the file work.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/local_date_time.h"
+#include "dropfile/door_context.h"
+
+struct DropFileSettings {
+  std::string path;    // the drop file's path as configured (for messages and DORINFOn's digit)
+  LocalDateTime now;   // the time of day, for a logon time the file does not give
+};
+
+// Why a drop file cannot be used: the error number of the error-trap table and what the sysop is
+// told (for example 62, "DOOR.SYS has 3 lines; the caller's minutes left are on line 19").
+struct DropFileProblem {
+  int errorNumber = 0;
+  std::string detail;
+};
+
+// A reader's result: the record with the file's fields filled in, or the problem.
+struct DropFileRead {
+  DoorContext ctx;
+  std::optional<DropFileProblem> problem;
+};

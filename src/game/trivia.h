@@ -1,0 +1,55 @@
+// The trivia game of one visit: it holds the door session it plays on and its own working values.
+// Its procedures are implemented by concept: start-up and menu (game_main.cpp), playing
+// (game_play.cpp), the game end (game_end.cpp), the players file (player_file.cpp), the question
+// walk (question_file.cpp) and the top ten (top_ten.cpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "door/door.h"
+#include "game/game_state.h"
+#include "game/question_file.h"
+#include "game/top_ten.h"
+
+class Trivia {
+ public:
+  explicit Trivia(Door& door) : door(door) {}
+
+  Door& door;
+  GameState state;
+
+  // Names the door, starts it up, and runs title, menu, games and the game end; never returns.
+  [[noreturn]] void Run();
+
+  // A game: from the main menu's "1" until the caller presses Q (back to the menu) or E (the game
+  // end, which does not return).
+  void PlayGame();
+  // The caller's score into the top ten, the closing screens, the bulletins copied to the BBS, the
+  // top-ten offer and the way out of the door.
+  [[noreturn]] void EndGame();
+
+  // Looks the caller up and sets score, currentQuestion and the record values of the state (1 and 0
+  // for a new player).
+  void FindPlayer();
+  // Writes the caller's record: in place when the caller has one, else appended, with the slot
+  // found again under the file's lock so that nodes saving at once never overwrite each other.
+  void SavePlayer();
+  // The caller's stored score; nothing when the caller has no record.
+  std::optional<int32_t> StoredScore();
+
+  // Loads the question numbered currentQuestion; when there is none, starts the walk again at 1.
+  QuestionLookup LoadCurrentQuestion();
+  // Moves currentQuestion to the next number and loads it; after the last question the walk starts
+  // again at 1.
+  QuestionLookup AdvanceQuestion();
+
+  // Reads the data file, creating it when missing and recreating it when damaged (under 10 bytes).
+  TopTenList LoadTopTen();
+  // Writes the data file and both bulletins; the three change together or not at all.
+  void WriteTopTenFiles(const TopTenList& list);
+  // Enters the caller's score (fullName) and rewrites the three files, all under one lock.
+  void UpdateTopTen(int32_t score);
+  // Rewrites the three files with the list unchanged (a fresh "Last updated" line).
+  void RewriteTopTen();
+};

@@ -1,0 +1,30 @@
+// A caller line: the bytes between the door and the remote caller. Standard I/O handed over by the
+// BBS, a serial device, and (later) a socket are lines; filters (telnet, character set) wrap a line
+// and are lines themselves, so the session always holds one stack. Every operation returns at once,
+// except a write that waits for room on the line, which a hang-up ends. Destroying a line gives it
+// back to the BBS exactly as it was handed over.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // Reads what has arrived, up to size bytes, without waiting: the count read, 0 when nothing
+  // waits, -1 once the line has hung up (EOF, EIO, POLLHUP, a hang-up signal ...).
+  virtual long Read(char* buffer, size_t size) = 0;
+  // Sends every byte; false when the line has hung up (EPIPE, EIO, a hang-up signal ...).
+  virtual bool Write(std::string_view bytes) = 0;
+  // False once the carrier has dropped (or the line has hung up).
+  virtual bool CarrierPresent() = 0;
+  // Discards everything received so far.
+  virtual void Purge() = 0;
+  // The idle port reset: lets go of the line for a moment without hanging up the caller, then
+  // takes it again (false when it cannot be taken again: the caller is lost).
+  virtual void Release() = 0;
+  virtual bool Reacquire() = 0;
+  // The descriptor to wait on for input and hang-ups, -1 when none.
+  virtual int WaitFd() const = 0;
+};
