@@ -1,39 +1,30 @@
 #include "support/door_test.h"
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "game/program_state.h"
-#include "platform/process_end.h"
-#include "platform/text_screen.h"
-#include "screen/error_trap.h"
+#include "core/process_end.h"
 
 namespace fs = std::filesystem;
 
-void DoorTest::SetUp() {
-  previousDir_ = fs::current_path().string();
+std::string MakeTemporaryDirectory() {
   char pattern[] = "/tmp/kelvar-test-XXXXXX";
-  dir = mkdtemp(pattern);
-  fs::current_path(dir);
-  ResetProgramState();
-  SetMachine(&machine);
+  return mkdtemp(pattern);
 }
 
-void DoorTest::TearDown() {
-  SetMachine(nullptr);
-  fs::current_path(previousDir_);
+DoorTest::~DoorTest() {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
 
-int DoorTest::Run(const std::function<void()>& body) {
+int DoorTest::Run(Door& session, const std::function<void()>& body) {
   // The guarded run treats every exception as a fatal error; the test machine's time limit is
   // carried past it to the test instead.
   bool overran = false;
-  int exitCode = RunGuarded([&] {
+  int exitCode = session.RunGuarded([&] {
     try {
       body();
     } catch (const VirtualTimeLimit&) {
@@ -65,9 +56,9 @@ void DoorTest::CopyFixture(const std::string& fixture, const std::string& asName
   fs::copy_file(FixturePath(fixture), fs::path(dir) / asName, fs::copy_options::overwrite_existing);
 }
 
-std::string DoorTest::ScreenRow(int row) {
+std::string DoorTest::ScreenRow(int row) const {
   std::string text;
-  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(localScreen.At(row, col).ch);
+  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(door.screen.At(row, col).ch);
   return text;
 }
 

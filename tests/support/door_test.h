@@ -1,5 +1,6 @@
-// Test fixture: a fresh program state, a test machine installed, and an empty temporary door
-// directory as the current directory.
+// Test fixture: an empty temporary door directory, the test machine, and a fresh door session on
+// them (each test gets its own). A table test that needs a fresh session for each case declares
+// its own `Door door(machine, Setup());` inside the loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,15 +8,23 @@
 #include <functional>
 #include <string>
 
+#include "door/door.h"
 #include "support/test_machine.h"
+
+// A fresh temporary directory (removed by the fixture).
+std::string MakeTemporaryDirectory();
 
 class DoorTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
+  DoorTest() = default;
+  ~DoorTest() override;
 
-  // Runs the body as main does; returns the exit code.
-  int Run(const std::function<void()>& body);
+  // The setup of a session on this test's door directory.
+  DoorSetup Setup() const { return DoorSetup{.directory = dir, .commandTail = ""}; }
+
+  // Runs the body as main does on a session; returns the exit code.
+  static int Run(Door& session, const std::function<void()>& body);
+  int Run(const std::function<void()>& body) { return Run(door, body); }
 
   // Writes a file in the door directory (bytes as given).
   void WriteFile(const std::string& name, const std::string& bytes);
@@ -24,14 +33,12 @@ class DoorTest : public ::testing::Test {
   // Copies a file from tests/fixtures into the door directory.
   void CopyFixture(const std::string& fixture, const std::string& asName);
 
-  // The text of local screen row (1-25), 80 characters.
-  static std::string ScreenRow(int row);
+  // The text of a local screen row (1-25), 80 characters.
+  std::string ScreenRow(int row) const;
 
+  std::string dir = MakeTemporaryDirectory();  // the door directory
   TestMachine machine;
-  std::string dir;  // the door directory
-
- private:
-  std::string previousDir_;
+  Door door{machine, Setup()};
 };
 
 // Path of a file under tests/fixtures.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bbs/door_context.h"
+#include "dropfile/door_context.h"
 #include "support/door_test.h"
 
 // The bytes of a file under tests/fixtures/dropfiles.
@@ -45,7 +45,7 @@ inline std::string JoinLines(const std::vector<std::string>& lines,
 
 // A visit of ten minutes that ends at 10:10: the sysop gave five minutes and raised the level by
 // one; timeLeft and minutesUsed as the time accounting leaves them.
-inline void TenMinuteVisit() {
+inline void TenMinuteVisit(DoorContext& door) {
   door.timeAdjust = -5;
   door.securityLevel += 1;
   door.minutesInDoor = 10;

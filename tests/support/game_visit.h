@@ -7,30 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "bbs/door_context.h"
+#include "door/door.h"
 #include "game/question_record.h"
-#include "platform/dos_environment.h"
-#include "serial/serial_port.h"
+#include "game/trivia.h"
 #include "support/door_test.h"
 
 // A remote caller on standard I/O with an ANSI terminal, as start-up leaves the door.
-inline void ConnectRemoteCaller(bool ansi = true) {
-  door.isLocal = 0;
-  door.localDisplay = kTrue;
-  door.ansiDetected = ansi ? kTrue : kFalse;
-  door.useColor = kTrue;
-  door.fullName = "JOHN SMITH";
-  door.bbsName = "The Test BBS";
-  door.sysopName = "Sam Sysop";
-  door.doorTitle = "KELVAR TRIVIA ";
-  door.doorVersion = "Version 1.0";
-  door.doorShortName = "QUIZMO1";
-  door.minutesLeftAtEntry = 999;
-  door.timeLeft = 999;
-  door.cursorRow = 1;
-  door.cursorCol = 1;
-  int16_t status = 0;
-  SerialPort::Open(1, status, 0, 0, 0, 0, 1);
+inline void ConnectRemoteCaller(Door& door, bool ansi = true) {
+  door.ctx.isLocal = false;
+  door.ctx.localDisplay = true;
+  door.ctx.ansiDetected = ansi;
+  door.ctx.useColor = true;
+  door.ctx.fullName = "JOHN SMITH";
+  door.ctx.bbsName = "The Test BBS";
+  door.ctx.sysopName = "Sam Sysop";
+  door.ctx.doorTitle = "KELVAR TRIVIA ";
+  door.ctx.doorVersion = "Version 1.0";
+  door.ctx.doorShortName = "QUIZMO1";
+  door.ctx.minutesLeftAtEntry = 999;
+  door.ctx.timeLeft = 999;
+  door.ctx.cursorRow = 1;
+  door.ctx.cursorCol = 1;
+  door.port.Open({.standardIo = true, .comPort = 1});
 }
 
 // Text as a terminal shows it: escape sequences (ESC [ ... letter) and NUL bytes removed.
@@ -69,6 +67,8 @@ inline std::string QuestionFileBytes(int count, const std::string& letters = "")
 
 class GameDoorTest : public DoorTest {
  protected:
+  Trivia trivia{door};
+
   // SYSOP.CFG (bulletin copies into BULLETINS\), the question file and one-line screen files that
   // name themselves.
   void WriteGameDirectory(const std::string& questions) {
@@ -79,9 +79,9 @@ class GameDoorTest : public DoorTest {
   }
   // A remote visit: a DOOR.SYS for JOHN SMITH and the configuration file that names it.
   void PrepareRemoteVisit() {
-    WriteFile("DOOR.SYS", ReadFixture("dropfiles/door.sys"));
+    WriteFile("DOOR.SYS", ReadFixture("dropfiles/door.ctx.sys"));
     WriteFile("DOOR.CFG", "DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
-    SetCommandTailText("DOOR.CFG /FD");
+    door.SetCommandTail("DOOR.CFG /FD");
   }
   static std::string ReadFixture(const std::string& name) {
     std::ifstream in(FixturePath(name), std::ios::binary);

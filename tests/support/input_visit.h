@@ -6,46 +6,42 @@
 #include <functional>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/input_engine.h"
-#include "door/watchdogs.h"
-#include "screen/status_line.h"
-#include "serial/serial_port.h"
+#include "door/door.h"
 #include "support/door_test.h"
 
 class InputVisitTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.doorTitle = "KELVAR TRIVIA ";
-    door.doorVersion = "Version 1.0";
-    door.bbsName = "Test BBS";
-    door.fullName = "JOHN SMITH";
-    door.connectSpeed = "38400";
-    door.timesOn = 3;
-    door.dropFileKind = DropFileKind::DoorSys;
-    door.dropFilePath = "DOOR.SYS";
-    door.localDisplay = kTrue;
-    door.ansiDetected = kTrue;
-    door.useColor = kTrue;
-    door.isLocal = 0;
-    door.useFossil = 1;
-    door.comPort = 1;
-    door.cursorRow = 1;
-    door.cursorCol = 1;
+    door.ctx.doorTitle = "KELVAR TRIVIA ";
+    door.ctx.doorVersion = "Version 1.0";
+    door.ctx.bbsName = "Test BBS";
+    door.ctx.fullName = "JOHN SMITH";
+    door.ctx.connectSpeed = "38400";
+    door.ctx.timesOn = 3;
+    door.ctx.dropFileKind = DropFileKind::DoorSys;
+    door.ctx.dropFilePath = "DOOR.SYS";
+    door.ctx.localDisplay = true;
+    door.ctx.ansiDetected = true;
+    door.ctx.useColor = true;
+    door.ctx.isLocal = false;
+    door.ctx.useFossil = true;
+    door.ctx.comPort = 1;
+    door.ctx.cursorRow = 1;
+    door.ctx.cursorCol = 1;
     StartAt(10, 0, 0, 60);
-    door.portOpened = SerialPort::Open(1, door.fossilStatus, 0, 0, 0, 3, 1) == 1;
-    SerialPort::SetCarrierLossHandler(CarrierLost);
-    SerialPort::ArmCarrierLoss();
+    door.ctx.portOpened = door.port.Open({.standardIo = true, .comPort = 1});
+    door.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
+    door.port.ArmCarrierLoss();
   }
 
   // The visit starts now, at that time of day, with that many minutes left.
   void StartAt(int hour, int minute, int second, int minutesLeft) {
     machine.SetNow(1994, 12, 21, hour, minute, second);
-    door.logonMinute = static_cast<int16_t>(hour * 60 + minute);
-    door.doorStartMinute = door.logonMinute;
-    door.minutesLeftAtEntry = static_cast<int16_t>(minutesLeft);
-    RefreshStatus();
+    door.ctx.logonMinute = static_cast<int16_t>(hour * 60 + minute);
+    door.ctx.doorStartMinute = door.ctx.logonMinute;
+    door.ctx.minutesLeftAtEntry = static_cast<int16_t>(minutesLeft);
+    door.RefreshStatus();
   }
 
   // Runs body as the door would; returned tells whether it came back (rather than ending the
@@ -59,12 +55,14 @@ class InputVisitTest : public DoorTest {
   }
 
   // A line entry as a menu asks for it: no length limit, echo on.
-  static void LineEntry(int32_t timeout = 0) { GetInput(0, timeout, 10, 0, 0, "", 11, 0, 0, 0, 1); }
+  void LineEntry(int32_t timeout = 0) {
+    door.GetInput({.timeoutSeconds = timeout, .echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true});
+  }
 
   // Lets every scripted byte and key come due, then throws them away (between cases of a table).
   void DiscardPending() {
     machine.Advance(60);
-    SerialPort::PurgeInput();
+    door.port.PurgeInput();
     while (!machine.ReadLocalKey().empty()) {
     }
   }

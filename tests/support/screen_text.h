@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/text_screen.h"
+#include "core/text_screen.h"
 
-inline std::string ScreenRowText(int row) {
+inline std::string ScreenRowText(const TextScreen& screen, int row) {
   std::string text;
-  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(localScreen.At(row, col).ch);
+  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(screen.At(row, col).ch);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }

@@ -53,13 +53,13 @@ void TestMachine::DropCarrier(double afterSeconds) {
   dropAt_ = std::min(dropAt_, micros_ + static_cast<int64_t>(afterSeconds * 1e6));
 }
 
-void TestMachine::LocalKey(const std::string& key, double afterSeconds) {
-  InsertInOrder(keys_, micros_ + static_cast<int64_t>(afterSeconds * 1e6), key);
-}
-
 void TestMachine::SignalAt(int signal, double afterSeconds) {
   signal_ = signal;
   signalAt_ = micros_ + static_cast<int64_t>(afterSeconds * 1e6);
+}
+
+void TestMachine::LocalKey(const std::string& key, double afterSeconds) {
+  InsertInOrder(keys_, micros_ + static_cast<int64_t>(afterSeconds * 1e6), key);
 }
 
 void TestMachine::MoveTo(int64_t micros) {
@@ -80,14 +80,14 @@ int64_t TestMachine::NextEvent() const {
   return next;
 }
 
-void TestMachine::Sleep(int64_t micros) {
+void TestMachine::Sleep(int64_t micros, const Line* line) {
   int64_t until = micros_ + micros;
-  if (lineOpen_ && dropAt_ > micros_ && dropAt_ < until) until = dropAt_;
+  if (line != nullptr && dropAt_ > micros_ && dropAt_ < until) until = dropAt_;
   MoveTo(std::min(until, signalAt_));
 }
 
-void TestMachine::WaitForInput() {
-  if (CallerByteReady() || KeyReady() || (lineOpen_ && !CarrierUp())) return;
+void TestMachine::WaitForInput(const Line* line) {
+  if (CallerByteReady() || KeyReady() || (line != nullptr && !CarrierUp())) return;
   int64_t nextSecond = (micros_ / 1000000 + 1) * 1000000;
   MoveTo(std::min(nextSecond, NextEvent()));
 }
@@ -99,28 +99,38 @@ std::string TestMachine::ReadLocalKey() {
   return key;
 }
 
-void TestMachine::RunShell() {
+void TestMachine::RunShell(const TextScreen&) {
   ++shellRuns;
   MoveTo(std::min(micros_ + static_cast<int64_t>(shellSeconds * 1e6), signalAt_));
 }
 
-CallerLine* TestMachine::OpenCallerLine(int comPort, bool standardIo) {
-  bool held =
-      lineHeld_ && standardIo == lastOpenStandardIo && (standardIo || comPort == lastOpenComPort);
-  lastOpenStandardIo = standardIo;
-  lastOpenComPort = comPort;
-  // As the Linux machine does: the line it holds is put back in force, another one replaces it.
-  lineHeld_ = held && line_.Reopen();
-  if (!held && lineAvailable) lineHeld_ = true;
-  if (!lineHeld_) return nullptr;
+std::unique_ptr<Line> TestMachine::OpenCallerLine(const LineRequest& request) {
+  lastOpenStandardIo = request.standardIo;
+  lastOpenComPort = request.comPort;
+  if (!lineAvailable) return nullptr;
   ++lineOpens;
-  lineOpen_ = true;
-  return &line_;
+  return std::make_unique<ScriptedLine>(*this);
 }
 
 std::string TestMachine::GetEnv(const std::string& name) {
   auto it = env.find(name);
   return it == env.end() ? "" : it->second;
+}
+
+ScriptedLine::ScriptedLine(TestMachine& machine) : machine_(machine) {}
+
+ScriptedLine::~ScriptedLine() {
+  ++machine_.lineCloses;
+}
+
+long ScriptedLine::Read(char* buffer, size_t size) {
+  if (!machine_.CarrierUp()) return -1;
+  size_t count = 0;
+  while (count < size && machine_.CallerByteReady()) {
+    buffer[count++] = machine_.callerBytes_.front().bytes[0];
+    machine_.callerBytes_.pop_front();
+  }
+  return static_cast<long>(count);
 }
 
 bool ScriptedLine::Write(std::string_view bytes) {
@@ -129,16 +139,6 @@ bool ScriptedLine::Write(std::string_view bytes) {
   return true;
 }
 
-int ScriptedLine::ReadByte() {
-  if (!machine_.CallerByteReady()) return -1;
-  int b = static_cast<unsigned char>(machine_.callerBytes_.front().bytes[0]);
-  machine_.callerBytes_.pop_front();
-  return b;
-}
-
-bool ScriptedLine::HasData() {
-  return machine_.CallerByteReady();
-}
 bool ScriptedLine::CarrierPresent() {
   return machine_.CarrierUp();
 }
@@ -147,12 +147,11 @@ void ScriptedLine::Purge() {
   while (machine_.CallerByteReady()) machine_.callerBytes_.pop_front();
 }
 
-void ScriptedLine::Close() {
+void ScriptedLine::Release() {
   ++machine_.lineCloses;
-  machine_.lineOpen_ = false;
 }
 
-bool ScriptedLine::Reopen() {
+bool ScriptedLine::Reacquire() {
   ++machine_.lineReopens;
   return machine_.lineAvailable;
 }

@@ -1,16 +1,16 @@
-// The test machine: a virtual clock that waiting and sleeping move forward at once, a scripted
-// caller (bytes at given times, a carrier drop), scripted local keys and a capture of everything
-// sent to the caller. A whole visit runs in microseconds.
+// The fake machine the tests and fuzz targets share: a virtual clock that waiting and sleeping move
+// forward at once, a scripted caller (bytes at given times, a carrier drop, a signal), scripted
+// local keys and a capture of everything sent to the caller. A whole visit runs in microseconds.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/machine.h"
-#include "serial/caller_line.h"
+#include "door/machine.h"
+#include "line/line.h"
 
 // Thrown when a visit waits past the test machine's virtual-time limit (a test that forgot to
 // script an ending).
@@ -18,17 +18,18 @@ struct VirtualTimeLimit {};
 
 class TestMachine;
 
-class ScriptedLine : public CallerLine {
+// The caller line the test machine hands out: the scripted caller's bytes as they come due.
+class ScriptedLine : public Line {
  public:
-  explicit ScriptedLine(TestMachine& machine) : machine_(machine) {}
+  explicit ScriptedLine(TestMachine& machine);
+  ~ScriptedLine() override;
+  long Read(char* buffer, size_t size) override;
   bool Write(std::string_view bytes) override;
-  int ReadByte() override;
-  bool HasData() override;
   bool CarrierPresent() override;
   void Purge() override;
-  void Close() override;
-  bool Reopen() override;
-  int PollFd() const override { return -1; }
+  void Release() override;
+  bool Reacquire() override;
+  int WaitFd() const override { return -1; }
 
  private:
   TestMachine& machine_;
@@ -57,6 +58,8 @@ class TestMachine : public Machine {
   void LocalKey(const std::string& key, double afterSeconds = 0);
   // Extended key helper: zero byte plus scan code.
   static std::string Extended(int scanCode) { return std::string(1, '\0') + char(scanCode); }
+  // True once every scripted caller byte and local key has been taken.
+  bool ScriptDone() const { return callerBytes_.empty() && keys_.empty(); }
 
   // Everything sent to the caller so far.
   std::string sent;
@@ -73,8 +76,8 @@ class TestMachine : public Machine {
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
 
-  // What happened. lineOpens counts the lines handed to the door, reopened ones (lineReopens)
-  // included.
+  // What happened. lineCloses counts every time the door let go of a line: the idle port reset's
+  // release and the line given back at the end; lineReopens the times it took one again.
   int lineOpens = 0;
   int lineCloses = 0;
   int lineReopens = 0;
@@ -88,16 +91,16 @@ class TestMachine : public Machine {
   // Machine.
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override { return micros_; }
-  void Sleep(int64_t micros) override;
-  void WaitForInput() override;
+  void Sleep(int64_t micros, const Line* line) override;
+  void WaitForInput(const Line* line) override;
   bool HasConsole() override { return hasConsole; }
   std::string ReadLocalKey() override;
-  void RenderLocalScreen() override { ++renders; }
+  void RenderLocalScreen(const TextScreen&) override { ++renders; }
   void LocalBeep() override { ++beeps; }
-  void RunShell() override;
-  CallerLine* OpenCallerLine(int comPort, bool standardIo) override;
+  void RunShell(const TextScreen& screen) override;
+  std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
   std::string GetEnv(const std::string& name) override;
-  void Shutdown() override { ++shutdowns; }
+  void Shutdown(const TextScreen&) override { ++shutdowns; }
 
  private:
   friend class ScriptedLine;
@@ -118,9 +121,6 @@ class TestMachine : public Machine {
   int64_t dropAt_ = INT64_MAX;
   int64_t signalAt_ = INT64_MAX;
   int signal_ = 0;
-  bool lineOpen_ = false;
-  bool lineHeld_ = false;          // the machine holds the line (opened once, maybe closed since)
   std::deque<Timed> callerBytes_;  // one byte each, in time order
   std::deque<Timed> keys_;
-  ScriptedLine line_{*this};
 };
