@@ -18,6 +18,7 @@
 #include "door/machine.h"
 #include "dropfile/door_context.h"
 #include "os/dos_files.h"
+#include "os/file_lock.h"
 
 // What main (or a test) tells a new session.
 struct DoorSetup {
@@ -154,6 +155,9 @@ class Door {
   // A caller who hung up while the door waited for something other than a key (the sysop's
   // shell, another node's lock) ends the visit down the carrier-loss path; returns otherwise.
   void EndVisitIfHungUp();
+  // The pause between two tries of a lock another node holds: a short sleep on the machine, after
+  // which a caller who has hung up ends the visit (before anything of the change is written).
+  FileLock::Pause LockPause();
 
   // The sysop's keys, chat and shell (sysop_keys.cpp).
   void HandleSysopKey(int code);
