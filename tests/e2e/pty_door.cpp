@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 namespace fs = std::filesystem;
 
