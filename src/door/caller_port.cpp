@@ -1,100 +1,74 @@
-#include "serial/serial_port.h"
-
-#include "platform/machine.h"
-#include "serial/caller_line.h"
-#include "serial/serial_device_line.h"
-
-namespace SerialPort {
+#include "door/caller_port.h"
 
 namespace {
-
-// The machine owns the line. The component only uses it between an Open that succeeded and the
-// next Close: every Open asks the machine again, which puts the line it holds back in force when
-// the same port is opened again (the idle port reset) and lets go of it for another.
-CallerLine* line = nullptr;
-
-CarrierLossHandler carrierLossHandler = nullptr;
-bool carrierLossArmed = false;
-bool handlerRunning = false;
-
-void RaiseCarrierLoss() {
-  if (!carrierLossArmed || carrierLossHandler == nullptr || handlerRunning) return;
-  // The handler never returns (it ends the process), so the guard stays set until ResetState.
-  handlerRunning = true;
-  carrierLossHandler();
-}
-
+constexpr size_t kReadBlock = 4096;
 }  // namespace
 
-int Open(int port, int16_t& status, int /*dataBits*/, int /*parity*/, int32_t speed,
-         int /*handshake*/, int fossil) {
-  if (line != nullptr) Close();
-  bool standardIo = fossil == 1;
-  line = TheMachine().OpenCallerLine(port, standardIo);
-  bool lineOpen = line != nullptr;
-  if (lineOpen && speed != 0) SetSerialDeviceSpeed(*line, speed);
-  // Without the FOSSIL role the status word names the interrupt line, which Linux does not need.
-  if (standardIo) status = lineOpen ? kFossilSignature : 0;
-  return lineOpen ? 1 : 0;
+bool CallerPort::Open(const LineRequest& request) {
+  Close();
+  line_ = machine_.OpenCallerLine(request);
+  return line_ != nullptr;
 }
 
-void Close() {
-  if (line == nullptr) return;
-  line->Close();
-  line = nullptr;
+void CallerPort::Close() {
+  line_.reset();
+  received_.clear();
+  next_ = 0;
 }
 
-bool IsOpen() {
-  return line != nullptr;
+void CallerPort::Release() {
+  if (line_) line_->Release();
 }
 
-void SendString(std::string_view bytes) {
-  if (line == nullptr || bytes.empty()) return;
-  if (!line->Write(bytes)) RaiseCarrierLoss();
+bool CallerPort::Reacquire() {
+  return line_ && line_->Reacquire();
 }
 
-int ReadByte() {
-  if (line == nullptr) return 0;
-  int byte = line->ReadByte();
-  return byte < 0 ? 0 : byte;
+void CallerPort::RaiseCarrierLoss() {
+  if (!armed_ || !handler_ || handlerRunning_) return;
+  // The handler never returns (it ends the visit), so the guard stays set.
+  handlerRunning_ = true;
+  handler_();
 }
 
-int DataAvailable() {
-  if (line == nullptr) return 0;
-  if (!line->CarrierPresent()) {
+void CallerPort::SendString(std::string_view bytes) {
+  if (!line_ || bytes.empty()) return;
+  if (!line_->Write(bytes)) RaiseCarrierLoss();
+}
+
+bool CallerPort::Buffered() {
+  if (next_ < received_.size()) return true;
+  received_.resize(kReadBlock);
+  long got = line_->Read(received_.data(), received_.size());
+  received_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  next_ = 0;
+  return !received_.empty();
+}
+
+int CallerPort::ReadByte() {
+  if (!line_ || !Buffered()) return 0;
+  return static_cast<unsigned char>(received_[next_++]);
+}
+
+int CallerPort::DataAvailable() {
+  if (!line_) return 0;
+  if (!line_->CarrierPresent()) {
     RaiseCarrierLoss();
     return 0;
   }
-  return line->HasData() ? 1 : 0;
+  return Buffered() ? 1 : 0;
 }
 
-int NoCarrier() {
-  return line != nullptr && !line->CarrierPresent() ? 1 : 0;
+int CallerPort::NoCarrier() {
+  return line_ && !line_->CarrierPresent() ? 1 : 0;
 }
 
-void PurgeInput() {
-  if (line != nullptr) line->Purge();
+void CallerPort::PurgeInput() {
+  received_.clear();
+  next_ = 0;
+  if (line_) line_->Purge();
 }
 
-void SetCarrierLossHandler(CarrierLossHandler handler) {
-  carrierLossHandler = handler;
+void CallerPort::CheckCarrierNotice() {
+  if (armed_ && line_ && !line_->CarrierPresent()) RaiseCarrierLoss();
 }
-void ArmCarrierLoss() {
-  carrierLossArmed = true;
-}
-void DisarmCarrierLoss() {
-  carrierLossArmed = false;
-}
-
-void CheckCarrierNotice() {
-  if (carrierLossArmed && line != nullptr && !line->CarrierPresent()) RaiseCarrierLoss();
-}
-
-void ResetState() {
-  line = nullptr;
-  carrierLossHandler = nullptr;
-  carrierLossArmed = false;
-  handlerRunning = false;
-}
-
-}  // namespace SerialPort

@@ -53,6 +53,8 @@ class CallerPort {
 
  private:
   void RaiseCarrierLoss();
+  // True when a received byte waits in the buffer, reading what the line has when it is empty.
+  bool Buffered();
 
   Machine& machine_;
   std::unique_ptr<Line> line_;

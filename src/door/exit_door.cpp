@@ -1,21 +1,10 @@
-#include "door/exit_door.h"
-
 #include <algorithm>
 #include <string>
 
-#include "bbs/command_line.h"
-#include "bbs/door_context.h"
-#include "bbs/drop_files.h"
-#include "platform/ansi_console.h"
-#include "platform/dos_environment.h"
-#include "platform/machine.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
-#include "screen/error_trap.h"
-#include "screen/machine_services.h"
-#include "screen/output.h"
-#include "serial/serial_port.h"
+#include "core/process_end.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
+#include "dropfile/command_line.h"
 
 namespace {
 
@@ -28,58 +17,60 @@ std::string CentringPad(size_t shownLength) {
   return std::string(static_cast<size_t>(pad), ' ');
 }
 
-void GoodbyeLines() {
-  std::string bbs = Trim(door.bbsName);
-  std::string title = "Thank you for using ^" + door.doorTitle + "^";
+void GoodbyeLines(Door& door) {
+  const DoorContext& ctx = door.ctx;
+  std::string bbs = Trim(ctx.bbsName);
+  std::string title = "Thank you for using ^" + ctx.doorTitle + "^";
   std::string reload = "Please wait while |" + bbs + "| reloads.";
-  bool ansi = door.ansiDetected == kTrue;
 
-  NewLines(1);
-  if (ansi) {
-    PrintAt(title, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+  door.NewLines(1);
+  if (ctx.ansiDetected) {
+    door.PrintAt(title, {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
   } else {
-    PrintAt(CentringPad(20 + door.doorTitle.size()) + title, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+    door.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
+                 {.fg = kYellow, .newLine = true, .inlineCodes = true});
   }
-  NewLines(1);
-  if (ansi) {
-    PrintAt(reload, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+  door.NewLines(1);
+  if (ctx.ansiDetected) {
+    door.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
   } else {
-    PrintAt(CentringPad(18 + bbs.size() + 9) + reload, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+    door.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
+                 {.fg = kLightCyan, .inlineCodes = true});
   }
-  PrintAt(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  door.PrintAt(" ", {.fg = kWhite, .newLine = true});
 }
 
 // There is no drop file to write back: the sysop is told on the local screen.
-void NoDropFileNotice() {
-  ErrorNotice("Error writing System File!!");
-  Delay(4);
+void NoDropFileNotice(Door& door) {
+  door.ErrorNotice("Error writing System File!!");
+  door.Delay(4);
 }
 
-void WriteDropFile() {
-  switch (door.dropFileKind) {
+void WriteDropFile(Door& door) {
+  switch (door.ctx.dropFileKind) {
     case DropFileKind::PcboardSys:
-      WritePcboardSys();
+      door.WritePcboardSys();
       return;
     case DropFileKind::UsersSys:
-      WriteUsersSys();
+      door.WriteUsersSys();
       return;
     case DropFileKind::DoorSys:
-      WriteDoorSys();
+      door.WriteDoorSys();
       return;
     case DropFileKind::CallinfoBbs:
-      WriteCallinfoBbs();
+      door.WriteCallinfoBbs();
       return;
     case DropFileKind::DorinfoDef:
-      WriteDorinfoDef();
+      door.WriteDorinfoDef();
       return;
     case DropFileKind::SfdoorsDat:
-      WriteSfdoorsDat();
+      door.WriteSfdoorsDat();
       return;
     case DropFileKind::UserinfoDat:
-      WriteUserinfoDat();
+      door.WriteUserinfoDat();
       return;
     case DropFileKind::TribbsSys:
-      WriteTribbsSys();
+      door.WriteTribbsSys();
       return;
     case DropFileKind::GtuserBbs:
       return;
@@ -87,25 +78,25 @@ void WriteDropFile() {
       break;
   }
   // Value 5 is set by no reader and has no file either.
-  if (static_cast<int16_t>(door.dropFileKind) != 5) NoDropFileNotice();
+  if (static_cast<int16_t>(door.ctx.dropFileKind) != 5) NoDropFileNotice(door);
 }
 
 }  // namespace
 
-void ExitDoor(std::string_view mode) {
+void Door::ExitDoor(Goodbye goodbye) {
   // From here on a dropped carrier changes nothing: the drop file is written once, by this call.
-  SerialPort::DisarmCarrierLoss();
+  port.DisarmCarrierLoss();
 
-  if (TailSelectsLocal(CommandTail())) {
+  if (TailSelectsLocal(commandTail)) {
     ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
-    if (Upper(mode) == "Y") GoodbyeLines();
-    WriteDropFile();
+    if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
+    WriteDropFile(*this);
   }
 
-  if (door.portOpened) {
-    SerialPort::Close();
-    door.portOpened = false;
+  if (ctx.portOpened) {
+    port.Close();
+    ctx.portOpened = false;
   }
   throw ProcessEnd{0};
 }

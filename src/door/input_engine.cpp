@@ -1,20 +1,10 @@
-#include "door/input_engine.h"
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bbs/door_context.h"
-#include "door/exit_door.h"
-#include "door/sysop_keys.h"
-#include "door/watchdogs.h"
-#include "platform/machine.h"
-#include "platform/text_screen.h"
-#include "screen/machine_services.h"
-#include "screen/output.h"
-#include "screen/status_line.h"
-#include "serial/hangup_signals.h"
-#include "serial/serial_port.h"
+#include "door/door.h"
+#include "os/hangup_signals.h"
+
 
 namespace {
 
@@ -31,29 +21,27 @@ constexpr size_t kMaxSegments = 20;
 // One entry being typed: its settings and the earlier lines of a word-wrapped entry, each ending
 // with the space at which it was broken.
 struct Entry {
-  Entry(int maxLength, int autoEnter, int echo, int echoFg, int echoBg)
-      : maxLength(maxLength), autoEnter(autoEnter), echo(echo), echoFg(echoFg), echoBg(echoBg) {}
+  Entry(Door& door, const InputOptions& options) : door(door), options(options) {}
 
-  int maxLength;
-  int autoEnter;
-  int echo;
-  int echoFg;
-  int echoBg;
+  Door& door;
+  const InputOptions& options;
   int16_t startCol = 1;
   std::vector<std::string> segments;
   size_t segmentTotal = 0;
 
-  size_t Length() const { return inputText.size() + segmentTotal; }
+  size_t Length() const { return door.inputText.size() + segmentTotal; }
   bool Full() const {
-    return maxLength > 0 && Length() == static_cast<size_t>(maxLength) && autoEnter != 1;
+    return options.maxLength > 0 && Length() == static_cast<size_t>(options.maxLength) &&
+           !options.autoEnter;
   }
   // A wrap is due at the right edge but every segment is taken: the line takes no more.
   bool NoRoomToWrap() const {
-    return segments.size() == kMaxSegments && door.cursorCol >= kLastCol &&
-           inputText.find(' ') != std::string::npos;
+    return segments.size() == kMaxSegments && door.ctx.cursorCol >= kLastCol &&
+           door.inputText.find(' ') != std::string::npos;
   }
   bool Reached() const {
-    return maxLength > 0 && Length() >= static_cast<size_t>(maxLength) && autoEnter == 1;
+    return options.maxLength > 0 && Length() >= static_cast<size_t>(options.maxLength) &&
+           options.autoEnter;
   }
 };
 
@@ -72,93 +60,97 @@ struct PassKeys {
   }
 };
 
-void ShowBeep() {
-  PrintAt("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+void ShowBeep(Door& door) {
+  door.PrintAt("", {.fg = kWhite, .beep = true});
 }
 
 // Moves the unfinished word to the next line once the echo has reached the right edge.
 void WrapWord(Entry& entry) {
-  size_t space = inputText.rfind(' ');
+  Door& door = entry.door;
+  std::string& text = door.inputText;
+  size_t space = text.rfind(' ');
   if (space == std::string::npos || entry.segments.size() == kMaxSegments) return;
   size_t head = space + 1;
-  std::string tail = inputText.substr(head);
-  entry.segments.push_back(inputText.substr(0, head));
+  std::string tail = text.substr(head);
+  entry.segments.push_back(text.substr(0, head));
   entry.segmentTotal += head;
 
-  int col = door.cursorCol - static_cast<int>(tail.size());
-  door.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
-  literalNext = 1;
-  PrintAt(std::string(tail.size(), ' '), entry.echoFg, entry.echoBg, 0, 0, door.cursorRow,
-          door.cursorCol, 1, 0, 0, 0);
-  literalNext = 1;
-  PrintAt(tail, entry.echoFg, entry.echoBg, 0, 0, door.cursorRow, door.cursorCol, 0, 0, 0, 0);
-  inputText = tail;
+  int col = door.ctx.cursorCol - static_cast<int>(tail.size());
+  door.ctx.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
+  const InputOptions& o = entry.options;
+  door.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
+                                               .bg = o.echoBg,
+                                               .row = door.ctx.cursorRow,
+                                               .col = door.ctx.cursorCol,
+                                               .newLine = true});
+  door.PrintAt(tail, {.fg = o.echoFg, .bg = o.echoBg, .row = door.ctx.cursorRow,
+                      .col = door.ctx.cursorCol});
+  text = tail;
 }
 
 // Takes one printable character; returns true when it completes the entry.
 bool TakeCharacter(Entry& entry, const PassKeys& keys) {
+  Door& door = entry.door;
   if (keys.remote > kLastAccepted || keys.LocalChar() > kLastAccepted) return false;
-  door.lastKeyTime = ClockSeconds();
+  door.ctx.lastKeyTime = door.ClockSeconds();
   if (entry.Full() || entry.NoRoomToWrap()) {
-    ShowBeep();
+    ShowBeep(door);
     return false;
   }
   char c = keys.Taken();
-  if (entry.echo == 1) {
-    literalNext = 1;
-    PrintAt(std::string(1, c), entry.echoFg, entry.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
-  }
-  inputText += c;
-  if (door.cursorCol >= kLastCol) WrapWord(entry);
+  if (entry.options.echo)
+    door.PrintAt(std::string(1, c), {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
+  door.inputText += c;
+  if (door.ctx.cursorCol >= kLastCol) WrapWord(entry);
   return entry.Reached();
 }
 
-void StepBack() {
-  if (door.localDisplay == kTrue) {
-    LocalBackspace(door.cursorRow, door.cursorCol);
-  } else if (door.cursorCol > 1) {
-    --door.cursorCol;
-  } else if (door.cursorRow > 1) {
-    --door.cursorRow;
-    door.cursorCol = kLastCol;
+void StepBack(Door& door) {
+  DoorContext& ctx = door.ctx;
+  if (ctx.localDisplay) {
+    door.LocalBackspace(ctx.cursorRow, ctx.cursorCol);
+  } else if (ctx.cursorCol > 1) {
+    --ctx.cursorCol;
+  } else if (ctx.cursorRow > 1) {
+    --ctx.cursorRow;
+    ctx.cursorCol = kLastCol;
   }
 }
 
 // Erases the last character; an emptied continuation line joins back to the line above.
 void EraseCharacter(Entry& entry) {
-  if (!inputText.empty()) {
-    StepBack();
-    if (door.isLocal == 0) SerialPort::SendString("\b \b");
-    inputText.pop_back();
-    ScreenMoveCursor(door.cursorRow, door.cursorCol);
-    ScreenShowCursor(true);
+  Door& door = entry.door;
+  DoorContext& ctx = door.ctx;
+  std::string& text = door.inputText;
+  if (!text.empty()) {
+    StepBack(door);
+    if (!ctx.isLocal) door.port.SendString("\b \b");
+    text.pop_back();
+    door.screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+    door.screen.ShowCursor(true);
   }
-  if (!inputText.empty() || entry.segments.empty()) return;
-  inputText = entry.segments.back();
+  if (!text.empty() || entry.segments.empty()) return;
+  text = entry.segments.back();
   int offset = entry.segments.size() == 1 ? entry.startCol : 1;
-  door.cursorCol = static_cast<int16_t>(static_cast<int>(inputText.size()) + offset);
-  --door.cursorRow;
-  PrintAt("", 15, 0, 0, 0, door.cursorRow, door.cursorCol, 0, 0, 0, 0);
-  entry.segmentTotal -= inputText.size();
+  ctx.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
+  --ctx.cursorRow;
+  door.PrintAt("", {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol});
+  entry.segmentTotal -= text.size();
   entry.segments.pop_back();
 }
 
 void FinishEntry(Entry& entry) {
-  if (suppressNewline == 1) {
-    suppressNewline = 0;
+  Door& door = entry.door;
+  if (door.suppressNewline) {
+    door.suppressNewline = false;
   } else {
-    NewLines(1);
+    door.NewLines(1);
   }
   if (entry.segments.empty()) return;
   std::string whole;
   whole.reserve(entry.Length());
   for (const std::string& segment : entry.segments) whole += segment;
-  inputText = whole + inputText;
-}
-
-int32_t SecondsSince(int32_t start) {
-  int32_t elapsed = ClockSeconds() - start;
-  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
+  door.inputText = whole + door.inputText;
 }
 
 }  // namespace
@@ -169,29 +161,31 @@ int KeyCodeOf(std::string_view key) {
   return static_cast<unsigned char>(key[0]);
 }
 
-int32_t ClockSeconds() {
-  LocalDateTime now = TheMachine().Now();
+int32_t Door::ClockSeconds() {
+  LocalDateTime now = machine.Now();
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
-void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoEnter,
-              std::string_view prompt, int promptFg, int promptBg, int promptRow, int promptCol,
-              int echo) {
-  ScreenShowCursor(true);
+const std::string& Door::GetInput(const InputOptions& options) {
+  screen.ShowCursor(true);
   inputText.clear();
   // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
   // keeps the time of the caller's last key, so a prompt that asks again still times out.
   const int32_t start = ClockSeconds();
-  if (!inputTimedOut) door.lastKeyTime = start;
+  if (!inputTimedOut) ctx.lastKeyTime = start;
   inputTimedOut = false;
-  const int64_t timeout = std::llabs(static_cast<int64_t>(timeoutSeconds));
-  Entry entry(maxLength, autoEnter, echo, echoFg, echoBg);
-  PrintAt(prompt, promptFg, promptBg, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
-  entry.startCol = door.cursorCol;
+  const int64_t timeout = std::llabs(static_cast<int64_t>(options.timeoutSeconds));
+  Entry entry(*this, options);
+  PrintAt(options.prompt, {.fg = options.promptFg,
+                           .bg = options.promptBg,
+                           .row = options.promptRow,
+                           .col = options.promptCol,
+                           .inlineCodes = true});
+  entry.startCol = ctx.cursorCol;
   bool refreshedThisSecond = false;
 
   for (;;) {
-    CheckTimeLimits(door.lastKeyTime);
+    CheckTimeLimits(ctx.lastKeyTime);
     if (ClockSeconds() % kStatusEvery == 0) {
       if (!refreshedThisSecond) RefreshStatus();
       refreshedThisSecond = true;
@@ -201,40 +195,45 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
 
     PassKeys keys;
     bool tookByte = false;
-    if (door.isLocal == 0) {
-      if (SerialPort::NoCarrier() != 0) CarrierLost();
-      keys.remote = SerialPort::ReadByte();
+    if (!ctx.isLocal) {
+      if (port.NoCarrier() != 0) CarrierLost();
+      keys.remote = port.ReadByte();
       tookByte = keys.remote != 0;
-      if (door.useFossil == 1 && keys.remote == '*') keys.remote = 0;
+      if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
     } else if (HangupSignalled()) {
       // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending
       // the node) still ends the visit at once, as a dropped carrier does: no goodbye.
-      ExitDoor("N");
+      ExitDoor(Goodbye::kSkip);
     }
     // Sysop keys exist only where the door has a console of its own.
-    if (TheMachine().HasConsole()) keys.local = TheMachine().ReadLocalKey();
+    if (machine.HasConsole()) keys.local = machine.ReadLocalKey();
 
     if (keys.Either(kBackspace)) {
       EraseCharacter(entry);
     } else if (keys.Either(kEnter) || (keys.Printable() && TakeCharacter(entry, keys))) {
       FinishEntry(entry);
-      return;
+      return inputText;
     }
 
     if (!keys.local.empty()) {
-      door.lastKeyTime = ClockSeconds();
+      ctx.lastKeyTime = ClockSeconds();
       int code = KeyCodeOf(keys.local);
       HandleSysopKey(code);
-      if (chatActive == 1 && code == kEscape) {
+      if (chatActive && code == kEscape) {
         inputText = std::string(1, kEscape);
-        return;
+        return inputText;
       }
     }
-    if (timeout != 0 && SecondsSince(start) > timeout) {
+    int32_t elapsed = ClockSeconds() - start;
+    if (elapsed < 0) elapsed += kSecondsPerDay;
+    if (timeout != 0 && elapsed > timeout) {
       inputText = "-1";
       inputTimedOut = true;
-      return;
+      return inputText;
     }
-    if (!tookByte && keys.local.empty()) TheMachine().WaitForInput();
+    if (!tookByte && keys.local.empty()) {
+      machine.RenderLocalScreen(screen);
+      machine.WaitForInput(port.line());
+    }
   }
 }

@@ -1,22 +1,16 @@
-#include "screen/output.h"
-
 #include <algorithm>
 #include <array>
+#include <string>
 
-#include "bbs/door_context.h"
-#include "door/input_engine.h"
-#include "platform/ansi_console.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
-#include "screen/status_line.h"
-#include "serial/serial_port.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
 
 namespace {
 
 constexpr int kLastRow = 23;
 constexpr int kLastCol = 80;
 constexpr char kEsc = 27;
-const std::string kReset = "\x1b[0m";
+constexpr std::string_view kReset = "\x1b[0m";
 
 std::string_view ForegroundPart(int fg) {
   static constexpr std::array<std::string_view, 16> kParts = {
@@ -38,8 +32,17 @@ std::string WithBlink(const std::string& sequence, int fg) {
   return fg <= 7 ? blinking : sequence + blinking;
 }
 
-std::string CallSequence(int fg, int bg, bool blink) {
-  std::string sequence = AnsiColor(fg, bg);
+// The colour sequence for fg on bg (ESC [1;37;40m when colour is off).
+std::string ColorSequence(bool useColor, int fg, int bg) {
+  if (!useColor) return "\x1b[1;37;40m";
+  std::string sequence(1, kEsc);
+  sequence += ForegroundPart(fg);
+  sequence += BackgroundPart(bg);
+  return sequence;
+}
+
+std::string CallSequence(bool useColor, int fg, int bg, bool blink) {
+  std::string sequence = ColorSequence(useColor, fg, bg);
   return blink ? WithBlink(sequence, fg) : sequence;
 }
 
@@ -103,7 +106,7 @@ bool FindSpan(const std::string& s, size_t pos, size_t& open, size_t& close) {
 }
 
 // Expands every coloured span; each one is followed by the call's own colour again.
-void ExpandInlineCodes(MarkedText& text, int bg, const std::string& callSequence) {
+void ExpandInlineCodes(MarkedText& text, bool useColor, int bg, const std::string& callSequence) {
   size_t pos = 0;
   size_t open = 0;
   size_t close = 0;
@@ -123,7 +126,7 @@ void ExpandInlineCodes(MarkedText& text, int bg, const std::string& callSequence
       blink = true;
     }
     int color = SpanColor(s[open]) - (dark ? 8 : 0);
-    std::string spanSequence = AnsiColor(color, bg);
+    std::string spanSequence = ColorSequence(useColor, color, bg);
     if (blink) spanSequence = WithBlink(spanSequence, color);
 
     MarkedText rebuilt;
@@ -139,92 +142,83 @@ void ExpandInlineCodes(MarkedText& text, int bg, const std::string& callSequence
   }
 }
 
-bool LocalDisplayOn() {
-  return door.localDisplay == kTrue;
-}
-bool RemoteCaller() {
-  return door.isLocal == 0;
-}
-
 }  // namespace
 
-std::string AnsiColor(int fg, int bg) {
-  if (door.useColor == 0) return "\x1b[1;37;40m";
-  std::string sequence(1, kEsc);
-  sequence += ForegroundPart(fg);
-  sequence += BackgroundPart(bg);
-  return sequence;
+std::string Door::AnsiColor(int fg, int bg) const {
+  return ColorSequence(ctx.useColor, fg, bg);
 }
 
-void PrintAt(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
-             int newLine, int centre, int caseMode, int inlineCodes) {
-  int trackedRow = row != 0 ? row : door.cursorRow;
-  int trackedCol = col != 0 ? col : door.cursorCol;
+void Door::ConsoleWrite(std::string_view bytes) {
+  for (int bells = console.Write(screen, bytes); bells > 0; --bells) machine.LocalBeep();
+}
 
-  std::string cased = caseMode == 1    ? Upper(text)
-                      : caseMode == -1 ? Lower(text)
-                                       : std::string(text);
+void Door::PrintAt(std::string_view text, const PrintOptions& o) {
+  int trackedRow = o.row != 0 ? o.row : ctx.cursorRow;
+  int trackedCol = o.col != 0 ? o.col : ctx.cursorCol;
 
-  std::string callSequence = CallSequence(fg, bg, blink != 0);
+  std::string cased = o.textCase == TextCase::kUpper   ? Upper(text)
+                      : o.textCase == TextCase::kLower ? Lower(text)
+                                                       : std::string(text);
+
+  std::string callSequence = CallSequence(ctx.useColor, o.fg, o.bg, o.blink);
   MarkedText marked;
   marked.Append(callSequence, false);
   marked.Append(cased, true);
-  if (inlineCodes != 0 && literalNext == 0) ExpandInlineCodes(marked, bg, callSequence);
+  if (o.inlineCodes) ExpandInlineCodes(marked, ctx.useColor, o.bg, callSequence);
   std::string plain = marked.Plain();
 
   trackedRow = std::clamp(trackedRow, 1, kLastRow);
   trackedCol = std::clamp(trackedCol, 1, kLastCol);
-  if (centre == 1 && plain.size() <= static_cast<size_t>(kLastCol)) {
+  if (o.centre && plain.size() <= static_cast<size_t>(kLastCol)) {
     int spare = kLastCol - static_cast<int>(plain.size());
     trackedCol = spare >= 2 ? spare / 2 : 1;
   }
-  door.cursorRow = static_cast<int16_t>(trackedRow);
-  door.cursorCol = static_cast<int16_t>(trackedCol);
+  ctx.cursorRow = static_cast<int16_t>(trackedRow);
+  ctx.cursorCol = static_cast<int16_t>(trackedCol);
 
   std::string out;
-  if (door.ansiDetected == kTrue) {
+  if (ctx.ansiDetected) {
     out = std::string(1, kEsc) + "[" + Decimal(trackedRow) + ";" + Decimal(trackedCol) + "f";
-    out += door.useColor == kTrue ? marked.bytes : plain;
+    out += ctx.useColor ? marked.bytes : plain;
     out += kReset;
   } else {
     out = plain;
   }
 
-  if (LocalDisplayOn()) {
-    ScreenMoveCursor(trackedRow, trackedCol);
+  if (ctx.localDisplay) {
+    screen.MoveCursor(trackedRow, trackedCol);
     ConsoleWrite(out);
   }
-  if (RemoteCaller()) {
-    if (beep != 0) out += '\a';
-    SerialPort::SendString(out);
+  if (!ctx.isLocal) {
+    if (o.beep) out += '\a';
+    port.SendString(out);
   }
 
-  door.cursorCol = static_cast<int16_t>(
+  ctx.cursorCol = static_cast<int16_t>(
       std::min<size_t>(static_cast<size_t>(trackedCol) + plain.size(), kLastCol));
-  if (newLine != 0) NewLines(1);
-  ScreenSetColor(15, 0);
-  literalNext = 0;
+  if (o.newLine) NewLines(1);
+  screen.SetColor(15, 0);
 }
 
-void NewLines(int count) {
+void Door::NewLines(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
-    if (RemoteCaller()) SerialPort::SendString("\r\n");
-    if (LocalDisplayOn()) ScreenNewLine();
-    ++door.cursorRow;
-    if (door.cursorRow > kLastRow) {
-      door.cursorRow = kLastRow;
+    if (!ctx.isLocal) port.SendString("\r\n");
+    if (ctx.localDisplay) screen.NewLine();
+    ++ctx.cursorRow;
+    if (ctx.cursorRow > kLastRow) {
+      ctx.cursorRow = kLastRow;
       // At the bottom row the caller gets one more line end, unless the last input was a lone
       // Enter.
-      if (RemoteCaller() && inputText != "\r") SerialPort::SendString("\r\n");
+      if (!ctx.isLocal && inputText != "\r") port.SendString("\r\n");
     }
   }
-  door.cursorCol = 1;
+  ctx.cursorCol = 1;
 }
 
-void ClearScreen(int bg) {
-  door.cursorRow = 1;
-  door.cursorCol = 1;
+void Door::ClearScreen(int bg) {
+  ctx.cursorRow = 1;
+  ctx.cursorCol = 1;
   if (bg >= 32) {
     bg = 0;
   } else if (bg >= 24) {
@@ -236,32 +230,32 @@ void ClearScreen(int bg) {
   }
   std::string clear = AnsiColor(15, bg) + "\x1b[2J";
 
-  if (RemoteCaller()) SerialPort::SendString(door.ansiDetected == kTrue ? clear : "\f");
-  if (LocalDisplayOn()) {
-    ScreenMoveCursor(1, 1);
-    if (door.ansiDetected == kTrue) {
+  if (!ctx.isLocal) port.SendString(ctx.ansiDetected ? clear : "\f");
+  if (ctx.localDisplay) {
+    screen.MoveCursor(1, 1);
+    if (ctx.ansiDetected) {
       ConsoleWrite(clear);
     } else {
-      ScreenSetColor(15, bg);
-      ScreenClearTextArea();
+      screen.SetColor(15, bg);
+      screen.ClearTextArea();
     }
     RefreshStatus();
   }
 }
 
-void ClearToEol(int row, int col, int bg) {
+void Door::ClearToEol(int row, int col, int bg) {
   if (row < 1 || row > kLastRow || col < 1 || col > kLastCol) return;
   std::string erase = AnsiColor(15, bg) + "\x1b[0K";
 
-  if (LocalDisplayOn()) {
-    ScreenMoveCursor(row, col);
+  if (ctx.localDisplay) {
+    screen.MoveCursor(row, col);
     ConsoleWrite(erase);
   }
-  if (RemoteCaller()) {
-    PrintAt("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+  if (!ctx.isLocal) {
+    PrintAt("", {.fg = kBlack, .row = row, .col = col});
     // A terminal without ANSI would show the sequence as text.
-    if (door.ansiDetected == kTrue) SerialPort::SendString(erase);
+    if (ctx.ansiDetected) port.SendString(erase);
   }
-  PrintAt("", 0, 0, 0, 0, door.cursorRow, door.cursorCol, 0, 0, 0, 0);
-  ScreenMoveCursor(door.cursorRow, door.cursorCol);
+  PrintAt("", {.fg = kBlack, .row = ctx.cursorRow, .col = ctx.cursorCol});
+  screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
 }

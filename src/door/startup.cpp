@@ -1,25 +1,10 @@
-#include "bbs/door_startup.h"
-
 #include <string>
 
-#include "bbs/command_line.h"
-#include "bbs/configuration.h"
-#include "bbs/door_context.h"
-#include "bbs/drop_files.h"
-#include "door/exit_door.h"
-#include "door/input_engine.h"
-#include "door/watchdogs.h"
-#include "platform/ansi_console.h"
-#include "platform/dos_environment.h"
-#include "platform/machine.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
-#include "screen/error_trap.h"
-#include "screen/machine_services.h"
-#include "screen/output.h"
-#include "screen/status_line.h"
-#include "serial/serial_port.h"
+#include "core/process_end.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
+#include "dropfile/command_line.h"
+#include "dropfile/configuration.h"
 
 namespace {
 
@@ -34,157 +19,148 @@ constexpr int16_t kPortLabel = 90;
 }
 
 // The notices of start-up go to the local screen only: no caller is connected yet.
-[[noreturn]] void OldDosNotice() {
-  TheMachine().LocalBeep();
-  ScreenClearTextArea();
-  ConsoleWrite("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
-  TheMachine().LocalBeep();
-  Delay(3);
-  ExitDoor("N");
-}
-
-[[noreturn]] void NoConfigurationNotice() {
-  ErrorNotice("No Configuration file has been specified!");
-  Delay(3);
+[[noreturn]] void NoConfigurationNotice(Door& door) {
+  door.ErrorNotice("No Configuration file has been specified!");
+  door.Delay(3);
   EndStartup();
 }
 
-[[noreturn]] void UnknownDropFileNotice() {
-  TheMachine().LocalBeep();
-  ConsoleWrite(
+[[noreturn]] void UnknownDropFileNotice(Door& door) {
+  door.machine.LocalBeep();
+  door.ConsoleWrite(
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  Delay(3);
+  door.Delay(3);
   EndStartup();
 }
 
-void FillLocalDefaults() {
-  LocalDateTime now = TheMachine().Now();
-  door.fullName = "SysOp";
-  door.firstName = "SysOp";
-  door.bbsName = "Local";
-  door.minutesLeftAtEntry = 999;
-  door.timesOn = 1;
-  door.comPort = 1;
-  door.nodeNumber = 1;
-  door.isLocal = 1;
-  door.localDisplay = kTrue;
-  door.ansiDetected = kTrue;
-  door.useColor = kTrue;
-  door.connectSpeed = "LOCAL";
-  door.portSpeed = "LOCAL";
-  door.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-  door.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  door.lastCallDate = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
+void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
+  ctx.fullName = "SysOp";
+  ctx.firstName = "SysOp";
+  ctx.bbsName = "Local";
+  ctx.minutesLeftAtEntry = 999;
+  ctx.timesOn = 1;
+  ctx.comPort = 1;
+  ctx.nodeNumber = 1;
+  ctx.isLocal = true;
+  ctx.localDisplay = true;
+  ctx.ansiDetected = true;
+  ctx.useColor = true;
+  ctx.connectSpeed = "LOCAL";
+  ctx.portSpeed = "LOCAL";
+  ctx.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  ctx.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  ctx.lastCallDate = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
 }
 
 // Reads the configuration file and runs the one reader its drop-file path names.
-void ReadConfigurationAndDropFile(const std::string& configName) {
-  errorLabel = kConfigurationLabel;
-  ConfigurationExtras extras = ReadConfigurationFile(configName);
-  switch (DropFileKindFor(door.dropFilePath)) {
+void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
+  door.errorLabel = kConfigurationLabel;
+  ConfigurationRead read =
+      ParseConfiguration(ReadFileBytes(door.files.Path(configName)),
+                         [&door](const std::string& name) { return door.machine.GetEnv(name); });
+  if (read.problem) ThrowDosError(read.problem->errorNumber, read.problem->detail);
+  const Configuration& config = read.config;
+  DoorContext& ctx = door.ctx;
+  ctx.dropFilePath = config.dropFilePath;
+  ctx.bbsName = config.bbsName;
+  ctx.sysopFirstName = config.sysopFirstName;
+  ctx.sysopLastName = config.sysopLastName;
+  ctx.sysopName = config.sysopFirstName + " " + config.sysopLastName;
+
+  switch (DropFileKindFor(ctx.dropFilePath)) {
     case DropFileKind::PcboardSys:
-      ReadPcboardSys();
+      door.ReadPcboardSys();
       break;
     case DropFileKind::UsersSys:
-      ReadUsersSys();
+      door.ReadUsersSys();
       break;
     case DropFileKind::DoorSys:
-      ReadDoorSys();
+      door.ReadDoorSys();
       break;
     case DropFileKind::CallinfoBbs:
-      ReadCallinfoBbs();
+      door.ReadCallinfoBbs();
       break;
     case DropFileKind::DorinfoDef:
-      ReadDorinfoDef();
+      door.ReadDorinfoDef();
       break;
     case DropFileKind::SfdoorsDat:
-      ReadSfdoorsDat();
+      door.ReadSfdoorsDat();
       break;
     case DropFileKind::UserinfoDat:
-      ReadUserinfoDat();
+      door.ReadUserinfoDat();
       break;
     case DropFileKind::GtuserBbs:
-      ApplyGtuserPortAndNode(extras);
-      ReadGtuserBbs();
+      ApplyGtuserPortAndNode(config, ctx);
+      door.ReadGtuserBbs();
       break;
     case DropFileKind::TribbsSys:
-      ReadTribbsSys();
+      door.ReadTribbsSys();
       break;
     case DropFileKind::None:
-      UnknownDropFileNotice();
+      UnknownDropFileNotice(door);
   }
 }
 
 }  // namespace
 
-void DoorStartup() {
-  int16_t major = 0;
-  int16_t minor = 0;
-  DosVersion(major, minor);
-  if (major < 3) OldDosNotice();
+void Door::DoorStartup() {
+  ctx.timeAdjust = 0;
 
-  door.timeAdjust = 0;
-  door.crlf = "\r\n";
-  door.escape = "\x1b";
-  door.space = " ";
-  door.backspace = "\b";
+  LocalDateTime now = machine.Now();
+  ctx.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  ctx.lastKeyTime = ClockSeconds();
+  ctx.cursorRow = 1;
+  ctx.cursorCol = 1;
 
-  LocalDateTime now = TheMachine().Now();
-  door.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  door.lastKeyTime = ClockSeconds();
-  door.cursorRow = 1;
-  door.cursorCol = 1;
+  ctx.irq = TailIrq(commandTail, machine.GetEnv("IRQ"));
+  ctx.useFossil = TailSelectsFossil(commandTail);
+  std::string configName = TailConfigFile(commandTail);
 
-  const std::string& tail = CommandTail();
-  door.irq = TailIrq(tail);
-  door.useFossil = TailSelectsFossil(tail) ? 1 : 0;
-  std::string configName = TailConfigFile(tail);
-
-  if (TailSelectsLocal(tail)) {
-    FillLocalDefaults();
+  if (TailSelectsLocal(commandTail)) {
+    FillLocalDefaults(ctx, now);
   } else {
-    if (configName.empty()) NoConfigurationNotice();
-    ReadConfigurationAndDropFile(configName);
+    if (configName.empty()) NoConfigurationNotice(*this);
+    ReadConfigurationAndDropFile(*this, configName);
   }
 
-  if (door.firstName.empty()) {
-    size_t blank = door.fullName.find(' ');
-    if (blank != std::string::npos) door.firstName = door.fullName.substr(0, blank);
+  if (ctx.firstName.empty()) {
+    size_t blank = ctx.fullName.find(' ');
+    if (blank != std::string::npos) ctx.firstName = ctx.fullName.substr(0, blank);
   }
-  door.isLocal = door.connectSpeed == "LOCAL" ? 1 : 0;
+  ctx.isLocal = ctx.connectSpeed == "LOCAL";
 
   RefreshStatus();
-  door.cursorRow = static_cast<int16_t>(localScreen.cursorRow);
-  door.cursorCol = static_cast<int16_t>(localScreen.cursorCol);
+  ctx.cursorRow = static_cast<int16_t>(screen.cursorRow);
+  ctx.cursorCol = static_cast<int16_t>(screen.cursorCol);
 
-  if (door.isLocal == 1) return;
+  if (ctx.isLocal) return;
   // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
   // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
   // I/O and the port does not matter.
   errorLabel = kPortLabel;
-  if (door.useFossil != 1 && door.comPort < 1) {
-    std::string port = door.comPortName.empty() ? Decimal(door.comPort) : door.comPortName;
-    ThrowDosError(68, "no COM port to open: the drop file's port is \"" + port + "\"");
+  if (!ctx.useFossil && ctx.comPort < 1) {
+    std::string portText = ctx.comPortName.empty() ? Decimal(ctx.comPort) : ctx.comPortName;
+    ThrowDosError(68, "no COM port to open: the drop file's port is \"" + portText + "\"");
   }
-  if (!OpenCallerLine())
-    ThrowDosError(68, "opening the serial line of COM" + Decimal(door.comPort));
-  SerialPort::SetCarrierLossHandler(CarrierLost);
-  SerialPort::ArmCarrierLoss();
+  if (!OpenCallerLine()) ThrowDosError(68, "opening the serial line of COM" + Decimal(ctx.comPort));
+  port.SetCarrierLossHandler([this] { CarrierLost(); });
+  port.ArmCarrierLoss();
 }
 
-bool OpenCallerLine() {
-  if (door.useFossil == 1) {
-    door.portOpened = SerialPort::Open(door.comPort, door.fossilStatus, 0, 0, 0, 3, 1) == 1;
-    if (door.fossilStatus != SerialPort::kFossilSignature) {
+bool Door::OpenCallerLine() {
+  ctx.portOpened = port.Open({.standardIo = ctx.useFossil, .comPort = ctx.comPort});
+  if (ctx.useFossil) {
+    // Standard I/O plays the FOSSIL driver's part: it answers with the driver's signature.
+    ctx.fossilStatus = ctx.portOpened ? CallerPort::kFossilSignature : 0;
+    if (ctx.fossilStatus != CallerPort::kFossilSignature) {
       ClearScreen(0);
-      PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      PrintAt("Fossil driver not initialized!",
+              {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
       Delay(5);
-      ExitDoor("Y");
+      ExitDoor(Goodbye::kShow);
     }
-  } else {
-    door.portOpened = SerialPort::Open(door.comPort, door.irq, 0, 0, 0, 3, 0) == 1;
   }
-  return door.portOpened;
+  return ctx.portOpened;
 }

@@ -1,12 +1,8 @@
-#include "screen/status_line.h"
-
 #include <string>
 #include <string_view>
 
-#include "bbs/door_context.h"
-#include "platform/machine.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
 
 namespace {
 
@@ -20,22 +16,23 @@ constexpr char kLeftArrow = 27;
 
 // Writes the status rows cell by cell from an internal cursor; nothing moves the screen's cursor.
 struct RowWriter {
+  TextScreen& screen;
   int row;
   int col = 1;
 
   void MoveTo(int column) { col = column; }
   void Put(std::string_view text, uint8_t attr = kStatusAttr) {
-    for (char c : text) ScreenWriteCell(row, col++, static_cast<uint8_t>(c), attr);
+    for (char c : text) screen.WriteCell(row, col++, static_cast<uint8_t>(c), attr);
   }
 };
 
-bool PcboardCall() {
+bool PcboardCall(const DoorContext& door) {
   return door.dropFileKind == DropFileKind::PcboardSys ||
          door.dropFileKind == DropFileKind::UsersSys;
 }
 
 // The node number in yellow on red; a one-digit node takes a blank after it.
-void PutNodeNumber(RowWriter& row) {
+void PutNodeNumber(const DoorContext& door, RowWriter& row) {
   row.Put(Decimal(door.nodeNumber), kNodeAttr);
   if (door.nodeNumber < 10) row.Put(" ");
 }
@@ -62,21 +59,20 @@ std::string TimesOnPicture(int timesOn) {
   return NumericPrintForm(timesOn);
 }
 
-void BeginDrawing() {
-  ScreenShowCursor(false);
-  ScreenSetTextArea(1, 25);
-  ScreenClearRows(24, 25, kStatusAttr);
+void BeginDrawing(TextScreen& screen) {
+  screen.ShowCursor(false);
+  screen.SetTextArea(1, 25);
+  screen.ClearRows(24, 25, kStatusAttr);
 }
 
-void EndDrawing() {
-  ScreenSetTextArea(1, 23);
-  ScreenSetColor(15, 0);
-  ScreenMoveCursor(door.cursorRow, door.cursorCol);
-  ScreenShowCursor(true);
+void EndDrawing(TextScreen& screen, const DoorContext& door) {
+  screen.SetTextArea(1, 23);
+  screen.SetColor(15, 0);
+  screen.MoveCursor(door.cursorRow, door.cursorCol);
+  screen.ShowCursor(true);
 }
 
-void UpdateTimeCounters() {
-  LocalDateTime now = TheMachine().Now();
+void UpdateTimeCounters(DoorContext& door, const LocalDateTime& now) {
   int minute = now.hour * 60 + now.minute;
   if (minute < door.doorStartMinute) minute += 1440;
   door.nowMinute = static_cast<int16_t>(minute);
@@ -88,14 +84,13 @@ void UpdateTimeCounters() {
   door.timeLeft = left < 1 ? 0 : ClampInt16(left);
 }
 
-void DrawStatusVersion() {
-  BeginDrawing();
-  helpLineShown = 0;
+void DrawStatusVersion(TextScreen& screen, const DoorContext& door, const LocalDateTime& now) {
+  BeginDrawing(screen);
 
-  RowWriter top{24};
-  PutNodeNumber(top);
+  RowWriter top{screen, 24};
+  PutNodeNumber(door, top);
   top.Put("(" + door.connectSpeed);
-  if (door.isLocal == 0 && door.errorCorrected != 0) top.Put("E");
+  if (!door.isLocal && door.errorCorrected) top.Put("E");
   top.Put(") " + door.fullName);
   std::string title = door.doorTitle + door.doorVersion;
   int titleCol = (79 - static_cast<int>(title.size())) / 2;
@@ -103,15 +98,15 @@ void DrawStatusVersion() {
   top.MoveTo(titleCol);
   top.Put(title);
   PutMinutes(top, door.minutesUsed);
-  if (PcboardCall()) {
+  if (PcboardCall(door)) {
     top.MoveTo(74);
     top.Put(PadRight(door.pcbSysopFlag, 1), kFlagAttr);
   }
   top.MoveTo(75);
   top.Put(PadRight(door.logonTime, 5));
 
-  RowWriter bottom{25};
-  bottom.Put(door.ansiDetected == kTrue ? "G" : "A");
+  RowWriter bottom{screen, 25};
+  bottom.Put(door.ansiDetected ? "G" : "A");
   bottom.MoveTo(3);
   bottom.Put("(" + door.lastCallDate + ")  ");
   bottom.MoveTo(15);
@@ -122,19 +117,18 @@ void DrawStatusVersion() {
   bottom.MoveTo(60);
   bottom.Put("HOME=Help");
   PutMinutes(bottom, door.timeLeft);
-  LocalDateTime now = TheMachine().Now();
   bottom.MoveTo(75);
   bottom.Put(TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
 
-  EndDrawing();
+  EndDrawing(screen, door);
 }
 
-void DrawHelpVersion() {
-  BeginDrawing();
+void DrawHelpVersion(TextScreen& screen, const DoorContext& door) {
+  BeginDrawing(screen);
 
-  RowWriter top{24};
-  PutNodeNumber(top);
-  if (PcboardCall()) {
+  RowWriter top{screen, 24};
+  PutNodeNumber(door, top);
+  if (PcboardCall(door)) {
     top.Put(std::string("ALT-N = NEXT   ALT-X = DOS    ") + kUpArrow + " = Time+   " + kDownArrow +
             " = Time-   " + kRightArrow + " = Level+   " + kLeftArrow + " = Level-");
   } else {
@@ -143,9 +137,9 @@ void DrawHelpVersion() {
             " = Subtract Level ");
   }
 
-  RowWriter bottom{25};
+  RowWriter bottom{screen, 25};
   bottom.Put("  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
-  auto yesNo = [](Flag flag) { return flag == kTrue ? "Y" : "N"; };
+  auto yesNo = [](bool flag) { return flag ? "Y" : "N"; };
   bottom.MoveTo(12);
   bottom.Put(yesNo(door.printerOn));
   bottom.MoveTo(24);
@@ -153,22 +147,25 @@ void DrawHelpVersion() {
   bottom.MoveTo(47);
   bottom.Put(yesNo(door.callerAlarm));
 
-  EndDrawing();
+  EndDrawing(screen, door);
 }
 
 }  // namespace
 
-void RefreshStatus() {
-  UpdateTimeCounters();
-  if (door.localDisplay == kTrue) DrawStatusVersion();
+void Door::RefreshStatus() {
+  LocalDateTime now = machine.Now();
+  UpdateTimeCounters(ctx, now);
+  if (!ctx.localDisplay) return;
+  helpLineShown = false;
+  DrawStatusVersion(screen, ctx, now);
 }
 
-void ToggleHelpLine() {
-  if (helpLineShown == 0) {
-    helpLineShown = 1;
-    if (door.localDisplay == kTrue) DrawHelpVersion();
+void Door::ToggleHelpLine() {
+  if (!helpLineShown) {
+    helpLineShown = true;
+    if (ctx.localDisplay) DrawHelpVersion(screen, ctx);
   } else {
-    helpLineShown = 0;
-    if (door.localDisplay == kTrue) RefreshStatus();
+    helpLineShown = false;
+    if (ctx.localDisplay) RefreshStatus();
   }
 }

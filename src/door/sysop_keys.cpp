@@ -1,17 +1,7 @@
-#include "door/sysop_keys.h"
-
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/exit_door.h"
-#include "door/hang_up.h"
-#include "door/input_engine.h"
-#include "door/prompts.h"
-#include "platform/machine.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
-#include "screen/output.h"
-#include "screen/status_line.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
 
 namespace {
 
@@ -19,65 +9,57 @@ constexpr int kTimeStep = 5;
 constexpr int kMinutesPerDay = 1440;
 constexpr int kLastRestoredRow = 23;
 constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
-const std::string kEscapeText(1, '\x1b');
-
-void Toggle(Flag& flag) {
-  flag = flag == kTrue ? kFalse : kTrue;
-}
+constexpr char kEscape = '\x1b';
 
 // The help version with the toggles' new marks, whichever version was on screen.
-void ShowHelpVersion() {
-  helpLineShown = 0;
-  ToggleHelpLine();
+void ShowHelpVersion(Door& door) {
+  door.helpLineShown = false;
+  door.ToggleHelpLine();
 }
 
-void AdjustTime(int minutes) {
-  door.timeAdjust = static_cast<int16_t>(door.timeAdjust + minutes);
-  RefreshStatus();
+void AdjustTime(Door& door, int minutes) {
+  door.ctx.timeAdjust = static_cast<int16_t>(door.ctx.timeAdjust + minutes);
+  door.RefreshStatus();
 }
 
 // A level read as "unlimited" (4294967295, held at the field's limit) stays at the limit.
-void AdjustLevel(int step) {
-  door.securityLevel = ClampInt32(static_cast<double>(door.securityLevel) + step);
-  RefreshStatus();
+void AdjustLevel(Door& door, int step) {
+  door.ctx.securityLevel = ClampInt32(static_cast<double>(door.ctx.securityLevel) + step);
+  door.RefreshStatus();
 }
 
 // ALT-X and ALT-N: PCBoard's sysop flag goes to the key's letter, or back to blank.
-void TogglePcbSysopFlag(const std::string& letter) {
-  if (door.dropFileKind == DropFileKind::PcboardSys ||
-      door.dropFileKind == DropFileKind::UsersSys) {
-    door.pcbSysopFlag = door.pcbSysopFlag == letter ? " " : letter;
-  }
-  if (door.localDisplay == kTrue) RefreshStatus();
+void TogglePcbSysopFlag(Door& door, const std::string& letter) {
+  DoorContext& ctx = door.ctx;
+  if (ctx.dropFileKind == DropFileKind::PcboardSys || ctx.dropFileKind == DropFileKind::UsersSys)
+    ctx.pcbSysopFlag = ctx.pcbSysopFlag == letter ? " " : letter;
+  if (ctx.localDisplay) door.RefreshStatus();
 }
 
-void SwitchLocalDisplay() {
-  if (door.localDisplay == kFalse) {
-    door.localDisplay = kTrue;
-    ScreenSetTextArea(1, 25);
-    ScreenMoveCursor(24, 1);
-    ScreenShowCursor(true);
+void SwitchLocalDisplay(Door& door) {
+  TextScreen& screen = door.screen;
+  if (!door.ctx.localDisplay) {
+    door.ctx.localDisplay = true;
+    screen.SetTextArea(1, 25);
+    screen.MoveCursor(24, 1);
+    screen.ShowCursor(true);
     for (int row = 24; row <= 25; ++row) {
       for (int col = 1; col <= TextScreen::kCols; ++col)
-        ScreenWriteCell(row, col, ' ', kStatusAttr);
+        screen.WriteCell(row, col, ' ', kStatusAttr);
     }
-    ScreenSetColor(7, 0);
-    ScreenSetTextArea(1, 23);
-    ScreenMoveCursor(1, 1);
-    ScreenShowCursor(true);
-    RefreshStatus();
+    screen.SetColor(7, 0);
+    screen.SetTextArea(1, 23);
+    screen.MoveCursor(1, 1);
+    screen.ShowCursor(true);
+    door.RefreshStatus();
     return;
   }
-  door.localDisplay = kFalse;
-  ScreenSetTextArea(1, 25);
-  ScreenSetColor(7, 0);
-  ScreenMoveCursor(1, 1);
-  ScreenShowCursor(false);
-  ScreenClearTextArea();
-}
-
-LocalDateTime TimeOfDay() {
-  return TheMachine().Now();
+  door.ctx.localDisplay = false;
+  screen.SetTextArea(1, 25);
+  screen.SetColor(7, 0);
+  screen.MoveCursor(1, 1);
+  screen.ShowCursor(false);
+  screen.ClearTextArea();
 }
 
 std::string HoursMinutes(const LocalDateTime& time) {
@@ -90,87 +72,86 @@ int MinuteOfDay(const LocalDateTime& time) {
 
 // What a shell or chat interrupts: the screen, the tracked cursor and the entry so far.
 struct Interrupted {
+  Door& door;
   ScreenBuffer screen{};
   int16_t row = 0;
   int16_t col = 0;
   std::string text;
 
-  Interrupted() {
-    ScreenSave(screen);
-    row = door.cursorRow;
-    col = door.cursorCol;
-    text = inputText;
+  explicit Interrupted(Door& door)
+      : door(door), row(door.ctx.cursorRow), col(door.ctx.cursorCol), text(door.inputText) {
+    door.ScreenSave(screen);
   }
   void PutBack() const {
-    ScreenRestore(screen);
-    door.cursorRow = row;
-    door.cursorCol = col;
-    PrintAt("", 15, 0, 0, 0, door.cursorRow, door.cursorCol, 0, 0, 0, 0);
-    inputText = text;
+    door.ScreenRestore(screen);
+    door.ctx.cursorRow = row;
+    door.ctx.cursorCol = col;
+    door.PrintAt("", {.fg = kWhite, .row = door.ctx.cursorRow, .col = door.ctx.cursorCol});
+    door.inputText = text;
   }
 };
 
 struct RunAttr {
   int fg = 0;
   int bg = 0;
-  int blink = 0;
+  bool blink = false;
 
   explicit RunAttr(uint16_t cell)
-      : fg((cell >> 8) & 15), bg((cell >> 12) & 7), blink((cell >> 15) & 1) {}
+      : fg((cell >> 8) & 15), bg((cell >> 12) & 7), blink(((cell >> 15) & 1) != 0) {}
   bool operator==(const RunAttr&) const = default;
 };
 
-void SendRun(const std::string& text, const RunAttr& attr, int newLine) {
-  PrintAt(text, attr.fg, attr.bg, attr.blink, 0, 0, 0, newLine, 0, 0, 0);
+void SendRun(Door& door, const std::string& text, const RunAttr& attr, bool newLine) {
+  door.PrintAt(text, {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
 }
 
 }  // namespace
 
-void HandleSysopKey(int code) {
+void Door::HandleSysopKey(int code) {
   switch (code) {
     case SysopKey::kUp:
-      AdjustTime(-kTimeStep);
+      AdjustTime(*this, -kTimeStep);
       break;
     case SysopKey::kDown:
-      AdjustTime(kTimeStep);
+      AdjustTime(*this, kTimeStep);
       break;
     case SysopKey::kLeft:
-      AdjustLevel(-1);
+      AdjustLevel(*this, -1);
       break;
     case SysopKey::kRight:
-      AdjustLevel(1);
+      AdjustLevel(*this, 1);
       break;
     case SysopKey::kHome:
       ToggleHelpLine();
       break;
     case SysopKey::kF3:
-      Toggle(door.printerOn);
-      ShowHelpVersion();
+      ctx.printerOn = !ctx.printerOn;
+      ShowHelpVersion(*this);
       break;
     case SysopKey::kF4:
-      Toggle(door.pageBell);
-      ShowHelpVersion();
+      ctx.pageBell = !ctx.pageBell;
+      ShowHelpVersion(*this);
       break;
     case SysopKey::kF5:
       SysopShell();
       break;
     case SysopKey::kF7:
-      Toggle(door.callerAlarm);
-      ShowHelpVersion();
+      ctx.callerAlarm = !ctx.callerAlarm;
+      ShowHelpVersion(*this);
       break;
     case SysopKey::kF8:
-      ExitDoor("Y");
+      ExitDoor(Goodbye::kShow);
     case SysopKey::kF9:
-      SwitchLocalDisplay();
+      SwitchLocalDisplay(*this);
       break;
     case SysopKey::kF10:
-      if (chatActive != 1) SysopChat();
+      if (!chatActive) SysopChat();
       break;
     case SysopKey::kAltX:
-      TogglePcbSysopFlag("X");
+      TogglePcbSysopFlag(*this, "X");
       break;
     case SysopKey::kAltN:
-      TogglePcbSysopFlag("N");
+      TogglePcbSysopFlag(*this, "N");
       break;
     default:
       // ESC ends a chat's entry inside GetInput; every other key does nothing.
@@ -178,67 +159,67 @@ void HandleSysopKey(int code) {
   }
 }
 
-void SysopShell() {
-  Interrupted interrupted;
+void Door::SysopShell() {
+  Interrupted interrupted(*this);
   NewLines(1);
-  PrintAt("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintAt("Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
   NewLines(1);
-  ScreenSetTextArea(1, 25);
-  ScreenClearTextArea();
+  screen.SetTextArea(1, 25);
+  screen.ClearTextArea();
 
-  TheMachine().RunShell();
-  // A caller who hung up meanwhile ended the shell; the visit ends here.
+  machine.RunShell(screen);
+  // A caller who hung up while the sysop was in the shell ends the visit now.
   EndVisitIfHungUp();
 
-  ScreenClearTextArea();
-  door.lastKeyTime = ClockSeconds();
+  screen.ClearTextArea();
+  ctx.lastKeyTime = ClockSeconds();
   ClearScreen(0);
   NewLines(2);
-  PrintAt("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PrintAt("I'm back. Thanks for waiting!", {.fg = kLightCyan, .newLine = true, .centre = true});
   PressEnter();
   interrupted.PutBack();
 }
 
-void SysopChat() {
-  Flag displayBefore = door.localDisplay;
-  door.localDisplay = kTrue;
-  Interrupted interrupted;
+void Door::SysopChat() {
+  bool displayBefore = ctx.localDisplay;
+  ctx.localDisplay = true;
+  Interrupted interrupted(*this);
 
   ClearScreen(0);
-  LocalDateTime started = TimeOfDay();
-  PrintAt("Sysop CHAT active at " + HoursMinutes(started), 15, 0, 0, 0, door.cursorRow,
-          door.cursorCol, 1, 0, 0, 0);
-  chatActive = 1;
-  door.cursorRow = 3;
-  door.cursorCol = 1;
-  ScreenMoveCursor(3, 1);
-  while (inputText != kEscapeText) {
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
-    ScreenMoveCursor(door.cursorRow, door.cursorCol);
+  LocalDateTime started = machine.Now();
+  PrintAt("Sysop CHAT active at " + HoursMinutes(started),
+          {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
+  chatActive = true;
+  ctx.cursorRow = 3;
+  ctx.cursorCol = 1;
+  screen.MoveCursor(3, 1);
+  while (inputText != std::string(1, kEscape)) {
+    GetInput({.echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan, .echo = true});
+    screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
   }
 
   inputText.clear();
   NewLines(2);
-  LocalDateTime ended = TimeOfDay();
-  PrintAt("Sysop CHAT ended at " + HoursMinutes(ended), 15, 0, 0, 0, door.cursorRow, door.cursorCol,
-          1, 0, 0, 0);
+  LocalDateTime ended = machine.Now();
+  PrintAt("Sysop CHAT ended at " + HoursMinutes(ended),
+          {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
-  door.timeAdjust = static_cast<int16_t>(door.timeAdjust - chatMinutes);
+  ctx.timeAdjust = static_cast<int16_t>(ctx.timeAdjust - chatMinutes);
   RefreshStatus();
 
-  chatActive = 0;
-  door.localDisplay = displayBefore;
-  if (displayBefore == kFalse) {
-    ScreenSetColor(7, 0);
-    ScreenSetTextArea(1, 25);
-    ScreenClearTextArea();
+  chatActive = false;
+  ctx.localDisplay = displayBefore;
+  if (!displayBefore) {
+    screen.SetColor(7, 0);
+    screen.SetTextArea(1, 25);
+    screen.ClearTextArea();
   }
   PressEnter();
   interrupted.PutBack();
 }
 
-void ScreenRestore(const ScreenBuffer& buffer) {
+void Door::ScreenRestore(const ScreenBuffer& buffer) {
   ClearScreen(0);
   RunAttr runAttr(buffer[0]);
   std::string run;
@@ -251,21 +232,21 @@ void ScreenRestore(const ScreenBuffer& buffer) {
         run += ch;
         continue;
       }
-      SendRun(run, runAttr, 0);
-      SendRun(ch, cellAttr, 0);
+      SendRun(*this, run, runAttr, false);
+      SendRun(*this, ch, cellAttr, false);
       run.clear();
       runAttr = cellAttr;
     }
-    SendRun(run, runAttr, row < kLastRestoredRow ? 1 : 0);
+    SendRun(*this, run, runAttr, row < kLastRestoredRow);
     run.clear();
   }
   // A full row wraps the local console at its right edge before the line end, which scrolls the
   // local copy; the local screen takes the saved cells themselves.
-  if (door.localDisplay != kTrue) return;
+  if (!ctx.localDisplay) return;
   for (int row = 1; row <= kLastRestoredRow; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       uint16_t cell = buffer[static_cast<size_t>((row - 1) * TextScreen::kCols + (col - 1))];
-      ScreenWriteCell(row, col, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
+      screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
     }
   }
 }

@@ -1,8 +1,4 @@
-#include "door/terminal_detection.h"
-
-#include "bbs/door_context.h"
-#include "screen/machine_services.h"
-#include "serial/serial_port.h"
+#include "door/door.h"
 
 namespace {
 
@@ -11,22 +7,22 @@ constexpr char kStatusRequest[] = "\x1b[6n";
 
 }  // namespace
 
-void DetectAnsi() {
+void Door::DetectAnsi() {
   // The local console renders ANSI itself.
-  if (door.isLocal == 1) {
-    door.ansiDetected = kTrue;
+  if (ctx.isLocal) {
+    ctx.ansiDetected = true;
     return;
   }
   // A cursor position report begins ESC "["; the "[" is enough. A silent terminal keeps the
   // drop file's verdict.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    SerialPort::PurgeInput();
-    SerialPort::SendString(kStatusRequest);
+    port.PurgeInput();
+    port.SendString(kStatusRequest);
     Delay(2);
-    while (SerialPort::DataAvailable() != 0) {
-      if (SerialPort::ReadByte() == '[') {
-        door.ansiDetected = kTrue;
-        SerialPort::PurgeInput();
+    while (port.DataAvailable() != 0) {
+      if (port.ReadByte() == '[') {
+        ctx.ansiDetected = true;
+        port.PurgeInput();
         return;
       }
     }

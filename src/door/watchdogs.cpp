@@ -1,23 +1,16 @@
-#include "door/watchdogs.h"
-
 #include <string>
 
-#include "bbs/door_context.h"
-#include "bbs/door_startup.h"
-#include "door/exit_door.h"
-#include "door/input_engine.h"
-#include "platform/ansi_console.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
-#include "screen/machine_services.h"
-#include "screen/output.h"
-#include "serial/serial_port.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
+#include "os/hangup_signals.h"
 
 namespace {
 
 constexpr int32_t kInactivityLimit = 300;
 constexpr int kTimeThreshold = 2;
 constexpr int32_t kSecondsPerDay = 86400;
+// How long a node waits before it tries a lock another node holds again.
+constexpr int64_t kLockRetryMicros = 20'000;
 
 bool InPortResetWindow(int32_t idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
@@ -29,50 +22,68 @@ std::string KeyboardTimeoutText() {
          Decimal(kInactivityLimit % 60 * 100 / 60) + " minutes . . .";
 }
 
-// Closes and reopens the caller line as start-up opened it; the caller is not hung up.
-void ResetPort() {
-  SerialPort::DisarmCarrierLoss();
-  SerialPort::Close();
-  Delay(2);
-  // A line that will not open again has lost the caller.
-  if (!OpenCallerLine()) CarrierLost();
-  if (SerialPort::NoCarrier() != 0) CarrierLost();
-  SerialPort::ArmCarrierLoss();
-  door.isLocal = 0;
+// Lets go of the caller line and takes it again; the caller is not hung up.
+void ResetPort(Door& door) {
+  door.port.DisarmCarrierLoss();
+  door.port.Release();
+  door.Delay(2);
+  // A line that cannot be taken again has lost the caller.
+  if (!door.port.Reacquire()) door.CarrierLost();
+  if (door.port.NoCarrier() != 0) door.CarrierLost();
+  door.port.ArmCarrierLoss();
+  door.ctx.isLocal = false;
 }
 
 }  // namespace
 
-void CheckTimeLimits(int32_t& lastKeyTime) {
+void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   if (lastKeyTime < 1) lastKeyTime = ClockSeconds();
   int32_t idle = ClockSeconds() - lastKeyTime;
   if (idle < 0) idle += kSecondsPerDay;
 
   if (idle > kInactivityLimit) {
     NewLines(2);
-    PrintAt(KeyboardTimeoutText(), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PrintAt(KeyboardTimeoutText(),
+            {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     Delay(3);
-    ExitDoor("Y");
+    ExitDoor(Goodbye::kShow);
   }
-  if (door.timeLeft < kTimeThreshold) {
+  if (ctx.timeLeft < kTimeThreshold) {
     NewLines(1);
-    PrintAt("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-    ExitDoor("Y");
+    PrintAt("Sorry, but your time has expired!",
+            {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+    ExitDoor(Goodbye::kShow);
   }
-  ScreenMoveCursor(door.cursorRow, door.cursorCol);
-  if (door.isLocal == 0 && InPortResetWindow(idle)) ResetPort();
+  screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+  if (!ctx.isLocal && InPortResetWindow(idle)) ResetPort(*this);
 }
 
-void CarrierLost() {
+void Door::CarrierLost() {
   // The line is gone: notices raised by this routine's own output are not acted on again.
-  SerialPort::DisarmCarrierLoss();
-  if (door.localDisplay == kTrue) {
+  port.DisarmCarrierLoss();
+  if (ctx.localDisplay) {
     ClearScreen(0);
-    ScreenSetColor(12, 0);
-    ScreenMoveCursor(10, 20);
+    screen.SetColor(12, 0);
+    screen.MoveCursor(10, 20);
     ConsoleWrite("Carrier lost ...");
-    ScreenSetColor(11, 0);
-    ConsoleWrite(" Loading " + door.bbsName + "\r\n");
+    screen.SetColor(11, 0);
+    ConsoleWrite(" Loading " + ctx.bbsName + "\r\n");
   }
-  ExitDoor("N");
+  ExitDoor(Goodbye::kSkip);
+}
+
+void Door::EndVisitIfHungUp() {
+  if (port.IsOpen()) {
+    if (HangupSignalled() || port.NoCarrier() != 0) CarrierLost();
+  } else if (HangupSignalled()) {
+    ExitDoor(Goodbye::kSkip);
+  }
+}
+
+FileLock::Pause Door::LockPause() {
+  return [this] {
+    machine.RenderLocalScreen(screen);
+    machine.Sleep(kLockRetryMicros, port.line());
+    EndVisitIfHungUp();
+  };
 }

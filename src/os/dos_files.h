@@ -45,6 +45,8 @@ bool FileMissing(const std::string& path);
 
 // A whole file's bytes (53 when missing).
 std::string ReadFileBytes(const std::string& path);
+// Deletes the file; a missing file is no error.
+void DeleteFile(const std::string& path);
 // Reads a file's bytes in order, a block at a time, so a large file needs no large buffer.
 class ByteFileReader {
  public:
