@@ -185,6 +185,11 @@ std::string ReadFileBytes(const std::string& path) {
   return data;
 }
 
+void DeleteFile(const std::string& path) {
+  if (unlink(path.c_str()) < 0 && errno != ENOENT)
+    ThrowDosError(DosErrorNumberFor(errno), "deleting " + path);
+}
+
 int64_t FileLength(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) < 0) ThrowErrno("finding the length of", path);
