@@ -154,7 +154,6 @@ std::string AskMenuChoice(Door& door) {
     std::string choice = Upper(door.GetInput({.timeoutSeconds = 120,
                                               .echoFg = kLightCyan,
                                               .autoEnter = true,
-                                              .prompt = "",
                                               .promptFg = kLightMagenta,
                                               .promptRow = 22,
                                               .promptCol = 43,
