@@ -8,23 +8,16 @@
 #include <cstdint>
 #include <string>
 
-#include "bbs/door_context.h"
+#include "core/text_helpers.h"
 #include "fuzz_support.h"
-#include "game/game_state.h"
 #include "game/player_file.h"
-#include "platform/dos_files.h"
-#include "platform/text_helpers.h"
+#include "game/trivia.h"
+#include "os/dos_files.h"
 
 namespace {
 
-std::string WithoutBlanks(const std::string& text) {
-  std::string kept;
-  for (char c : text)
-    if (c != ' ') kept += c;
-  return kept;
-}
-
-void CheckSaved(const std::string& before, const std::string& after, long slot) {
+void CheckSaved(const GameState& state, const std::string& before, const std::string& after,
+                long slot) {
   size_t start = static_cast<size_t>(slot - 1) * kPlayerRecordLength;
   size_t end = start + kPlayerRecordLength;
   FuzzCheck(after.size() == std::max(before.size(), end),
@@ -35,11 +28,10 @@ void CheckSaved(const std::string& before, const std::string& after, long slot) 
     FuzzCheck(after.compare(end, std::string::npos, before, end) == 0,
               "the save changed a record after the caller's");
   PlayerRecord saved = DecodePlayerRecord(std::string_view(after).substr(start));
-  FuzzCheck(saved.name == PadRight(game.storedName, 30), "the saved name is not the caller's");
-  FuzzCheck(saved.questionNumber == PadRight(Decimal(ToInt16(game.currentQuestion)), 3),
+  FuzzCheck(saved.name == PadRight(state.storedName, 30), "the saved name is not the caller's");
+  FuzzCheck(saved.questionNumber == PadRight(Decimal(state.currentQuestion), 3),
             "the saved question number is not the game's");
-  FuzzCheck(saved.score == PadRight(WithoutBlanks(game.score), 9),
-            "the saved score is not the game's");
+  FuzzCheck(saved.score == PadRight(Decimal(state.score), 9), "the saved score is not the game's");
   FuzzCheck(saved.lastPlayed == "12-21-1994", "the saved date is not today's");
 }
 
@@ -57,24 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fileExists) FuzzWriteFile(kPlayersFileName, file);
   std::string before = fileExists ? file : "";
   FuzzRun([&] {
-    door.fullName = name;
-    FindPlayer();
-    long found = game.playerSlot;
+    Door& door = FuzzDoor();
+    Trivia trivia{door};
+    GameState& state = trivia.state;
+    door.ctx.fullName = name;
+    trivia.FindPlayer();
+    long found = state.playerSlot;
     FuzzCheck(found >= 1, "the caller has no slot");
-    if (game.playerFound == "N")
+    if (!state.playerFound)
       FuzzCheck(found == static_cast<long>(before.size() / kPlayerRecordLength) + 1,
                 "a new caller's slot is not after the last whole record");
-    if (!question.empty()) game.currentQuestion = question;
-    if (!score.empty()) game.score = score;
-    SavePlayer();
-    FuzzCheck(game.playerSlot == found, "the save went to another slot than the look-up found");
-    CheckSaved(before, ReadFileBytes(kPlayersFileName), found);
+    if (!question.empty()) state.currentQuestion = ToInt16(question);
+    if (!score.empty()) state.score = ToInt32(score);
+    trivia.SavePlayer();
+    FuzzCheck(state.playerSlot == found, "the save went to another slot than the look-up found");
+    CheckSaved(state, before, ReadFileBytes(door.files.Path(kPlayersFileName)), found);
 
-    std::string savedScore = PadRight(WithoutBlanks(game.score), 9);
-    FindPlayer();
-    FuzzCheck(game.playerFound == "Y" && game.playerSlot == found,
+    int32_t savedScore = ToInt32(PadRight(Decimal(state.score), 9));
+    trivia.FindPlayer();
+    FuzzCheck(state.playerFound && state.playerSlot == found,
               "the saved caller is not found again in the same slot");
-    FuzzCheck(game.score == savedScore, "the caller's score read back is not the one saved");
+    FuzzCheck(state.score == savedScore, "the caller's score read back is not the one saved");
   });
   return 0;
 }

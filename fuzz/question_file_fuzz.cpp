@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/text_helpers.h"
 #include "fuzz_support.h"
-#include "game/game_state.h"
 #include "game/question_file.h"
 #include "game/question_record.h"
 #include "game/question_source.h"
-#include "platform/text_helpers.h"
+#include "game/trivia.h"
 
 namespace {
 
@@ -30,32 +30,32 @@ std::vector<QuestionRecord> WholeRecords(const std::string& bytes) {
 }
 
 // The first record the game's scan matches for the number, or null.
-const QuestionRecord* FirstWithNumber(const std::vector<QuestionRecord>& records,
-                                      const std::string& number) {
-  std::string wanted = Upper(Trim(number));
+const QuestionRecord* FirstWithNumber(const std::vector<QuestionRecord>& records, int number) {
+  std::string wanted = Decimal(number);
   for (const QuestionRecord& record : records)
-    if (Upper(Trim(record.number)) == wanted) return &record;
+    if (Trim(record.number) == wanted) return &record;
   return nullptr;
 }
 
 // The outcome of a load of number (the current one after the fallback to 1), as the scan gives it.
-void CheckLoaded(QuestionLookup result, const std::vector<QuestionRecord>& records,
-                 const std::string& asked) {
+void CheckLoaded(const GameState& state, QuestionLookup result,
+                 const std::vector<QuestionRecord>& records, int asked) {
   if (records.empty()) {
     FuzzCheck(result == QuestionLookup::FileEmpty, "a file without a whole record is not empty");
     return;
   }
   const QuestionRecord* expected = FirstWithNumber(records, asked);
-  if (expected == nullptr) expected = FirstWithNumber(records, "1");
+  if (expected == nullptr) expected = FirstWithNumber(records, 1);
   if (expected == nullptr) {
     FuzzCheck(result == QuestionLookup::NoQuestionOne, "a question was found that no record has");
     return;
   }
   FuzzCheck(result == QuestionLookup::Found, "a stored question was not found");
-  FuzzCheck(FirstWithNumber(records, game.currentQuestion) == expected,
+  FuzzCheck(FirstWithNumber(records, state.currentQuestion) == expected,
             "the current number names another record than the one loaded");
-  FuzzCheck(game.question == expected->question && game.answerA == expected->answerA &&
-                game.answerD == expected->answerD && game.correctLetter == expected->correctLetter,
+  FuzzCheck(state.question == expected->question && state.answerA == expected->answerA &&
+                state.answerD == expected->answerD &&
+                state.correctLetter == expected->correctLetter,
             "the loaded question is not the first record with its number");
 }
 
@@ -64,11 +64,13 @@ void Walk(const std::string& storedNumber, const std::string& fileBytes) {
   FuzzWriteFile(kQuestionFileName, fileBytes);
   std::vector<QuestionRecord> records = WholeRecords(fileBytes);
   FuzzRun([&] {
-    game.currentQuestion = storedNumber;
-    CheckLoaded(LoadCurrentQuestion(), records, storedNumber);
+    Trivia trivia{FuzzDoor()};
+    GameState& state = trivia.state;
+    state.currentQuestion = ToInt16(storedNumber);
+    CheckLoaded(state, trivia.LoadCurrentQuestion(), records, state.currentQuestion);
     for (size_t step = 0; step <= records.size(); ++step) {
-      std::string next = Decimal(static_cast<long long>(ToInt16(game.currentQuestion)) + 1);
-      CheckLoaded(AdvanceQuestion(), records, next);
+      int next = state.currentQuestion + 1;
+      CheckLoaded(state, trivia.AdvanceQuestion(), records, next);
     }
   });
 }

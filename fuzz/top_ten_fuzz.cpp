@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "bbs/door_context.h"
+#include "core/text_helpers.h"
 #include "fuzz_support.h"
 #include "game/name_case.h"
 #include "game/top_ten.h"
-#include "platform/dos_files.h"
-#include "platform/text_helpers.h"
+#include "game/trivia.h"
+#include "os/dos_files.h"
 
 namespace {
 
@@ -51,29 +51,30 @@ Entries Sorted(const TopTenTable& table) {
 
 // The list the update should give: the caller's entry takes the score, or a better score than
 // the last place takes that place.
-TopTenTable Expected(TopTenTable table, int32_t score) {
+TopTenTable Expected(TopTenTable table, const std::string& caller, int32_t score) {
   for (TopTenEntry& entry : table) {
-    if (Upper(entry.name) == Upper(door.fullName)) {
+    if (Upper(entry.name) == Upper(caller)) {
       entry.score = score;
       return table;
     }
   }
   if (table[9].score < score) {
     table[9].score = score;
-    table[9].name = door.fullName;
+    table[9].name = caller;
     ProperCaseName(table[9].name);
   }
   return table;
 }
 
-void CheckUpdated(const TopTenTable& before, int32_t score) {
-  std::string data = TopTenDataFileName();
+void CheckUpdated(Trivia& trivia, const TopTenTable& before, int32_t score) {
+  Door& door = trivia.door;
+  std::string data = door.files.Path(TopTenDataFileName(door.ctx.doorShortName));
   std::vector<std::string> lines = ReadTextLines(data, 12);
   FuzzCheck(lines.size() == 11, "the updated data file does not hold eleven lines");
-  TopTenTable after = LoadTopTen();
+  TopTenTable after = trivia.LoadTopTen().table;
   for (size_t i = 0; i + 1 < after.size(); ++i)
     FuzzCheck(after[i].score >= after[i + 1].score, "the updated list is not sorted");
-  FuzzCheck(Sorted(after) == Sorted(Expected(before, score)),
+  FuzzCheck(Sorted(after) == Sorted(Expected(before, door.ctx.fullName, score)),
             "the updated list is not the old one with the caller's score entered");
 }
 
@@ -89,12 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzBegin();
   if (fileExists && !file.empty()) FuzzWriteFile("QUIZMO1.BUL", BareFirstLine(file));
   FuzzRun([&] {
-    door.doorShortName = "QUIZMO1";
-    door.doorTitle = "KELVAR TRIVIA";
-    door.fullName = name;
-    TopTenTable before = LoadTopTen();
-    UpdateTopTen(score);
-    CheckUpdated(before, score);
+    Door& door = FuzzDoor();
+    Trivia trivia{door};
+    door.ctx.doorShortName = "QUIZMO1";
+    door.ctx.doorTitle = "KELVAR TRIVIA";
+    door.ctx.fullName = name;
+    TopTenTable before = trivia.LoadTopTen().table;
+    trivia.UpdateTopTen(score);
+    CheckUpdated(trivia, before, score);
   });
   return 0;
 }

@@ -1,23 +1,19 @@
 #include "game/clock_text.h"
 
-#include "platform/machine.h"
-#include "platform/text_helpers.h"
+#include "core/text_helpers.h"
 
-std::string DateText() {
-  LocalDateTime now = TheMachine().Now();
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + Decimal(now.year);
+std::string DateText(const LocalDateTime& when) {
+  return TwoDigits(when.month) + "-" + TwoDigits(when.day) + "-" + Decimal(when.year);
 }
 
-std::string MonthText() {
-  LocalDateTime now = TheMachine().Now();
-  return TwoDigits(now.month) + "-" + Decimal(now.year);
+std::string MonthText(const LocalDateTime& when) {
+  return TwoDigits(when.month) + "-" + Decimal(when.year);
 }
 
-std::string TimeText() {
-  return ShortTimeText() + ":" + TwoDigits(TheMachine().Now().second);
+std::string TimeText(const LocalDateTime& when) {
+  return ShortTimeText(when) + ":" + TwoDigits(when.second);
 }
 
-std::string ShortTimeText() {
-  LocalDateTime now = TheMachine().Now();
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+std::string ShortTimeText(const LocalDateTime& when) {
+  return TwoDigits(when.hour) + ":" + TwoDigits(when.minute);
 }

@@ -1,13 +1,15 @@
-// Today's date and the time of day as the game writes them into its files.
+// A date and time of day as the game writes them into its files.
 #pragma once
 
 #include <string>
 
+#include "core/local_date_time.h"
+
 // MM-DD-YYYY
-std::string DateText();
+std::string DateText(const LocalDateTime& when);
 // MM-YYYY
-std::string MonthText();
+std::string MonthText(const LocalDateTime& when);
 // HH:MM:SS
-std::string TimeText();
+std::string TimeText(const LocalDateTime& when);
 // HH:MM
-std::string ShortTimeText();
+std::string ShortTimeText(const LocalDateTime& when);

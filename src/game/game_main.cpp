@@ -1,28 +1,17 @@
-#include "game/game_main.h"
-
+// The program's entry into the game: names the door, starts it up, and runs the game's own
+// start-up chores, the title screen and the main menu.
 #include <sys/stat.h>
 
 #include <ctime>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "bbs/door_startup.h"
-#include "door/input_engine.h"
-#include "door/prompts.h"
-#include "door/terminal_detection.h"
+#include "core/process_end.h"
+#include "core/text_helpers.h"
 #include "game/clock_text.h"
-#include "game/game_end.h"
-#include "game/game_play.h"
 #include "game/player_file.h"
-#include "platform/ansi_console.h"
-#include "platform/command_interpreter.h"
-#include "platform/dos_environment.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-#include "screen/machine_services.h"
-#include "screen/output.h"
+#include "game/trivia.h"
+#include "os/command_interpreter.h"
+#include "os/dos_files.h"
 
 namespace {
 
@@ -38,8 +27,8 @@ std::string LogSeparator() {
   return line;
 }
 
-bool LocalStart() {
-  return CommandTail() == "LOCAL";
+bool LocalStart(const Door& door) {
+  return door.commandTail == "LOCAL";
 }
 
 // Blanks up to the next print zone, at least one.
@@ -47,9 +36,8 @@ void ToNextZone(std::string& line) {
   line.append(kPrintZone - line.size() % kPrintZone, ' ');
 }
 
-// Start of the current month on the door's clock, as a file time.
-time_t StartOfMonth() {
-  LocalDateTime now = TheMachine().Now();
+// Start of the month of that date, as a file time.
+time_t StartOfMonth(const LocalDateTime& now) {
   std::tm first{};
   first.tm_year = now.year - 1900;
   first.tm_mon = now.month - 1;
@@ -60,26 +48,27 @@ time_t StartOfMonth() {
 
 // A players file last written before this month began; the rule for a players file whose
 // month was never recorded.
-bool WrittenBeforeThisMonth() {
+bool WrittenBeforeThisMonth(Door& door) {
   struct stat info {};
-  return stat(DosPath(kPlayersFileName).c_str(), &info) == 0 && info.st_mtime < StartOfMonth();
+  return stat(door.files.Path(kPlayersFileName).c_str(), &info) == 0 &&
+         info.st_mtime < StartOfMonth(door.machine.Now());
 }
 
 // Nothing the monthly reset meets may stop the start; the sysop is told on the local screen.
-void ShowLocally(const std::string& text) {
-  if (door.localDisplay == kTrue && !text.empty()) ConsoleWrite(text + "\r\n");
+void ShowLocally(Door& door, const std::string& text) {
+  if (door.ctx.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
 }
 
 // The month recorded beside the players file, or "" when there is none that reads as MM-YYYY.
-std::string RecordedMonth() {
+std::string RecordedMonth(Door& door) {
   std::string line;
   try {
-    TextFileReader marker(kPlayersMonthFileName);
+    TextFileReader marker(door.files.Path(kPlayersMonthFileName));
     if (!marker.TryReadLine(line)) return "";
   } catch (const DosError& error) {
     if (error.number != 53)
-      ShowLocally(std::string("Cannot read ") + kPlayersMonthFileName + ", error " +
-                  Decimal(error.number));
+      ShowLocally(door, std::string("Cannot read ") + kPlayersMonthFileName + ", error " +
+                            Decimal(error.number));
     return "";
   }
   line = Trim(line);
@@ -89,14 +78,14 @@ std::string RecordedMonth() {
   return monthForm ? line : "";
 }
 
-void RecordMonth(const std::string& month) {
+void RecordMonth(Door& door, const std::string& month) {
   try {
-    TextFileWriter marker(kPlayersMonthFileName, TextFileWriter::Mode::Replace);
+    TextFileWriter marker(door.files.Path(kPlayersMonthFileName), TextFileWriter::Mode::Replace);
     marker.WriteLine(month);
     marker.Close();
   } catch (const DosError& error) {
-    ShowLocally(std::string("Cannot write ") + kPlayersMonthFileName + ", error " +
-                Decimal(error.number));
+    ShowLocally(door, std::string("Cannot write ") + kPlayersMonthFileName + ", error " +
+                          Decimal(error.number));
   }
 }
 
@@ -104,100 +93,115 @@ void RecordMonth(const std::string& month) {
 // by the first start of the month (which resets it), so a visit begun on the last evening of a
 // month and saved after midnight still counts for that month and is cleared at the next start.
 // Without a record, a players file last written before this month began is deleted.
-void MonthlyReset() {
-  std::string month = MonthText();
-  std::string recorded = RecordedMonth();
+void MonthlyReset(Door& door) {
+  std::string month = MonthText(door.machine.Now());
+  std::string recorded = RecordedMonth(door);
   if (recorded == month) return;
-  if (!recorded.empty() || WrittenBeforeThisMonth()) {
-    std::string said = CommandDelete("players.dat");
-    ShowLocally(said);
+  if (!recorded.empty() || WrittenBeforeThisMonth(door)) {
+    std::string said = CommandDelete(door.files, "players.dat");
+    ShowLocally(door, said);
     // Still there: the next start tries again.
     if (!said.empty()) return;
   }
-  RecordMonth(month);
+  RecordMonth(door, month);
 }
 
-void ReadSysopConfig() {
-  errorLabel = kSysopConfigLabel;
-  TextFileReader config("SYSOP.CFG");
+void ReadSysopConfig(Door& door) {
+  door.errorLabel = kSysopConfigLabel;
+  TextFileReader config(door.files.Path("SYSOP.CFG"));
   for (int line = 1; line <= 5; ++line) config.ReadLine();
 }
 
-void LogVisit() {
-  errorLabel = kVisitLogLabel;
-  std::string visit = door.fullName;
+void LogVisit(Door& door) {
+  door.errorLabel = kVisitLogLabel;
+  LocalDateTime now = door.machine.Now();
+  std::string visit = door.ctx.fullName;
   ToNextZone(visit);
-  visit += DateText();
+  visit += DateText(now);
   ToNextZone(visit);
-  visit += TimeText();
-  TextFileWriter log("QUIZMO.LOG", TextFileWriter::Mode::Append);
+  visit += TimeText(now);
+  TextFileWriter log(door.files.Path("QUIZMO.LOG"), TextFileWriter::Mode::Append);
   log.WriteLine(LogSeparator());
   log.WriteLine(visit);
   log.WriteLine(LogSeparator());
   log.Close();
 }
 
-void TitleScreen() {
-  ClearScreen(0);
-  PrintAt("Preparing Potions Please Wait", 13, 0, 0, 1, 12, 0, 1, 1, 0, 0);
-  Delay(4);
-  ClearScreen(0);
-  ShowFile("QT01.DAT", 0);
-  if (LocalStart()) {
-    PrintAt("*DEMO*", 15, 2, 1, 0, 16, 8, 1, 0, 0, 0);
-    PrintAt("*DEMO*", 15, 2, 1, 0, 17, 8, 1, 0, 0, 0);
+void TitleScreen(Door& door) {
+  door.ClearScreen(0);
+  door.PrintAt("Preparing Potions Please Wait",
+               {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
+  door.Delay(4);
+  door.ClearScreen(0);
+  door.ShowFile("QT01.DAT");
+  if (LocalStart(door)) {
+    for (int row : {16, 17})
+      door.PrintAt(
+          "*DEMO*",
+          {.fg = kWhite, .bg = kGreen, .blink = true, .row = row, .col = 8, .newLine = true});
   } else {
-    PrintAt(door.bbsName, 4, 2, 0, 0, 16, 3, 1, 0, 0, 0);
-    PrintAt(door.sysopName, 4, 2, 0, 0, 17, 3, 1, 0, 0, 0);
+    door.PrintAt(door.ctx.bbsName,
+                 {.fg = kRed, .bg = kGreen, .row = 16, .col = 3, .newLine = true});
+    door.PrintAt(door.ctx.sysopName,
+                 {.fg = kRed, .bg = kGreen, .row = 17, .col = 3, .newLine = true});
   }
-  PressEnter();
+  door.PressEnter();
 }
 
 // The menu choice exactly as typed, upper-cased: "1", "H" or "E".
-std::string AskMenuChoice() {
+std::string AskMenuChoice(Door& door) {
   for (;;) {
-    GetInput(0, 120, 11, 0, 1, "", 13, 0, 22, 43, 1);
-    std::string choice = Upper(inputText);
+    std::string choice = Upper(door.GetInput({.timeoutSeconds = 120,
+                                              .echoFg = kLightCyan,
+                                              .autoEnter = true,
+                                              .promptFg = kLightMagenta,
+                                              .promptRow = 22,
+                                              .promptCol = 43,
+                                              .echo = true}));
     if (choice == "1" || choice == "H" || choice == "E") return choice;
   }
 }
 
-void MainMenu() {
+void DrawMenu(Door& door) {
+  door.ClearScreen(0);
+  door.ShowFile("0009.DAT");
+  door.PrintAt("Welcome To Kelvar Trivia",
+               {.fg = kLightGreen, .bg = kMagenta, .row = 4, .col = 12, .newLine = true});
+  door.PrintAt(door.ctx.doorVersion,
+               {.fg = kMagenta, .bg = kGreen, .row = 4, .col = 59, .newLine = true});
+  door.PrintAt("1 = Kelvar Trivia",
+               {.fg = kLightGreen, .bg = kMagenta, .row = 7, .col = 13, .newLine = true});
+  door.PrintAt("H = HELP",
+               {.fg = kLightGreen, .bg = kMagenta, .row = 11, .col = 13, .newLine = true});
+}
+
+}  // namespace
+
+void Trivia::Run() {
+  door.ctx.doorTitle = "KELVAR TRIVIA ";
+  door.ctx.doorVersion = "Version 1.0";
+  door.ctx.doorShortName = "QUIZMO1";
+  door.DoorStartup();
+  door.DetectAnsi();
+  door.ctx.useColor = true;
+  MonthlyReset(door);
+  ReadSysopConfig(door);
+  if (!LocalStart(door)) {
+    LogVisit(door);
+    door.ClearScreen(0);
+  }
+  TitleScreen(door);
   for (;;) {
-    ClearScreen(0);
-    ShowFile("0009.DAT", 0);
-    PrintAt("Welcome To Kelvar Trivia", 10, 5, 0, 0, 4, 12, 1, 0, 0, 0);
-    PrintAt(door.doorVersion, 5, 2, 0, 0, 4, 59, 1, 0, 0, 0);
-    PrintAt("1 = Kelvar Trivia", 10, 5, 0, 0, 7, 13, 1, 0, 0, 0);
-    PrintAt("H = HELP", 10, 5, 0, 0, 11, 13, 1, 0, 0, 0);
-    std::string choice = AskMenuChoice();
+    DrawMenu(door);
+    std::string choice = AskMenuChoice(door);
     if (choice == "E") EndGame();
     if (choice == "1") {
       PlayGame();
       continue;
     }
-    ClearScreen(0);
-    ShowFile("HELP.DAT", 0);
-    PressEnter();
-    ClearScreen(0);
+    door.ClearScreen(0);
+    door.ShowFile("HELP.DAT");
+    door.PressEnter();
+    door.ClearScreen(0);
   }
-}
-
-}  // namespace
-
-void RunKelvarTrivia() {
-  door.doorTitle = "KELVAR TRIVIA ";
-  door.doorVersion = "Version 1.0";
-  door.doorShortName = "QUIZMO1";
-  DoorStartup();
-  DetectAnsi();
-  door.useColor = kTrue;
-  MonthlyReset();
-  ReadSysopConfig();
-  if (!LocalStart()) {
-    LogVisit();
-    ClearScreen(0);
-  }
-  TitleScreen();
-  MainMenu();
 }

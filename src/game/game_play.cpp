@@ -1,91 +1,94 @@
-#include "game/game_play.h"
-
+// A game: the question screen and its keys, judging and scoring.
 #include <algorithm>
 #include <string>
 
-#include "door/input_engine.h"
-#include "door/prompts.h"
-#include "game/game_end.h"
-#include "game/game_state.h"
-#include "game/player_file.h"
+#include "core/text_helpers.h"
 #include "game/question_file.h"
-#include "game/top_ten.h"
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-#include "screen/machine_services.h"
-#include "screen/output.h"
+#include "game/trivia.h"
+#include "os/dos_files.h"
 
 namespace {
 
 constexpr int64_t kScoreCap = 999'999'999;
 constexpr int16_t kQuestionFileLabel = 30;
 
-void Draw(std::string_view text, int fg, int row, int col) {
-  PrintAt(Trim(text), fg, 0, 0, 0, row, col, 1, 0, 0, 0);
+void Draw(Door& door, std::string_view text, int fg, int row, int col) {
+  door.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
 }
 
-void DrawQuestionScreen() {
-  ClearScreen(0);
-  ShowFile("0002.DAT", 0);
-  Draw("Your Score", 7, 19, 5);
-  Draw(game.score, 15, 19, 17);
-  Draw("STATUS:", 7, 19, 42);
-  Draw(game.question, 13, 4, 2);
-  Draw("A.", 10, 8, 6);
-  Draw("B.", 10, 9, 6);
-  Draw("C.", 10, 10, 6);
-  Draw("D.", 10, 11, 6);
-  Draw(game.answerA, 13, 8, 9);
-  Draw(game.answerB, 13, 9, 9);
-  Draw(game.answerC, 13, 10, 9);
-  Draw(game.answerD, 13, 11, 9);
+void DrawQuestionScreen(Trivia& trivia) {
+  Door& door = trivia.door;
+  const GameState& state = trivia.state;
+  door.ClearScreen(0);
+  door.ShowFile("0002.DAT");
+  Draw(door, "Your Score", kLightGrey, 19, 5);
+  Draw(door, Decimal(state.score), kWhite, 19, 17);
+  Draw(door, "STATUS:", kLightGrey, 19, 42);
+  Draw(door, state.question, kLightMagenta, 4, 2);
+  Draw(door, "A.", kLightGreen, 8, 6);
+  Draw(door, "B.", kLightGreen, 9, 6);
+  Draw(door, "C.", kLightGreen, 10, 6);
+  Draw(door, "D.", kLightGreen, 11, 6);
+  Draw(door, state.answerA, kLightMagenta, 8, 9);
+  Draw(door, state.answerB, kLightMagenta, 9, 9);
+  Draw(door, state.answerC, kLightMagenta, 10, 9);
+  Draw(door, state.answerD, kLightMagenta, 11, 9);
 }
 
 // The answer key, upper-cased: one of A B C D E Q R V H.
-char AskForKey() {
+char AskForKey(Door& door) {
   for (;;) {
-    GetInput(0, 120, 3, 0, 1, "YOUR ANSWER =====> ", 11, 0, 21, 4, 1);
-    std::string key = Upper(inputText);
+    std::string key = Upper(door.GetInput({.timeoutSeconds = 120,
+                                           .echoFg = kCyan,
+                                           .autoEnter = true,
+                                           .prompt = "YOUR ANSWER =====> ",
+                                           .promptFg = kLightCyan,
+                                           .promptRow = 21,
+                                           .promptCol = 4,
+                                           .echo = true}));
     if (key.size() == 1 && std::string_view("ABCDEQRVH").find(key[0]) != std::string_view::npos)
       return key[0];
   }
 }
 
-void Judge() {
-  if (Upper(Trim(inputText)) == Upper(Trim(game.correctLetter))) {
-    int64_t raised = std::min<int64_t>(static_cast<int64_t>(ToInt32(game.score)) + 10, kScoreCap);
-    game.score = Decimal(raised);
-    PrintAt("CORRECT ", 14, 0, 1, 0, 19, 51, 1, 0, 0, 0);
+void Judge(Trivia& trivia) {
+  Door& door = trivia.door;
+  GameState& state = trivia.state;
+  if (Upper(Trim(door.inputText)) == Upper(Trim(state.correctLetter))) {
+    state.score = static_cast<int32_t>(std::min<int64_t>(int64_t{state.score} + 10, kScoreCap));
+    door.PrintAt("CORRECT ", {.fg = kYellow, .blink = true, .row = 19, .col = 51, .newLine = true});
   } else {
-    PrintAt("WRONG", 14, 0, 1, 1, 19, 51, 1, 0, 0, 0);
+    door.PrintAt(
+        "WRONG",
+        {.fg = kYellow, .blink = true, .beep = true, .row = 19, .col = 51, .newLine = true});
   }
-  Delay(2);
+  door.Delay(2);
 }
 
 // The question file has nothing to ask: the caller is told, the sysop's error log says why.
-void TellNoQuestions(QuestionLookup cause) {
-  errorLabel = kQuestionFileLabel;
-  TextFileWriter log("TESSEL.ERR", TextFileWriter::Mode::Append);
-  log.WriteLine(NoQuestionsLogLine(cause));
+void TellNoQuestions(Door& door, QuestionLookup cause) {
+  door.errorLabel = kQuestionFileLabel;
+  TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
+  log.WriteLine(NoQuestionsLogLine(cause, door.machine.Now()));
   log.Close();
-  ClearScreen(0);
-  PrintAt("Sorry, no questions are available right now.", 12, 0, 0, 1, 12, 0, 1, 1, 0, 0);
-  PressEnter();
+  door.ClearScreen(0);
+  door.PrintAt("Sorry, no questions are available right now.",
+               {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});
+  door.PressEnter();
 }
 
 }  // namespace
 
-void PlayGame() {
+void Trivia::PlayGame() {
   FindPlayer();
   QuestionLookup loaded = LoadCurrentQuestion();
   if (loaded != QuestionLookup::Found) {
-    TellNoQuestions(loaded);
+    TellNoQuestions(door, loaded);
     return;
   }
   for (;;) {
-    DrawQuestionScreen();
-    switch (AskForKey()) {
+    DrawQuestionScreen(*this);
+    switch (AskForKey(door)) {
       case 'Q':
         SavePlayer();
         return;
@@ -95,26 +98,26 @@ void PlayGame() {
       case 'R':
         break;
       case 'V':
-        UpdateTopTen(ToInt32(game.score));
-        ShowTopTen("N");
-        PressEnter();
+        UpdateTopTen(state.score);
+        door.ShowTopTen(false);
+        door.PressEnter();
         break;
       case 'H':
-        ClearScreen(0);
-        ShowPagedFile("HELP.DAT");
-        PressEnter();
-        ClearScreen(0);
+        door.ClearScreen(0);
+        door.ShowPagedFile("HELP.DAT");
+        door.PressEnter();
+        door.ClearScreen(0);
         break;
       default: {
-        Judge();
+        Judge(*this);
         QuestionLookup next = AdvanceQuestion();
         if (next != QuestionLookup::Found) {
           // The score won so far is kept.
           SavePlayer();
-          TellNoQuestions(next);
+          TellNoQuestions(door, next);
           return;
         }
-        ClearScreen(0);
+        door.ClearScreen(0);
         break;
       }
     }

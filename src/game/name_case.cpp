@@ -1,16 +1,6 @@
 #include "game/name_case.h"
 
-#include "platform/text_helpers.h"
-#include "screen/machine_services.h"
-
-namespace {
-
-bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
+#include "core/text_helpers.h"
 
 void ProperCaseName(std::string& name) {
   ProperCase(name);

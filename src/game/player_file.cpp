@@ -1,15 +1,10 @@
 #include "game/player_file.h"
 
-#include "bbs/door_context.h"
+#include "core/text_helpers.h"
 #include "game/clock_text.h"
-#include "game/file_lock.h"
-#include "game/game_state.h"
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-
-const char kPlayersFileName[] = "PLAYERS.DAT";
-const char kPlayersMonthFileName[] = "PLAYERS.MON";
+#include "game/trivia.h"
+#include "os/dos_files.h"
+#include "os/file_lock.h"
 
 namespace {
 
@@ -18,13 +13,13 @@ constexpr size_t kNameLength = 30;
 
 // The caller's name as a stored record holds it: cut to the field, compared without case or
 // surrounding blanks.
-std::string CallerKey() {
-  return Upper(Trim(door.fullName.substr(0, kNameLength)));
+std::string CallerKey(const Door& door) {
+  return Upper(Trim(door.ctx.fullName.substr(0, kNameLength)));
 }
 
 // The number of the caller's first record, 0 when there is none.
-long FindSlot(const RecordFile& file, PlayerRecord& found) {
-  std::string key = CallerKey();
+long FindSlot(const Door& door, const RecordFile& file, PlayerRecord& found) {
+  std::string key = CallerKey(door);
   long count = file.Count();
   for (long n = 1; n <= count; ++n) {
     PlayerRecord record = DecodePlayerRecord(file.Read(n));
@@ -51,63 +46,62 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
           b.substr(39, 3), b.substr(42, 3), b.substr(45, 9), b.substr(54, 10)};
 }
 
-void FindPlayer() {
-  errorLabel = kPlayersFileLabel;
-  game.playerFound = "N";
-  RecordFile file(kPlayersFileName, kPlayerRecordLength, RecordFile::Mode::ReadWrite);
+void Trivia::FindPlayer() {
+  door.errorLabel = kPlayersFileLabel;
+  state.playerFound = false;
+  RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
+                  RecordFile::Mode::ReadWrite);
   PlayerRecord record;
-  long slot = FindSlot(file, record);
+  long slot = FindSlot(door, file, record);
+  state.scoreLoaded = true;
   if (slot != 0) {
-    game.playerFound = "Y";
-    game.storedName = record.name;
-    game.currentQuestion = record.questionNumber;
-    game.spare1 = record.spare1;
-    game.spare2 = record.spare2;
-    game.spare3 = record.spare3;
-    game.spare4 = record.spare4;
-    game.score = record.score;
-    game.playerSlot = slot;
+    state.playerFound = true;
+    state.storedName = record.name;
+    state.currentQuestion = ToInt16(record.questionNumber);
+    state.spare1 = record.spare1;
+    state.spare2 = record.spare2;
+    state.spare3 = record.spare3;
+    state.spare4 = record.spare4;
+    state.score = ToInt32(record.score);
+    state.playerSlot = slot;
     return;
   }
-  game.storedName = door.fullName;
-  game.currentQuestion = "1";
-  game.score = "0";
-  game.spare1 = game.spare2 = game.spare3 = game.spare4 = "1";
-  game.playerSlot = file.Count() + 1;
+  state.storedName = door.ctx.fullName;
+  state.currentQuestion = 1;
+  state.score = 0;
+  state.spare1 = state.spare2 = state.spare3 = state.spare4 = "1";
+  state.playerSlot = file.Count() + 1;
 }
 
-void SavePlayer() {
-  errorLabel = kPlayersFileLabel;
-  RecordFile file(kPlayersFileName, kPlayerRecordLength, RecordFile::Mode::ReadWrite);
-  FileLock lock(file.Fd());
+void Trivia::SavePlayer() {
+  door.errorLabel = kPlayersFileLabel;
+  RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
+                  RecordFile::Mode::ReadWrite);
+  FileLock lock(file.Fd(), door.LockPause());
   PlayerRecord existing;
-  long slot = FindSlot(file, existing);
+  long slot = FindSlot(door, file, existing);
   if (slot == 0) slot = file.Count() + 1;
-  bool known = game.playerFound == "Y";
 
   PlayerRecord record;
-  record.name = game.storedName;
-  record.questionNumber = Decimal(ToInt16(game.currentQuestion));
-  record.spare1 = known ? game.spare1 : "1";
-  record.spare2 = known ? game.spare2 : "1";
-  record.spare3 = known ? game.spare3 : "1";
-  record.spare4 = known ? game.spare4 : "1";
-  std::string score;
-  for (char c : game.score)
-    if (c != ' ') score += c;
-  record.score = score;
-  record.lastPlayed = DateText();
+  record.name = state.storedName;
+  record.questionNumber = Decimal(state.currentQuestion);
+  record.spare1 = state.playerFound ? state.spare1 : "1";
+  record.spare2 = state.playerFound ? state.spare2 : "1";
+  record.spare3 = state.playerFound ? state.spare3 : "1";
+  record.spare4 = state.playerFound ? state.spare4 : "1";
+  record.score = Decimal(state.score);
+  record.lastPlayed = DateText(door.machine.Now());
   file.Write(slot, EncodePlayerRecord(record));
-  game.playerSlot = slot;
+  state.playerSlot = slot;
 }
 
-bool StoredScore(std::string& score) {
-  errorLabel = kPlayersFileLabel;
+std::optional<int32_t> Trivia::StoredScore() {
+  door.errorLabel = kPlayersFileLabel;
+  std::string path = door.files.Path(kPlayersFileName);
   // Only a players file that is not there means no record; one that cannot be read fails.
-  if (DosFileMissing(kPlayersFileName)) return false;
-  RecordFile file(kPlayersFileName, kPlayerRecordLength, RecordFile::Mode::Read);
+  if (FileMissing(path)) return std::nullopt;
+  RecordFile file(path, kPlayerRecordLength, RecordFile::Mode::Read);
   PlayerRecord record;
-  if (FindSlot(file, record) == 0) return false;
-  score = record.score;
-  return true;
+  if (FindSlot(door, file, record) == 0) return std::nullopt;
+  return ToInt32(record.score);
 }

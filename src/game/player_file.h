@@ -1,11 +1,12 @@
 // The players file PLAYERS.DAT: one 64-byte record a player with the name, the next question and
-// the cumulative score.
+// the cumulative score. Trivia::FindPlayer, SavePlayer and StoredScore use it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+// The record's fields as the file holds them: text, padded with blanks.
 struct PlayerRecord {
   std::string name;            // 30
   std::string questionNumber;  // 3
@@ -18,19 +19,9 @@ struct PlayerRecord {
 };
 
 constexpr size_t kPlayerRecordLength = 64;
-extern const char kPlayersFileName[];
+constexpr char kPlayersFileName[] = "PLAYERS.DAT";
 // Beside the players file: the month (MM-YYYY) whose scores the players file holds.
-extern const char kPlayersMonthFileName[];
+constexpr char kPlayersMonthFileName[] = "PLAYERS.MON";
 
 std::string EncodePlayerRecord(const PlayerRecord& record);
 PlayerRecord DecodePlayerRecord(std::string_view bytes);
-
-// Looks the caller up and sets score, currentQuestion and the record values of the game state
-// ("1" and "0" for a new player).
-void FindPlayer();
-// Writes the caller's record: in place when the caller has one, else appended, with the slot
-// found again under the file's lock so that nodes saving at once never overwrite each other.
-void SavePlayer();
-// The caller's stored score, or false when the caller has no record (or there is no players
-// file); a players file that cannot be read throws DosError.
-bool StoredScore(std::string& score);

@@ -1,42 +1,41 @@
 #include "game/question_file.h"
 
+#include "core/text_helpers.h"
 #include "game/clock_text.h"
-#include "game/game_state.h"
 #include "game/question_record.h"
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-
-const char kQuestionFileName[] = "KELVAR.DAT";
+#include "game/trivia.h"
+#include "os/dos_files.h"
 
 namespace {
 
 constexpr int16_t kQuestionFileLabel = 30;
 
-void Take(const QuestionRecord& record) {
-  game.question = record.question;
-  game.answerA = record.answerA;
-  game.answerB = record.answerB;
-  game.answerC = record.answerC;
-  game.answerD = record.answerD;
-  game.correctLetter = record.correctLetter;
+void Take(GameState& state, const QuestionRecord& record) {
+  state.question = record.question;
+  state.answerA = record.answerA;
+  state.answerB = record.answerB;
+  state.answerC = record.answerC;
+  state.answerD = record.answerD;
+  state.correctLetter = record.correctLetter;
 }
 
 // Scans the file from its first record for the number; the first match is loaded. A number that
 // no record holds gives NoQuestionOne, which is the answer only once the number is 1. A file that
 // is there but cannot be opened or read (no permission, a directory in its place, a disk error)
 // is a failure of its own, with its error number.
-QuestionLookup Find(const std::string& number) {
-  errorLabel = kQuestionFileLabel;
-  if (DosFileMissing(kQuestionFileName)) return QuestionLookup::FileMissing;
-  RecordFile file(kQuestionFileName, kQuestionRecordLength, RecordFile::Mode::Read);
+QuestionLookup Find(Trivia& trivia, int number) {
+  Door& door = trivia.door;
+  door.errorLabel = kQuestionFileLabel;
+  std::string path = door.files.Path(kQuestionFileName);
+  if (FileMissing(path)) return QuestionLookup::FileMissing;
+  RecordFile file(path, kQuestionRecordLength, RecordFile::Mode::Read);
   long count = file.Count();
   if (count == 0) return QuestionLookup::FileEmpty;
-  std::string wanted = Upper(Trim(number));
+  std::string wanted = Decimal(number);
   for (long n = 1; n <= count; ++n) {
     QuestionRecord record = DecodeQuestionRecord(file.Read(n));
-    if (Upper(Trim(record.number)) == wanted) {
-      Take(record);
+    if (Trim(record.number) == wanted) {
+      Take(trivia.state, record);
       return QuestionLookup::Found;
     }
   }
@@ -44,26 +43,26 @@ QuestionLookup Find(const std::string& number) {
 }
 
 // Falls back to question 1; currentQuestion keeps the number due when even that is missing.
-QuestionLookup FindOrStartAgain(const std::string& number) {
-  QuestionLookup result = Find(number);
+QuestionLookup FindOrStartAgain(Trivia& trivia) {
+  QuestionLookup result = Find(trivia, trivia.state.currentQuestion);
   if (result != QuestionLookup::NoQuestionOne) return result;
-  result = Find("1");
-  if (result == QuestionLookup::Found) game.currentQuestion = "1";
+  result = Find(trivia, 1);
+  if (result == QuestionLookup::Found) trivia.state.currentQuestion = 1;
   return result;
 }
 
 }  // namespace
 
-QuestionLookup LoadCurrentQuestion() {
-  return FindOrStartAgain(game.currentQuestion);
+QuestionLookup Trivia::LoadCurrentQuestion() {
+  return FindOrStartAgain(*this);
 }
 
-QuestionLookup AdvanceQuestion() {
-  game.currentQuestion = Decimal(static_cast<long long>(ToInt16(game.currentQuestion)) + 1);
-  return FindOrStartAgain(game.currentQuestion);
+QuestionLookup Trivia::AdvanceQuestion() {
+  ++state.currentQuestion;
+  return FindOrStartAgain(*this);
 }
 
-std::string NoQuestionsLogLine(QuestionLookup cause) {
+std::string NoQuestionsLogLine(QuestionLookup cause, const LocalDateTime& when) {
   std::string what;
   switch (cause) {
     case QuestionLookup::FileMissing:
@@ -76,5 +75,5 @@ std::string NoQuestionsLogLine(QuestionLookup cause) {
       what = "no question 1 in KELVAR.DAT";
       break;
   }
-  return "Kelvar: " + what + " ON " + DateText() + " AT " + TimeText();
+  return "Kelvar: " + what + " ON " + DateText(when) + " AT " + TimeText(when);
 }

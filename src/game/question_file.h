@@ -1,18 +1,15 @@
-// The question file KELVAR.DAT and the walk through its questions in number order.
+// The question file KELVAR.DAT, walked through in number order by Trivia::LoadCurrentQuestion and
+// Trivia::AdvanceQuestion.
 #pragma once
 
 #include <string>
 
+#include "core/local_date_time.h"
+
 // Why no question could be loaded.
 enum class QuestionLookup { Found, FileMissing, FileEmpty, NoQuestionOne };
 
-extern const char kQuestionFileName[];
+constexpr char kQuestionFileName[] = "KELVAR.DAT";
 
-// Loads the question numbered currentQuestion; when there is none, starts the walk again at
-// question 1.
-QuestionLookup LoadCurrentQuestion();
-// Moves currentQuestion to the next number and loads it; after the last question the walk starts
-// again at 1.
-QuestionLookup AdvanceQuestion();
-// The line for the error log that names the cause.
-std::string NoQuestionsLogLine(QuestionLookup cause);
+// The line for the error log that names the cause, stamped with that date and time.
+std::string NoQuestionsLogLine(QuestionLookup cause, const LocalDateTime& when);

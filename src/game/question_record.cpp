@@ -1,6 +1,6 @@
 #include "game/question_record.h"
 
-#include "platform/text_helpers.h"
+#include "core/text_helpers.h"
 
 std::string EncodeQuestionRecord(const QuestionRecord& r) {
   return PadRight(r.number, 3) + PadRight(r.question, 80) + PadRight(r.answerA, 25) +

@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/text_helpers.h"
+#include "core/cp437.h"
+#include "core/text_helpers.h"
 
 namespace {
 
@@ -66,24 +66,6 @@ size_t Utf8Characters(std::string_view text) {
   for (unsigned char c : text)
     if ((c & 0xC0) != 0x80) ++count;
   return count;
-}
-
-// The well-formed UTF-8 character at the start of text, as a code point and its length in bytes;
-// nothing when the bytes there are not well-formed UTF-8.
-std::optional<char32_t> Utf8CharacterAt(std::string_view text, size_t& length) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (text.empty()) return std::nullopt;
-  length = byte(0) < 0x80 ? 1 : byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : 2;
-  if (byte(0) >= 0x80 && (byte(0) < 0xC2 || byte(0) > 0xF4)) return std::nullopt;
-  if (text.size() < length) return std::nullopt;
-  char32_t c = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i) & 0x3F);
-  }
-  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  return c;
 }
 
 std::string CodePoint(char32_t c) {
@@ -218,11 +200,11 @@ class SourceParser {
       std::string at =
           " at column " + std::to_string(field.column + Utf8Characters(field.value.substr(0, bad)));
       std::string_view rest = std::string_view(field.value).substr(bad);
-      size_t length = 0;
-      std::optional<char32_t> c = Utf8CharacterAt(rest, length);
+      char32_t c = 0;
+      size_t length = DecodeUtf8(rest, 0, c);
       std::string what =
-          c ? Quoted(rest.substr(0, length)) + " (" + CodePoint(*c) + ") has no CP437 form"
-            : "malformed UTF-8";
+          length != 0 ? Quoted(rest.substr(0, length)) + " (" + CodePoint(c) + ") has no CP437 form"
+                      : "malformed UTF-8";
       Problem(field.line, std::string(rule.name) + ": " + what + at);
       return;
     }

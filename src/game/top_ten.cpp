@@ -1,37 +1,32 @@
 #include "game/top_ten.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <string_view>
 #include <utility>
 
-#include "bbs/door_context.h"
+#include "core/text_helpers.h"
 #include "game/clock_text.h"
-#include "game/file_lock.h"
-#include "game/game_state.h"
 #include "game/name_case.h"
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-#include "screen/machine_services.h"
+#include "game/trivia.h"
+#include "os/dos_files.h"
+#include "os/file_lock.h"
 
 namespace {
 
 constexpr char kEsc = 27;
-const std::string kDefaultName = "NO NAME";
+constexpr std::string_view kDefaultName = "NO NAME";
 
-std::string BaseName() {
+std::string BaseName(const std::string& doorShortName) {
   std::string base;
-  for (char c : door.doorShortName)
+  for (char c : doorShortName)
     if (c != ' ') base += c;
   return base;
 }
 
 // Serialises every update of the list across nodes; the three files themselves are replaced by
 // rename, so the lock lives on a file of its own.
-std::string LockFileName() {
-  return BaseName() + ".LCK";
+std::string LockFilePath(const Door& door) {
+  return door.files.Path(BaseName(door.ctx.doorShortName) + ".LCK");
 }
 
 std::string Esc(std::string_view sequence) {
@@ -59,12 +54,6 @@ std::string AnsiEntryLine(const std::string& colour, int indent, int scoreAt,
          Esc("[" + Decimal(forward) + "C") + RightAlign(Decimal(score), 10);
 }
 
-void DeleteFile(const std::string& dosName) {
-  std::string path = DosPath(dosName);
-  if (unlink(path.c_str()) < 0 && errno != ENOENT)
-    ThrowDosError(DosErrorNumberFor(errno), "deleting " + path);
-}
-
 void Sort(TopTenTable& table) {
   for (size_t i = 0; i + 1 < table.size();) {
     if (table[i + 1].score > table[i].score) {
@@ -78,8 +67,8 @@ void Sort(TopTenTable& table) {
 
 }  // namespace
 
-std::string TopTenDataFileName() {
-  return BaseName() + ".BUL";
+std::string TopTenDataFileName(const std::string& doorShortName) {
+  return BaseName(doorShortName) + ".BUL";
 }
 
 std::string AnsiBulletinName(const std::string& plainBulletin) {
@@ -98,21 +87,22 @@ std::string AnsiBulletinName(const std::string& plainBulletin) {
   return directory + file;
 }
 
-TopTenTable LoadTopTen() {
-  std::string dataFile = TopTenDataFileName();
-  if (FileExists(dataFile) && DosFileLength(dataFile) < 10) DeleteFile(dataFile);
-  if (!FileExists(dataFile)) {
-    TextFileWriter fresh(dataFile, TextFileWriter::Mode::Replace);
-    fresh.WriteLine(BaseName() + ".BLT");
-    for (int i = 0; i < 10; ++i) fresh.WriteLine("0," + kDefaultName);
+TopTenList Trivia::LoadTopTen() {
+  std::string dataFile = TopTenDataFileName(door.ctx.doorShortName);
+  std::string path = door.files.Path(dataFile);
+  if (door.FileExists(dataFile) && FileLength(path) < 10) DeleteFile(path);
+  if (!door.FileExists(dataFile)) {
+    TextFileWriter fresh(path, TextFileWriter::Mode::Replace);
+    fresh.WriteLine(BaseName(door.ctx.doorShortName) + ".BLT");
+    for (int i = 0; i < 10; ++i) fresh.WriteLine("0," + std::string(kDefaultName));
     fresh.Close();
   }
-  TextFileReader reader(dataFile);
-  topTenBulletin = reader.ReadLine();
-  TopTenTable table;
+  TextFileReader reader(path);
+  TopTenList list;
+  list.bulletin = reader.ReadLine();
   // A data file cut short (by hand or by another program) keeps the entries it still has; the
   // missing lines leave their positions empty and the next update writes all eleven again.
-  for (TopTenEntry& entry : table) {
+  for (TopTenEntry& entry : list.table) {
     std::string line;
     if (!reader.TryReadLine(line)) break;
     size_t comma = line.find(',');
@@ -120,20 +110,23 @@ TopTenTable LoadTopTen() {
     entry.score = ToInt32(line.substr(0, comma));
     entry.name = line.substr(comma + 1);
   }
-  return table;
+  return list;
 }
 
-void WriteTopTenFiles(const TopTenTable& table) {
-  std::string title = door.doorTitle + " Top Ten Scores";
+void Trivia::WriteTopTenFiles(const TopTenList& list) {
+  LocalDateTime now = door.machine.Now();
+  std::string title = door.ctx.doorTitle + " Top Ten Scores";
   int pad1 = (80 - static_cast<int>(title.size())) / 2;
-  std::string stamp = "Last updated on " + DateText() + " at " + ShortTimeText();
+  std::string stamp = "Last updated on " + DateText(now) + " at " + ShortTimeText(now);
   int pad2 = (80 - static_cast<int>(stamp.size())) / 2;
   std::string plainRule(79, '=');
   std::string ansiRule = Esc("[1;33;40m") + std::string(79, static_cast<char>(205));
 
-  TextFileWriter plain(topTenBulletin, TextFileWriter::Mode::Replace);
-  TextFileWriter data(TopTenDataFileName(), TextFileWriter::Mode::Replace);
-  TextFileWriter ansi(AnsiBulletinName(topTenBulletin), TextFileWriter::Mode::Replace);
+  TextFileWriter plain(door.files.Path(list.bulletin), TextFileWriter::Mode::Replace);
+  TextFileWriter data(door.files.Path(TopTenDataFileName(door.ctx.doorShortName)),
+                      TextFileWriter::Mode::Replace);
+  TextFileWriter ansi(door.files.Path(AnsiBulletinName(list.bulletin)),
+                      TextFileWriter::Mode::Replace);
 
   plain.WriteLine(std::string(static_cast<size_t>(std::max(pad1, 0)), ' ') + title);
   plain.WriteLine(std::string(static_cast<size_t>(std::max(pad2, 0)), ' ') + stamp);
@@ -141,10 +134,10 @@ void WriteTopTenFiles(const TopTenTable& table) {
   ansi.WriteLine(Esc("[1;37;40m") + Esc("[" + Decimal(pad1) + "C") + title);
   ansi.WriteLine(Esc("[1;32;40m") + Esc("[" + Decimal(pad2) + "C") + stamp);
   ansi.WriteLine(ansiRule);
-  data.WriteLine(topTenBulletin);
+  data.WriteLine(list.bulletin);
 
   for (int position = 1; position <= 10; ++position) {
-    const TopTenEntry& entry = table[static_cast<size_t>(position - 1)];
+    const TopTenEntry& entry = list.table[static_cast<size_t>(position - 1)];
     std::string text = EntryText(position, entry);
     bool last = position == 10;
     plain.WriteLine(PlainEntryLine(last ? 10 : 11, text, entry.score));
@@ -166,10 +159,11 @@ void WriteTopTenFiles(const TopTenTable& table) {
   ansi.Close();
 }
 
-void UpdateTopTen(int32_t score) {
-  FileLock lock(LockFileName());
-  TopTenTable table = LoadTopTen();
-  std::string caller = Upper(door.fullName);
+void Trivia::UpdateTopTen(int32_t score) {
+  FileLock lock(LockFilePath(door), door.LockPause());
+  TopTenList list = LoadTopTen();
+  TopTenTable& table = list.table;
+  std::string caller = Upper(door.ctx.fullName);
   bool placed = false;
   for (TopTenEntry& entry : table) {
     if (Upper(entry.name) == caller) {
@@ -180,14 +174,14 @@ void UpdateTopTen(int32_t score) {
   }
   if (!placed && table[9].score < score) {
     table[9].score = score;
-    table[9].name = door.fullName;
+    table[9].name = door.ctx.fullName;
     ProperCaseName(table[9].name);
   }
   Sort(table);
-  WriteTopTenFiles(table);
+  WriteTopTenFiles(list);
 }
 
-void RewriteTopTen() {
-  FileLock lock(LockFileName());
+void Trivia::RewriteTopTen() {
+  FileLock lock(LockFilePath(door), door.LockPause());
   WriteTopTenFiles(LoadTopTen());
 }

@@ -1,4 +1,5 @@
-// The top-ten list: the data file QUIZMO1.BUL and the plain and ANSI bulletins published from it.
+// The top-ten list: the data file QUIZMO1.BUL and the plain and ANSI bulletins published from it
+// (read and written by Trivia::LoadTopTen, WriteTopTenFiles, UpdateTopTen and RewriteTopTen).
 #pragma once
 
 #include <array>

@@ -5,11 +5,9 @@
 #include <set>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "game/game_state.h"
+#include "core/text_helpers.h"
 #include "game/player_file.h"
-#include "game/top_ten.h"
-#include "platform/text_helpers.h"
+#include "game/trivia.h"
 #include "support/door_test.h"
 
 namespace {
@@ -53,13 +51,13 @@ class ConcurrentPlayersTest : public DoorTest {
 }  // namespace
 
 TEST_F(ConcurrentPlayersTest, NewPlayersSavedAtOnceAreAllKept) {
-  ASSERT_TRUE(OnTwoNodes([](int node) {
+  ASSERT_TRUE(OnTwoNodes([this](int node) {
     for (int i = 0; i < kPlayersPerNode; ++i) {
-      game = GameState{};
-      door.fullName = "Node " + std::to_string(node) + " Player " + std::to_string(i);
-      FindPlayer();
-      game.score = std::to_string(i);
-      SavePlayer();
+      Trivia trivia{door};
+      door.ctx.fullName = "Node " + std::to_string(node) + " Player " + std::to_string(i);
+      trivia.FindPlayer();
+      trivia.state.score = i;
+      trivia.SavePlayer();
     }
   }));
   std::string bytes = ReadFile("PLAYERS.DAT");
@@ -76,12 +74,13 @@ TEST_F(ConcurrentPlayersTest, NewPlayersSavedAtOnceAreAllKept) {
 }
 
 TEST_F(ConcurrentPlayersTest, TopTenUpdatesAtOnceAreAllKept) {
-  door.doorTitle = "KELVAR TRIVIA ";
-  door.doorShortName = "QUIZMO1";
-  ASSERT_TRUE(OnTwoNodes([](int node) {
+  door.ctx.doorTitle = "KELVAR TRIVIA ";
+  door.ctx.doorShortName = "QUIZMO1";
+  ASSERT_TRUE(OnTwoNodes([this](int node) {
+    Trivia trivia{door};
     for (int i = 0; i < 5; ++i) {
-      door.fullName = "node" + std::to_string(node) + " caller" + std::to_string(i);
-      UpdateTopTen(100 + 10 * i + node);
+      door.ctx.fullName = "node" + std::to_string(node) + " caller" + std::to_string(i);
+      trivia.UpdateTopTen(100 + 10 * i + node);
     }
   }));
   std::string data = ReadFile("QUIZMO1.BUL");

@@ -3,11 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "game/game_main.h"
+#include "core/text_helpers.h"
+#include "core/text_screen.h"
 #include "game/player_file.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
 #include "support/game_visit.h"
 
 namespace {
@@ -31,7 +29,7 @@ class GamePlayTest : public GameDoorTest {
     machine.CallerSends("\x1b[1;1R", 0.5);
     machine.CallerTypes("\r" + keys, 3);
     machine.limitSeconds = seconds;
-    return RunsToItsEnd([&] { exitCode = Run(RunKelvarTrivia); });
+    return RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); });
   }
   PlayerRecord Stored(long slot = 1) {
     std::string bytes = ReadFile("PLAYERS.DAT");
@@ -67,7 +65,7 @@ TEST_F(GamePlayTest, CorrectAndWrongAnswers) {
   EXPECT_NE(screen.find("\x1b[4;2f\x1b[1;35;40mQuestion 3?"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[21;4f\x1b[1;36;40mYOUR ANSWER =====> "), std::string::npos);
   EXPECT_EQ(ScreenRow(4).substr(1, 11), "Question 3?");
-  EXPECT_EQ(localScreen.At(4, 2).attr, 13);
+  EXPECT_EQ(door.screen.At(4, 2).attr, 13);
   EXPECT_EQ(ScreenRow(8).substr(5, 12), "A. Answer 3a");
   EXPECT_EQ(ScreenRow(19).substr(4, 15), "Your Score  10 ");
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), "");

@@ -6,11 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "game/game_main.h"
-#include "game/program_state.h"
-#include "platform/dos_environment.h"
-#include "platform/text_screen.h"
+#include "core/text_screen.h"
 #include "support/game_visit.h"
 
 namespace {
@@ -31,11 +27,13 @@ class GameScreensTest : public GameDoorTest {
     for (size_t i = 0; i < keys.size(); ++i) machine.LocalKey(keys.substr(i, 1), after + 0.01 * i);
   }
   int exitCode = -1;
-  bool Visit(double seconds = 86400.0) {
+  // Runs the game on the session until it ends, or for that many seconds more of virtual time.
+  bool Visit(Trivia& game, double seconds) {
     machine.limitSeconds = machine.ElapsedSeconds() + seconds;
-    return RunsToItsEnd([&] { exitCode = Run(RunKelvarTrivia); });
+    return RunsToItsEnd([&] { exitCode = Run(game.door, [&] { game.Run(); }); });
   }
-  static std::string Row(int row) {
+  bool Visit(double seconds = 86400.0) { return Visit(trivia, seconds); }
+  std::string Row(int row) const {
     std::string text = ScreenRow(row);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
@@ -44,11 +42,11 @@ class GameScreensTest : public GameDoorTest {
 }  // namespace
 
 TEST_F(GameScreensTest, LocalTitleShowsDemoMarksAndLeavesNoLog) {
-  SetCommandTailText("LOCAL");
+  door.SetCommandTail("LOCAL");
   EXPECT_FALSE(Visit(60));
   for (int row : {16, 17}) {
     EXPECT_EQ(ScreenRow(row).substr(7, 6), "*DEMO*") << row;
-    EXPECT_EQ(localScreen.At(row, 8).attr, 0x80 | 0x20 | 15) << row;
+    EXPECT_EQ(door.screen.At(row, 8).attr, 0x80 | 0x20 | 15) << row;
   }
   EXPECT_EQ(Row(1), "[QT01 screen]");
   EXPECT_NE(ScreenRow(23).find(" Press (ENTER) to Continue "), std::string::npos);
@@ -66,7 +64,7 @@ TEST_F(GameScreensTest, RemoteTitleNamesBbsAndSysopAndLogsTheVisit) {
   EXPECT_EQ(sent.find("*DEMO*"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[16;3f\x1b[0;31;42mThe Test BBS"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[17;3f\x1b[0;31;42mSam Sysop"), std::string::npos);
-  EXPECT_EQ(localScreen.At(16, 3).attr, 0x24);
+  EXPECT_EQ(door.screen.At(16, 3).attr, 0x24);
   std::string separator;
   for (int i = 0; i < 77; ++i) separator += i % 2 == 0 ? '/' : '\\';
   // The time is when the line was written, after the ANSI probe's wait.
@@ -144,7 +142,7 @@ TEST_F(GameScreensTest, ACopyOntoALinkedBulletinWritesThroughTheLink) {
 }
 
 TEST_F(GameScreensTest, FailedCopyShowsOnTheLocalScreenOnly) {
-  SetCommandTailText("LOCAL");
+  door.SetCommandTail("LOCAL");
   WriteFile("SYSOP.CFG", "\r\nNOSUCHDIR\\X\\Y.BLT\r\n\r\n\r\n\r\n");
   Sysop("\rE\rn");
   EXPECT_TRUE(Visit());
@@ -154,7 +152,7 @@ TEST_F(GameScreensTest, FailedCopyShowsOnTheLocalScreenOnly) {
 }
 
 TEST_F(GameScreensTest, MissingSysopConfigEndsInTheErrorTrap) {
-  SetCommandTailText("LOCAL");
+  door.SetCommandTail("LOCAL");
   std::filesystem::remove(dir + "/SYSOP.CFG");
   EXPECT_TRUE(Visit());
   EXPECT_EQ(exitCode, 1);
@@ -246,14 +244,15 @@ TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
       {"recorded this month", "12-1994\r\n", 21, 30, false},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    SetCommandTailText("LOCAL");
+    Door door(machine, Setup());
+    Trivia trivia{door};
+    door.SetCommandTail("LOCAL");
     machine.SetNow(1994, 12, c.day, 10, 0, 0);
     WriteFile("PLAYERS.DAT", std::string(64, 'x'));
     SetWrittenAt(dir + "/PLAYERS.DAT", c.day - c.writtenDaysBefore, 9);
     std::filesystem::remove(dir + "/PLAYERS.MON");
     if (c.recorded != nullptr) WriteFile("PLAYERS.MON", c.recorded);
-    EXPECT_FALSE(Visit(30)) << c.what;
+    EXPECT_FALSE(Visit(trivia, 30)) << c.what;
     EXPECT_EQ(!Exists("PLAYERS.DAT"), c.deleted) << c.what;
     EXPECT_EQ(ReadFile("PLAYERS.MON"), "12-1994\r\n") << c.what;
   }
@@ -273,17 +272,18 @@ TEST_F(GameScreensTest, AVisitAcrossTheMonthsMidnightIsClearedAtTheNextStart) {
   EXPECT_EQ(ReadFile("PLAYERS.DAT").substr(54, 10), "12-01-1994");
   SetWrittenAt(dir + "/PLAYERS.DAT", 1, 0, 1);
 
-  ResetProgramState();
-  SetCommandTailText("LOCAL");
+  Door nextDoor(machine, Setup());
+  Trivia next{nextDoor};
+  nextDoor.SetCommandTail("LOCAL");
   machine.SetNow(1994, 12, 1, 10, 0, 0);
-  EXPECT_FALSE(Visit(30));
+  EXPECT_FALSE(Visit(next, 30));
   EXPECT_FALSE(Exists("PLAYERS.DAT"));
   EXPECT_EQ(ReadFile("PLAYERS.MON"), "12-1994\r\n");
 }
 
 // A month record that cannot be read or written does not stop the start; the date rule decides.
 TEST_F(GameScreensTest, AnUnusableMonthRecordFallsBackToTheDateRule) {
-  SetCommandTailText("LOCAL");
+  door.SetCommandTail("LOCAL");
   machine.SetNow(1994, 12, 21, 10, 0, 0);
   WriteFile("PLAYERS.DAT", std::string(64, 'x'));
   SetWrittenAt(dir + "/PLAYERS.DAT", 0, 9);

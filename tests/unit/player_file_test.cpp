@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "bbs/door_context.h"
-#include "game/game_state.h"
-#include "platform/process_end.h"
+#include "core/process_end.h"
+#include "core/text_helpers.h"
+#include "game/trivia.h"
 #include "support/door_test.h"
 
 namespace {
@@ -24,6 +25,7 @@ class PlayerFileTest : public DoorTest {
     DoorTest::SetUp();
     machine.SetNow(1994, 12, 21, 10, 11, 12);
   }
+  Trivia trivia{door};
   std::vector<PlayerRecord> Records() {
     std::string bytes = ReadFile("PLAYERS.DAT");
     std::vector<PlayerRecord> records;
@@ -50,18 +52,18 @@ TEST(PlayerRecord, FieldsLieAtTheirOffsets) {
 TEST_F(PlayerFileTest, FindsTheCallerWithoutRegardToCaseOrBlanks) {
   WriteFile("PLAYERS.DAT", Record("Bob Lee", "4", "40") + Record("Ann Smith", "12", "300", "7") +
                                Record("ANN SMITH", "99", "999"));
-  door.fullName = "  ann smith ";
-  FindPlayer();
-  EXPECT_EQ(game.playerFound, "Y");
-  EXPECT_EQ(game.playerSlot, 2);
-  EXPECT_EQ(game.storedName, "Ann Smith" + std::string(21, ' '));
-  EXPECT_EQ(game.currentQuestion, "12 ");
-  EXPECT_EQ(game.score, "300      ");
-  EXPECT_EQ(game.spare1, "7  ");
+  door.ctx.fullName = "  ann smith ";
+  trivia.FindPlayer();
+  EXPECT_TRUE(trivia.state.playerFound);
+  EXPECT_EQ(trivia.state.playerSlot, 2);
+  EXPECT_EQ(trivia.state.storedName, "Ann Smith" + std::string(21, ' '));
+  EXPECT_EQ(trivia.state.currentQuestion, 12);
+  EXPECT_EQ(trivia.state.score, 300);
+  EXPECT_EQ(trivia.state.spare1, "7  ");
 
-  game.currentQuestion = "13";
-  game.score = "310";
-  SavePlayer();
+  trivia.state.currentQuestion = 13;
+  trivia.state.score = 310;
+  trivia.SavePlayer();
   std::vector<PlayerRecord> records = Records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].name, "Ann Smith" + std::string(21, ' '));
@@ -74,30 +76,30 @@ TEST_F(PlayerFileTest, FindsTheCallerWithoutRegardToCaseOrBlanks) {
 
 TEST_F(PlayerFileTest, NewPlayerIsAppendedWithSparesOfOne) {
   WriteFile("PLAYERS.DAT", Record("Bob Lee", "4", "40"));
-  door.fullName = "Cy Young";
-  FindPlayer();
-  EXPECT_EQ(game.playerFound, "N");
-  EXPECT_EQ(game.playerSlot, 2);
-  EXPECT_EQ(game.currentQuestion, "1");
-  EXPECT_EQ(game.score, "0");
-  game.currentQuestion = " 5";
-  game.score = "20";
-  SavePlayer();
+  door.ctx.fullName = "Cy Young";
+  trivia.FindPlayer();
+  EXPECT_FALSE(trivia.state.playerFound);
+  EXPECT_EQ(trivia.state.playerSlot, 2);
+  EXPECT_EQ(trivia.state.currentQuestion, 1);
+  EXPECT_EQ(trivia.state.score, 0);
+  trivia.state.currentQuestion = 5;
+  trivia.state.score = 20;
+  trivia.SavePlayer();
   ASSERT_EQ(Records().size(), 2u);
   EXPECT_EQ(EncodePlayerRecord(Records()[1]),
             Record("Cy Young", "5", "20").substr(0, 54) + "12-21-1994");
 
-  FindPlayer();
-  EXPECT_EQ(game.playerFound, "Y");
-  EXPECT_EQ(game.currentQuestion, "5  ");
+  trivia.FindPlayer();
+  EXPECT_TRUE(trivia.state.playerFound);
+  EXPECT_EQ(trivia.state.currentQuestion, 5);
 }
 
 TEST_F(PlayerFileTest, LongNameIsFoundAgainByItsFirstThirtyCharacters) {
-  door.fullName = "Bartholomew Fitzgerald-Worthington III";
+  door.ctx.fullName = "Bartholomew Fitzgerald-Worthington III";
   for (int visit = 0; visit < 3; ++visit) {
-    FindPlayer();
-    game.score = std::to_string(10 * visit);
-    SavePlayer();
+    trivia.FindPlayer();
+    trivia.state.score = 10 * visit;
+    trivia.SavePlayer();
   }
   std::vector<PlayerRecord> records = Records();
   ASSERT_EQ(records.size(), 1u);
@@ -106,34 +108,45 @@ TEST_F(PlayerFileTest, LongNameIsFoundAgainByItsFirstThirtyCharacters) {
 }
 
 TEST_F(PlayerFileTest, SavingNewPlayerFindsTheSlotAgain) {
-  door.fullName = "Cy Young";
-  FindPlayer();
+  door.ctx.fullName = "Cy Young";
+  trivia.FindPlayer();
   // Another node appends its new player meanwhile.
   WriteFile("PLAYERS.DAT", Record("Dee Dee", "3", "20"));
-  game.score = "10";
-  SavePlayer();
+  trivia.state.score = 10;
+  trivia.SavePlayer();
   std::vector<PlayerRecord> records = Records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].name.substr(0, 7), "Dee Dee");
   EXPECT_EQ(records[1].name.substr(0, 8), "Cy Young");
 }
 
+// A damaged record is used as read: its numbers count as their leading number (0 when there is
+// none), and the next save writes them back as numbers.
+TEST_F(PlayerFileTest, DamagedNumbersCountAsTheirLeadingNumber) {
+  WriteFile("PLAYERS.DAT", Record("Ann Smith", "x", "12abc"));
+  door.ctx.fullName = "Ann Smith";
+  trivia.FindPlayer();
+  EXPECT_EQ(trivia.state.currentQuestion, 0);
+  EXPECT_EQ(trivia.state.score, 12);
+  trivia.SavePlayer();
+  EXPECT_EQ(Records()[0].questionNumber, "0  ");
+  EXPECT_EQ(Records()[0].score, PadRight("12", 9));
+}
+
 TEST_F(PlayerFileTest, StoredScore) {
-  std::string score;
-  door.fullName = "Ann Smith";
-  EXPECT_FALSE(StoredScore(score));
+  door.ctx.fullName = "Ann Smith";
+  EXPECT_EQ(trivia.StoredScore(), std::nullopt);
   EXPECT_FALSE(Exists("PLAYERS.DAT"));
   WriteFile("PLAYERS.DAT", Record("ANN SMITH", "3", "70"));
-  EXPECT_TRUE(StoredScore(score));
-  EXPECT_EQ(score, "70       ");
-  door.fullName = "Bob";
-  EXPECT_FALSE(StoredScore(score));
+  EXPECT_EQ(trivia.StoredScore(), 70);
+  door.ctx.fullName = "Bob";
+  EXPECT_EQ(trivia.StoredScore(), std::nullopt);
 
   // A players file that is there but cannot be read is not taken for a missing one.
   std::filesystem::remove(dir + "/PLAYERS.DAT");
   std::filesystem::create_directory(dir + "/PLAYERS.DAT");
   try {
-    StoredScore(score);
+    trivia.StoredScore();
     ADD_FAILURE() << "a directory in the players file's place was read as no file";
   } catch (const DosError& error) {
     EXPECT_EQ(error.number, 75);

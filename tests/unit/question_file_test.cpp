@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "core/process_end.h"
 #include "game/question_record.h"
-#include "platform/process_end.h"
+#include "game/trivia.h"
 #include "support/door_test.h"
 
 namespace {
@@ -38,7 +38,10 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-class QuestionFileTest : public DoorTest {};
+class QuestionFileTest : public DoorTest {
+ protected:
+  Trivia trivia{door};
+};
 
 }  // namespace
 
@@ -46,53 +49,53 @@ TEST_F(QuestionFileTest, WalkGoesByNumber) {
   struct Case {
     const char* what;
     std::vector<std::string> numbers;
-    std::string from;
-    std::string expectedNumber;
+    int from;
+    int expectedNumber;
     std::string expectedQuestion;
   };
   const Case cases[] = {
-      {"next number", Range(1, 50), "7", "8", "record 8"},
-      {"after the last the walk starts again", Range(1, 50), "50", "1", "record 1"},
-      {"a gap ends the walk", Join(Range(1, 50), Range(52, 60)), "50", "1", "record 1"},
-      {"right-aligned number matches", {"1", "  2"}, "1", "2", "record 2"},
-      {"leading zeros do not match", {"1", "002"}, "1", "1", "record 1"},
-      {"the first of two duplicates", {"1", "2", "2"}, "1", "2", "record 2"},
-      {"records stand in any order", {"3", "1", "2"}, "1", "2", "record 3"},
-      {"1000 does not fit", Join(Range(1, 3), {"999"}), "999", "1", "record 1"},
-      {"unparsable number counts as 0", {"5", "1"}, "x", "1", "record 2"},
+      {"next number", Range(1, 50), 7, 8, "record 8"},
+      {"after the last the walk starts again", Range(1, 50), 50, 1, "record 1"},
+      {"a gap ends the walk", Join(Range(1, 50), Range(52, 60)), 50, 1, "record 1"},
+      {"right-aligned number matches", {"1", "  2"}, 1, 2, "record 2"},
+      {"leading zeros do not match", {"1", "002"}, 1, 1, "record 1"},
+      {"the first of two duplicates", {"1", "2", "2"}, 1, 2, "record 2"},
+      {"records stand in any order", {"3", "1", "2"}, 1, 2, "record 3"},
+      {"1000 does not fit", Join(Range(1, 3), {"999"}), 999, 1, "record 1"},
+      {"unparsable number counts as 0", {"5", "1"}, 0, 1, "record 2"},
   };
   for (const Case& c : cases) {
     WriteFile("KELVAR.DAT", QuestionFile(c.numbers));
-    game = GameState{};
-    game.currentQuestion = c.from;
-    EXPECT_EQ(AdvanceQuestion(), QuestionLookup::Found) << c.what;
-    EXPECT_EQ(game.currentQuestion, c.expectedNumber) << c.what;
-    EXPECT_EQ(game.question.substr(0, 8), c.expectedQuestion) << c.what;
+    trivia.state = GameState{};
+    trivia.state.currentQuestion = c.from;
+    EXPECT_EQ(trivia.AdvanceQuestion(), QuestionLookup::Found) << c.what;
+    EXPECT_EQ(trivia.state.currentQuestion, c.expectedNumber) << c.what;
+    EXPECT_EQ(trivia.state.question.substr(0, 8), c.expectedQuestion) << c.what;
   }
 }
 
 TEST_F(QuestionFileTest, LoadingFallsBackToQuestionOne) {
   WriteFile("KELVAR.DAT", QuestionFile({"1", " 2 ", "3"}) + "partial record");
-  const std::pair<std::string, std::string> cases[] = {
-      {"2", "record 2"}, {" 3", "record 3"}, {"4", "record 1"}, {"", "record 1"}};
+  const std::pair<int, std::string> cases[] = {
+      {2, "record 2"}, {3, "record 3"}, {4, "record 1"}, {0, "record 1"}};
   for (const auto& [stored, expected] : cases) {
-    game = GameState{};
-    game.currentQuestion = stored;
-    EXPECT_EQ(LoadCurrentQuestion(), QuestionLookup::Found) << stored;
-    EXPECT_EQ(game.question.substr(0, 8), expected) << stored;
+    trivia.state = GameState{};
+    trivia.state.currentQuestion = stored;
+    EXPECT_EQ(trivia.LoadCurrentQuestion(), QuestionLookup::Found) << stored;
+    EXPECT_EQ(trivia.state.question.substr(0, 8), expected) << stored;
   }
-  EXPECT_EQ(game.currentQuestion, "1");
-  EXPECT_EQ(game.answerA.substr(0, 1), "a");
-  EXPECT_EQ(game.correctLetter, "A");
+  EXPECT_EQ(trivia.state.currentQuestion, 1);
+  EXPECT_EQ(trivia.state.answerA.substr(0, 1), "a");
+  EXPECT_EQ(trivia.state.correctLetter, "A");
 }
 
 TEST_F(QuestionFileTest, AnEightyCharacterQuestionOfAnOlderFileStillPlays) {
   std::string question(80, 'Q');
   WriteFile("KELVAR.DAT", EncodeQuestionRecord({"1", question, "a", "b", "c", "d", "A"}));
-  game = GameState{};
-  game.currentQuestion = "1";
-  EXPECT_EQ(LoadCurrentQuestion(), QuestionLookup::Found);
-  EXPECT_EQ(game.question, question);
+  trivia.state = GameState{};
+  trivia.state.currentQuestion = 1;
+  EXPECT_EQ(trivia.LoadCurrentQuestion(), QuestionLookup::Found);
+  EXPECT_EQ(trivia.state.question, question);
 }
 
 TEST_F(QuestionFileTest, NoQuestionOneIsReportedNotLoopedOn) {
@@ -115,12 +118,12 @@ TEST_F(QuestionFileTest, NoQuestionOneIsReportedNotLoopedOn) {
   for (const Case& c : cases) {
     std::remove((dir + "/KELVAR.DAT").c_str());
     if (c.present) WriteFile("KELVAR.DAT", c.bytes);
-    game = GameState{};
-    game.currentQuestion = "5";
-    EXPECT_EQ(AdvanceQuestion(), c.expected) << c.what;
-    game.currentQuestion = "5";
-    EXPECT_EQ(LoadCurrentQuestion(), c.expected) << c.what;
-    EXPECT_EQ(NoQuestionsLogLine(c.expected),
+    trivia.state = GameState{};
+    trivia.state.currentQuestion = 5;
+    EXPECT_EQ(trivia.AdvanceQuestion(), c.expected) << c.what;
+    trivia.state.currentQuestion = 5;
+    EXPECT_EQ(trivia.LoadCurrentQuestion(), c.expected) << c.what;
+    EXPECT_EQ(NoQuestionsLogLine(c.expected, machine.Now()),
               "Kelvar: " + c.logText + " ON 12-21-1994 AT 10:11:12");
     EXPECT_EQ(Exists("KELVAR.DAT"), c.present) << c.what;
   }
@@ -156,10 +159,10 @@ TEST_F(QuestionFileTest, AFileThatIsThereButCannotBeReadIsAFailure) {
     pid_t child = fork();
     if (child == 0) {
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-      game = GameState{};
-      game.currentQuestion = "1";
+      trivia.state = GameState{};
+      trivia.state.currentQuestion = 1;
       try {
-        _exit(LoadCurrentQuestion() == QuestionLookup::FileMissing ? 0 : 2);
+        _exit(trivia.LoadCurrentQuestion() == QuestionLookup::FileMissing ? 0 : 2);
       } catch (const DosError& error) {
         _exit(error.number);
       }

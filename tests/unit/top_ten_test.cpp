@@ -7,10 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "bbs/door_context.h"
-#include "game/game_state.h"
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
+#include "core/process_end.h"
+#include "game/trivia.h"
+#include "os/dos_files.h"
 #include "support/door_test.h"
 
 namespace {
@@ -44,10 +43,11 @@ class TopTenTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.doorTitle = "KELVAR TRIVIA ";
-    door.doorShortName = "QUIZMO1";
+    door.ctx.doorTitle = "KELVAR TRIVIA ";
+    door.ctx.doorShortName = "QUIZMO1";
     machine.SetNow(1994, 12, 21, 10, 11, 12);
   }
+  Trivia trivia{door};
 };
 
 }  // namespace
@@ -73,12 +73,12 @@ TEST(AnsiBulletinName, InsertsGBeforeTheExtension) {
 TEST_F(TopTenTest, BulletinsAndDataFileMatchTheGoldenFiles) {
   WriteFile("QUIZMO1.BUL", DataFile({"500,Ann Smith", "250,Bob O'Neil", "250,Dot, the Champion",
                                      "-20,Minus Man"}));
-  door.fullName = "JOHN SMITH III";
-  UpdateTopTen(120);
+  door.ctx.fullName = "JOHN SMITH III";
+  trivia.UpdateTopTen(120);
   EXPECT_EQ(ReadFile("QUIZMO1.BLT"), Slurp(FixturePath("topten/plain.golden")));
   EXPECT_EQ(ReadFile("QUIZMO1G.BLT"), Slurp(FixturePath("topten/ansi.golden")));
   EXPECT_EQ(ReadFile("QUIZMO1.BUL"), Slurp(FixturePath("topten/data.golden")));
-  EXPECT_EQ(topTenBulletin, "QUIZMO1.BLT");
+  EXPECT_EQ(trivia.LoadTopTen().bulletin, "QUIZMO1.BLT");
 }
 
 TEST_F(TopTenTest, ScoresEnterAndMoveAsTheRulesSay) {
@@ -127,8 +127,8 @@ TEST_F(TopTenTest, ScoresEnterAndMoveAsTheRulesSay) {
   };
   for (const Case& c : cases) {
     WriteFile("QUIZMO1.BUL", DataFile(c.before));
-    door.fullName = c.caller;
-    UpdateTopTen(c.score);
+    door.ctx.fullName = c.caller;
+    trivia.UpdateTopTen(c.score);
     std::vector<std::string> after = Entries(ReadFile("QUIZMO1.BUL"));
     ASSERT_EQ(after.size(), 10u) << c.what;
     for (size_t i = 0; i < c.expectedTop.size(); ++i)
@@ -140,23 +140,23 @@ TEST_F(TopTenTest, DamagedOrMissingDataFileStartsAnEmptyList) {
   for (const char* damaged : {"", "QUIZ\r\n"}) {
     std::filesystem::remove(dir + "/QUIZMO1.BUL");
     if (*damaged != '\0') WriteFile("QUIZMO1.BUL", damaged);
-    TopTenTable table = LoadTopTen();
+    TopTenList list = trivia.LoadTopTen();
     EXPECT_EQ(ReadFile("QUIZMO1.BUL"), DataFile({})) << damaged;
-    EXPECT_EQ(table[0].name, "NO NAME");
-    EXPECT_EQ(topTenBulletin, "QUIZMO1.BLT");
+    EXPECT_EQ(list.table[0].name, "NO NAME");
+    EXPECT_EQ(list.bulletin, "QUIZMO1.BLT");
   }
 }
 
 TEST_F(TopTenTest, ShortDataFileKeepsItsEntriesAndIsWrittenWholeAgain) {
   WriteFile("QUIZMO1.BUL", "QUIZMO1.BLT\r\n 500 ,Ann Smith\r\n");
-  TopTenTable table = LoadTopTen();
+  TopTenTable table = trivia.LoadTopTen().table;
   EXPECT_EQ(table[0].score, 500);
   EXPECT_EQ(table[0].name, "Ann Smith");
   EXPECT_EQ(table[1].score, 0);
   EXPECT_EQ(table[1].name, "");
-  door.fullName = "BOB JONES";
-  UpdateTopTen(20);
-  TextFileReader data("QUIZMO1.BUL");
+  door.ctx.fullName = "BOB JONES";
+  trivia.UpdateTopTen(20);
+  TextFileReader data(door.files.Path("QUIZMO1.BUL"));
   std::vector<std::string> lines;
   for (std::string line; data.TryReadLine(line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 11u);
@@ -176,8 +176,8 @@ TEST_F(TopTenTest, BulletinsInAnotherDirectory) {
   };
   for (const auto& c : cases) {
     WriteFile("QUIZMO1.BUL", DataFile({}, c.named));
-    door.fullName = "A";
-    UpdateTopTen(10);
+    door.ctx.fullName = "A";
+    trivia.UpdateTopTen(10);
     EXPECT_NE(ReadFile(c.plain).find(" 1. A"), std::string::npos) << c.named;
     EXPECT_NE(ReadFile(c.ansi).find(" 1. A"), std::string::npos) << c.named;
     EXPECT_EQ(ReadFile("QUIZMO1.BUL").substr(0, c.named.size() + 2), c.named + "\r\n");
@@ -201,10 +201,10 @@ TEST_F(TopTenTest, AFailureAtOneFileChangesNone) {
     WriteFile("QUIZMO1.BUL", data);
     WriteFile("QUIZMO1.BLT", "old plain\r\n");
     if (!c.inTheWay.empty()) std::filesystem::create_directory(dir + "/" + c.inTheWay);
-    door.fullName = "NEW CALLER";
+    door.ctx.fullName = "NEW CALLER";
     int error = 0;
     try {
-      UpdateTopTen(100);
+      trivia.UpdateTopTen(100);
     } catch (const DosError& e) {
       error = e.number;
     }
@@ -222,8 +222,8 @@ TEST_F(TopTenTest, ALinkedBulletinStaysALink) {
   WriteFile("bbs/gen/BLT7", "old bulletin\r\n");
   std::filesystem::create_symlink("bbs/gen/BLT7", dir + "/QUIZMO1.BLT");
   WriteFile("QUIZMO1.BUL", DataFile({}));
-  door.fullName = "A";
-  UpdateTopTen(10);
+  door.ctx.fullName = "A";
+  trivia.UpdateTopTen(10);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/QUIZMO1.BLT"));
   EXPECT_NE(ReadFile("bbs/gen/BLT7").find(" 1. A"), std::string::npos);
 }
@@ -232,8 +232,8 @@ TEST_F(TopTenTest, LongNamesPushThePlainScoreToTheNextLine) {
   std::string name42(42, 'x');
   std::string name45(45, 'y');
   WriteFile("QUIZMO1.BUL", DataFile({"30," + name42, "20," + name45}));
-  door.fullName = "A";
-  UpdateTopTen(0);
+  door.ctx.fullName = "A";
+  trivia.UpdateTopTen(0);
   std::string plain = ReadFile("QUIZMO1.BLT");
   std::string fits = std::string(10, ' ') + " 1. " + name42 + "        30\r\n";
   std::string pushed =
