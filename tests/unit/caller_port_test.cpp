@@ -1,43 +1,27 @@
-#include "serial/serial_port.h"
+#include "door/caller_port.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/process_end.h"
+#include "core/process_end.h"
 #include "support/test_machine.h"
 
 namespace {
 
-int notifications = 0;
-// Set by a test: what the handler does before it ends the process, as the carrier-loss path does.
-std::function<void()> duringHandler;
-
-void CountingHandler() {
-  ++notifications;
-  if (duringHandler) duringHandler();
-  throw ProcessEnd{0};
-}
-
-class SerialPortTest : public ::testing::Test {
+class CallerPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SerialPort::ResetState();
-    SetMachine(&machine);
-    notifications = 0;
-    duringHandler = nullptr;
-  }
-  void TearDown() override {
-    SerialPort::ResetState();
-    SetMachine(nullptr);
-  }
-
-  void OpenArmed() {
-    int16_t status = 0;
-    ASSERT_EQ(SerialPort::Open(1, status, 0, 0, 0, 3, 1), 1);
-    SerialPort::SetCarrierLossHandler(CountingHandler);
-    SerialPort::ArmCarrierLoss();
+  // Opens the port's line with the carrier watch armed; the handler counts its calls, runs
+  // duringHandler and ends the process, as the carrier-loss path does.
+  void OpenArmed(CallerPort& port) {
+    ASSERT_TRUE(port.Open({.standardIo = true, .comPort = 1}));
+    port.SetCarrierLossHandler([this] {
+      ++notifications;
+      if (duringHandler) duringHandler();
+      throw ProcessEnd{0};
+    });
+    port.ArmCarrierLoss();
   }
 
   // Whether the call ended the process.
@@ -51,106 +35,118 @@ class SerialPortTest : public ::testing::Test {
   }
 
   TestMachine machine;
+  CallerPort port{machine};
+  int notifications = 0;
+  // Set by a test: what the handler does before it ends the process.
+  std::function<void()> duringHandler;
 };
 
-TEST_F(SerialPortTest, OpenReportsTheFossilSignatureOnlyWhenALineOpened) {
+TEST_F(CallerPortTest, OpenAsksTheMachineForTheLineStartUpNames) {
   const struct {
     bool lineAvailable;
-    int fossil;
-    int16_t statusAfter;
-    int result;
+    bool standardIo;
+    bool opened;
   } cases[] = {
-      {true, 1, SerialPort::kFossilSignature, 1},
-      {false, 1, 0, 0},
-      {true, 0, 5, 1},  // without the FOSSIL role the word is the interrupt line, left alone
-      {false, 0, 5, 0},
+      {true, true, true},
+      {false, true, false},
+      {true, false, true},
+      {false, false, false},
   };
   for (const auto& c : cases) {
-    SerialPort::ResetState();
+    CallerPort port(machine);
     machine.lineAvailable = c.lineAvailable;
-    int16_t status = 5;
-    EXPECT_EQ(SerialPort::Open(2, status, 0, 0, 0, 3, c.fossil), c.result);
-    EXPECT_EQ(status, c.statusAfter);
-    EXPECT_EQ(SerialPort::IsOpen(), c.result == 1);
-    EXPECT_EQ(machine.lastOpenStandardIo, c.fossil == 1);
+    EXPECT_EQ(port.Open({.standardIo = c.standardIo, .comPort = 2}), c.opened);
+    EXPECT_EQ(port.IsOpen(), c.opened);
+    EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
     EXPECT_EQ(machine.lastOpenComPort, 2);
   }
 }
 
-TEST_F(SerialPortTest, PortResetReopensTheSameLine) {
-  int16_t status = 0;
-  SerialPort::Open(1, status, 0, 0, 0, 3, 1);
-  SerialPort::Close();
-  EXPECT_FALSE(SerialPort::IsOpen());
-  status = 0;
-  EXPECT_EQ(SerialPort::Open(1, status, 0, 0, 0, 3, 1), 1);
-  EXPECT_EQ(status, SerialPort::kFossilSignature);
+TEST_F(CallerPortTest, OpeningAgainGivesTheHeldLineBackFirst) {
+  ASSERT_TRUE(port.Open({.standardIo = true, .comPort = 1}));
+  ASSERT_TRUE(port.Open({.standardIo = false, .comPort = 2}));
   EXPECT_EQ(machine.lineOpens, 2);
   EXPECT_EQ(machine.lineCloses, 1);
+  port.Close();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(machine.lineCloses, 2);
+}
+
+TEST_F(CallerPortTest, PortResetTakesTheSameLineAgain) {
+  ASSERT_TRUE(port.Open({.standardIo = true, .comPort = 1}));
+  port.Release();
+  EXPECT_TRUE(port.Reacquire());
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_EQ(machine.lineOpens, 1);
+  EXPECT_EQ(machine.lineCloses, 1);
   EXPECT_EQ(machine.lineReopens, 1);
+  // A line that cannot be taken again has lost the caller.
+  machine.lineAvailable = false;
+  port.Release();
+  EXPECT_FALSE(port.Reacquire());
 }
 
-TEST_F(SerialPortTest, BytesBothWays) {
-  OpenArmed();
+TEST_F(CallerPortTest, BytesBothWays) {
+  OpenArmed(port);
   machine.CallerSends("a\r");
-  SerialPort::SendString("hello");
+  port.SendString("hello");
   EXPECT_EQ(machine.sent, "hello");
-  EXPECT_EQ(SerialPort::DataAvailable(), 1);
-  EXPECT_EQ(SerialPort::ReadByte(), 'a');
-  EXPECT_EQ(SerialPort::ReadByte(), '\r');
-  EXPECT_EQ(SerialPort::ReadByte(), 0);
-  EXPECT_EQ(SerialPort::DataAvailable(), 0);
+  EXPECT_EQ(port.DataAvailable(), 1);
+  EXPECT_EQ(port.ReadByte(), 'a');
+  EXPECT_EQ(port.ReadByte(), '\r');
+  EXPECT_EQ(port.ReadByte(), 0);
+  EXPECT_EQ(port.DataAvailable(), 0);
   machine.CallerSends("typed ahead");
-  SerialPort::PurgeInput();
-  EXPECT_EQ(SerialPort::DataAvailable(), 0);
-  EXPECT_EQ(SerialPort::NoCarrier(), 0);
+  EXPECT_EQ(port.ReadByte(), 't');
+  port.PurgeInput();
+  EXPECT_EQ(port.DataAvailable(), 0);
+  EXPECT_EQ(port.NoCarrier(), 0);
 }
 
-TEST_F(SerialPortTest, DroppedCarrierRaisesTheNotificationOnce) {
+TEST_F(CallerPortTest, DroppedCarrierRaisesTheNotificationOnce) {
   const struct {
     const char* name;
-    std::function<void()> call;
+    std::function<void(CallerPort&)> call;
   } triggers[] = {
-      {"SendString", [] { SerialPort::SendString("x"); }},
-      {"DataAvailable", [] { SerialPort::DataAvailable(); }},
-      {"CheckCarrierNotice", [] { SerialPort::CheckCarrierNotice(); }},
+      {"SendString", [](CallerPort& port) { port.SendString("x"); }},
+      {"DataAvailable", [](CallerPort& port) { port.DataAvailable(); }},
+      {"CheckCarrierNotice", [](CallerPort& port) { port.CheckCarrierNotice(); }},
   };
   for (const auto& trigger : triggers) {
-    TestMachine fresh;
-    SetMachine(&fresh);
-    SerialPort::ResetState();
+    TestMachine machine;
+    CallerPort port(machine);
     notifications = 0;
-    OpenArmed();
-    EXPECT_FALSE(Ends(trigger.call)) << trigger.name;  // carrier still up
-    fresh.DropCarrier();
+    OpenArmed(port);
+    auto call = [&] { trigger.call(port); };
+    EXPECT_FALSE(Ends(call)) << trigger.name;  // carrier still up
+    machine.DropCarrier();
     // The handler's own output meets the dropped carrier too; that is ignored.
-    duringHandler = [] {
-      SerialPort::SendString("Carrier lost ...");
-      EXPECT_EQ(SerialPort::DataAvailable(), 0);
+    duringHandler = [&] {
+      port.SendString("Carrier lost ...");
+      EXPECT_EQ(port.DataAvailable(), 0);
     };
-    EXPECT_TRUE(Ends(trigger.call)) << trigger.name;
+    EXPECT_TRUE(Ends(call)) << trigger.name;
     duringHandler = nullptr;
-    EXPECT_FALSE(Ends(trigger.call)) << trigger.name;
+    EXPECT_FALSE(Ends(call)) << trigger.name;
     EXPECT_EQ(notifications, 1) << trigger.name;
-    EXPECT_EQ(SerialPort::NoCarrier(), 1);
-    SerialPort::ResetState();
+    EXPECT_EQ(port.NoCarrier(), 1);
   }
 }
 
-TEST_F(SerialPortTest, DisarmedOrClosedPortsRaiseNothing) {
-  OpenArmed();
-  SerialPort::DisarmCarrierLoss();
+TEST_F(CallerPortTest, DisarmedOrClosedPortsRaiseNothing) {
+  OpenArmed(port);
+  port.DisarmCarrierLoss();
   machine.DropCarrier();
-  EXPECT_FALSE(Ends([] { SerialPort::SendString("x"); }));
-  EXPECT_FALSE(Ends([] { SerialPort::CheckCarrierNotice(); }));
-  EXPECT_EQ(SerialPort::DataAvailable(), 0);
-  EXPECT_EQ(SerialPort::NoCarrier(), 1);
-  SerialPort::ArmCarrierLoss();
-  SerialPort::Close();
-  EXPECT_EQ(SerialPort::NoCarrier(), 0);
-  EXPECT_FALSE(Ends([] { SerialPort::SendString("x"); }));
-  EXPECT_FALSE(Ends([] { SerialPort::CheckCarrierNotice(); }));
-  EXPECT_EQ(SerialPort::DataAvailable(), 0);
+  EXPECT_FALSE(Ends([&] { port.SendString("x"); }));
+  EXPECT_FALSE(Ends([&] { port.CheckCarrierNotice(); }));
+  EXPECT_EQ(port.DataAvailable(), 0);
+  EXPECT_EQ(port.NoCarrier(), 1);
+  port.ArmCarrierLoss();
+  port.Close();
+  EXPECT_EQ(port.NoCarrier(), 0);
+  EXPECT_FALSE(Ends([&] { port.SendString("x"); }));
+  EXPECT_FALSE(Ends([&] { port.CheckCarrierNotice(); }));
+  EXPECT_EQ(port.DataAvailable(), 0);
   EXPECT_EQ(notifications, 0);
   EXPECT_EQ(machine.sent, "");
 }
