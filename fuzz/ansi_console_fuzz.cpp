@@ -9,21 +9,33 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ansi_console.h"
+#include "core/text_screen.h"
 #include "fuzz_support.h"
-#include "game/program_state.h"
-#include "platform/ansi_console.h"
-#include "platform/text_screen.h"
 
 namespace {
 
-// Cursor saved at home and plain colours: the interpreter as a fresh process has it.
+// Cursor saved at home and plain colours: the interpreter as a fresh session has it.
 constexpr std::string_view kFreshStart = "\x1b[s\x1b[0m";
 
-void Start(int top, int bottom) {
-  ResetProgramState();
-  ScreenSetTextArea(top, bottom);
-  ConsoleWrite(kFreshStart);
-}
+struct Console {
+  TextScreen screen;
+  AnsiConsole console;
+
+  Console(int top, int bottom) {
+    screen.SetTextArea(top, bottom);
+    console.Write(screen, kFreshStart);
+  }
+  void Write(std::string_view bytes) {
+    console.Write(screen, bytes);
+    const TextScreen& s = screen;
+    FuzzCheck(s.cursorRow >= 1 && s.cursorRow <= TextScreen::kRows && s.cursorCol >= 1 &&
+                  s.cursorCol <= TextScreen::kCols,
+              "the cursor is off the screen");
+    FuzzCheck(s.areaTop >= 1 && s.areaTop <= s.areaBottom && s.areaBottom <= TextScreen::kRows,
+              "the text area is not a range of screen rows");
+  }
+};
 
 }  // namespace
 
@@ -36,24 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     splits.push_back(input.ConsumeIntegralInRange<size_t>(0, 64));
   std::string stream = input.ConsumeRemainingBytesAsString();
 
-  Start(top, bottom);
-  ConsoleWrite(stream);
-  FuzzCheckScreen();
-  TextScreen whole = localScreen;
+  Console whole(top, bottom);
+  whole.Write(stream);
 
-  Start(top, bottom);
+  Console pieces(top, bottom);
   std::string_view rest = stream;
   for (size_t i = 0; !rest.empty(); ++i) {
     size_t length = splits.empty() ? 1 : splits[i % splits.size()];
     if (length == 0) {
-      ConsoleWrite({});
+      pieces.Write({});
       length = 1;
     }
     std::string_view piece = rest.substr(0, length);
     rest.remove_prefix(piece.size());
-    ConsoleWrite(piece);
-    FuzzCheckScreen();
+    pieces.Write(piece);
   }
-  FuzzCheck(localScreen == whole, "the stream in pieces leaves another screen than the whole");
+  FuzzCheck(pieces.screen == whole.screen,
+            "the stream in pieces leaves another screen than the whole");
   return 0;
 }

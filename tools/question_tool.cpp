@@ -1,14 +1,13 @@
 // kelvar-questions: builds the door's question file from its text source, writes the text source
 // of a question file, and checks which questions a question file can ever show.
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "core/error_text.h"
+#include "core/process_end.h"
 #include "game/question_source.h"
+#include "os/dos_files.h"
 
 namespace {
 
@@ -21,36 +20,28 @@ int Usage() {
   return kUsage;
 }
 
+// The system's reason for a failure, as strerror words it.
+std::string Reason(const DosError& error) {
+  return error.systemError != 0 ? std::strerror(error.systemError) : ErrorText(error.number);
+}
+
 bool ReadAll(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "kelvar-questions: cannot read " << path << ": " << std::strerror(errno) << "\n";
+  try {
+    bytes = ReadFileBytes(path);
+  } catch (const DosError& error) {
+    std::cerr << "kelvar-questions: cannot read " << path << ": " << Reason(error) << "\n";
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
   return true;
 }
 
-// Writes beside the target and renames it into place, so that a door reading the file meanwhile
-// sees the old file or the new one, never half of one.
+// The file is replaced whole (written beside it, synced and renamed into place), so that a door
+// reading it meanwhile sees the old file or the new one, never half of one.
 bool WriteAll(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out << bytes;
-    if (!out || !out.flush()) {
-      std::cerr << "kelvar-questions: cannot write " << temporary << ": " << std::strerror(errno)
-                << "\n";
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "kelvar-questions: cannot rename " << temporary << " to " << path << ": "
-              << std::strerror(errno) << "\n";
-    std::remove(temporary.c_str());
+  try {
+    ReplaceFileContents(path, bytes);
+  } catch (const DosError& error) {
+    std::cerr << "kelvar-questions: cannot write " << path << ": " << Reason(error) << "\n";
     return false;
   }
   return true;

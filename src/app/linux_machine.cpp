@@ -1,4 +1,4 @@
-#include "platform/linux_machine.h"
+#include "app/linux_machine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,15 +8,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <string>
 
-#include "platform/local_terminal.h"
-#include "platform/text_screen.h"
-#include "serial/caller_line.h"
-#include "serial/hangup_signals.h"
-#include "serial/serial_device_line.h"
-#include "serial/stdio_line.h"
+#include "line/serial_device_line.h"
+#include "line/stdio_line.h"
+#include "os/hangup_signals.h"
+#include "os/local_terminal.h"
 
 namespace {
 
@@ -53,8 +51,16 @@ Identity IdentityOfFd(int fd) {
   return id;
 }
 
-bool IsControllingTerminalNode(const Identity& id) {
-  return id.device && id.rdev == makedev(5, 0);
+// The device a path names; for /dev/tty, the terminal behind it.
+Identity IdentityOfPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  Identity id = FromStat(st);
+  if (!id.device || id.rdev != makedev(5, 0)) return id;
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  id = IdentityOfFd(fd);
+  if (fd >= 0) close(fd);
+  return id;
 }
 
 int64_t MicrosOf(const timespec& ts) {
@@ -66,45 +72,45 @@ timespec SpanOf(int64_t micros) {
                   static_cast<long>(micros % 1'000'000) * 1000};
 }
 
+int WaitFdOf(const Line* line) {
+  return line != nullptr ? line->WaitFd() : -1;
+}
+
 class LinuxMachine : public Machine {
  public:
-  explicit LinuxMachine(bool callerOnStandardIo);
-  ~LinuxMachine() override { Shutdown(); }
+  explicit LinuxMachine(bool callerOnStandardIo) { PickConsole(callerOnStandardIo); }
+  ~LinuxMachine() override { DropConsole(); }
+  LinuxMachine(const LinuxMachine&) = delete;
+  LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override;
-  void Sleep(int64_t micros) override;
-  void WaitForInput() override;
+  void Sleep(int64_t micros, const Line* line) override;
+  void WaitForInput(const Line* line) override;
   bool HasConsole() override { return consoleIn_ >= 0; }
   std::string ReadLocalKey() override;
-  void RenderLocalScreen() override;
+  void RenderLocalScreen(const TextScreen& screen) override;
   void LocalBeep() override;
-  void RunShell() override;
-  CallerLine* OpenCallerLine(int comPort, bool standardIo) override;
+  void RunShell(const TextScreen& screen) override;
+  std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
   std::string GetEnv(const std::string& name) override;
-  void Shutdown() override;
+  void Shutdown(const TextScreen& lastScreen) override;
 
  private:
   void PickConsole(bool callerOnStandardIo);
   // Starts curses on the console the first time it is needed; false when headless.
   bool Terminal();
   void DropConsole();
-  int CallerFd() const { return line_ ? line_->PollFd() : -1; }
+  // Leaves the door without a console when the line is on the console's own terminal.
+  bool TakeLineFromConsole(Line& line);
 
   int consoleIn_ = -1;
   int consoleOut_ = -1;
   int ownedFd_ = -1;  // /dev/tty, when the console was opened here
   Identity consoleId_;
   std::unique_ptr<LocalTerminal> terminal_;
-  std::unique_ptr<CallerLine> line_;
-  bool lineStandardIo_ = false;
-  int lineComPort_ = 0;
   bool shutDown_ = false;
 };
-
-LinuxMachine::LinuxMachine(bool callerOnStandardIo) {
-  PickConsole(callerOnStandardIo);
-}
 
 // The console is the process's own terminal: standard input when it is a terminal that is not
 // the caller's, else the controlling terminal when it is not the caller line.
@@ -158,31 +164,29 @@ int64_t LinuxMachine::MonotonicMicros() {
   return MicrosOf(ts);
 }
 
-void LinuxMachine::Sleep(int64_t micros) {
-  RenderLocalScreen();
+void LinuxMachine::Sleep(int64_t micros, const Line* line) {
   int64_t end = MonotonicMicros() + micros;
   // The caller line is watched for a hang-up only (no events asked for: POLLHUP and POLLERR
   // are always reported).
-  pollfd line{CallerFd(), 0, 0};
+  pollfd watched{WaitFdOf(line), 0, 0};
   while (!HangupSignalled()) {
     int64_t left = end - MonotonicMicros();
     if (left <= 0) return;
     timespec span = SpanOf(left);
-    line.revents = 0;
-    int ready = WaitWithHangups(&line, 1, &span);
+    watched.revents = 0;
+    int ready = WaitWithHangups(&watched, 1, &span);
     if (ready > 0) {
-      if (line.revents & (POLLHUP | POLLERR)) return;
-      line.fd = -1;  // POLLNVAL: no usable line to watch
+      if (watched.revents & (POLLHUP | POLLERR)) return;
+      watched.fd = -1;  // POLLNVAL: no usable line to watch
     }
   }
 }
 
-void LinuxMachine::WaitForInput() {
-  RenderLocalScreen();
+void LinuxMachine::WaitForInput(const Line* line) {
   if (terminal_ && terminal_->KeyPending()) return;
   // A hang-up ends the call through the caller line; without one the wait goes on as usual.
-  if (HangupSignalled() && line_) return;
-  pollfd fds[2] = {{CallerFd(), POLLIN, 0}, {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
+  if (HangupSignalled() && line != nullptr) return;
+  pollfd fds[2] = {{WaitFdOf(line), POLLIN, 0}, {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
   // Wake when the next whole second of the clock begins.
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -197,51 +201,40 @@ std::string LinuxMachine::ReadLocalKey() {
   return Terminal() ? terminal_->ReadKey() : "";
 }
 
-void LinuxMachine::RenderLocalScreen() {
-  if (Terminal()) terminal_->Render(localScreen);
+void LinuxMachine::RenderLocalScreen(const TextScreen& screen) {
+  if (Terminal()) terminal_->Render(screen);
 }
 
 void LinuxMachine::LocalBeep() {
   if (Terminal()) terminal_->Beep();
 }
 
-void LinuxMachine::RunShell() {
-  if (Terminal()) terminal_->RunShell(localScreen);
+void LinuxMachine::RunShell(const TextScreen& screen) {
+  if (Terminal()) terminal_->RunShell(screen);
 }
 
-CallerLine* LinuxMachine::OpenCallerLine(int comPort, bool standardIo) {
-  if (line_ && lineStandardIo_ == standardIo && (standardIo || lineComPort_ == comPort)) {
-    return line_->Reopen() ? line_.get() : nullptr;
-  }
-  line_.reset();
-  if (standardIo) {
-    line_ = OpenStandardIoLine();
+std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
+  std::unique_ptr<Line> line;
+  if (request.standardIo) {
+    line = OpenStandardIoLine(0, 1);
   } else {
-    std::string path = SerialDevicePathFor(comPort);
+    std::string path = SerialDevicePathFor(request.comPort,
+                                           GetEnv("KELVAR_COM" + std::to_string(request.comPort)));
     // A serial device that is the console's own terminal leaves the door without a console;
     // dropped before the line is opened, so that leaving curses cannot undo the line's settings.
-    struct stat st;
-    if (consoleIn_ >= 0 && stat(path.c_str(), &st) == 0) {
-      Identity id = FromStat(st);
-      if (IsControllingTerminalNode(id)) {
-        int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        id = IdentityOfFd(fd);
-        if (fd >= 0) close(fd);
-      }
-      if (id == consoleId_) DropConsole();
-    }
-    line_ = OpenSerialDeviceLine(path);
+    if (consoleIn_ >= 0 && IdentityOfPath(path) == consoleId_) DropConsole();
+    line = OpenSerialDeviceLine(path);
   }
-  if (!line_) return nullptr;
-  lineStandardIo_ = standardIo;
-  lineComPort_ = comPort;
-  if (consoleIn_ >= 0 && IdentityOfFd(line_->PollFd()) == consoleId_) {
-    bool wasDriven = terminal_ != nullptr;
-    DropConsole();
-    // Leaving curses restored the terminal's old modes over the line's; put the line's back.
-    if (wasDriven && !line_->Reopen()) return nullptr;
-  }
-  return line_.get();
+  if (line && !TakeLineFromConsole(*line)) return nullptr;
+  return line;
+}
+
+bool LinuxMachine::TakeLineFromConsole(Line& line) {
+  if (consoleIn_ < 0 || !(IdentityOfFd(line.WaitFd()) == consoleId_)) return true;
+  bool wasDriven = terminal_ != nullptr;
+  DropConsole();
+  // Leaving curses restored the terminal's old modes over the line's; put the line's back.
+  return !wasDriven || line.Reacquire();
 }
 
 std::string LinuxMachine::GetEnv(const std::string& name) {
@@ -249,11 +242,10 @@ std::string LinuxMachine::GetEnv(const std::string& name) {
   return value != nullptr ? value : "";
 }
 
-void LinuxMachine::Shutdown() {
+void LinuxMachine::Shutdown(const TextScreen& lastScreen) {
   if (shutDown_) return;
   shutDown_ = true;
-  line_.reset();
-  if (terminal_) terminal_->StopShowing(localScreen);
+  if (terminal_) terminal_->StopShowing(lastScreen);
   DropConsole();
 }
 

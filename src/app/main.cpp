@@ -1,22 +1,37 @@
 // kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL").
-#include "bbs/command_line.h"
-#include "game/game_main.h"
-#include "platform/dos_environment.h"
-#include "platform/linux_machine.h"
-#include "screen/error_trap.h"
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/linux_machine.h"
+#include "core/process_end.h"
+#include "door/door.h"
+#include "dropfile/command_line.h"
+#include "game/trivia.h"
+
+namespace {
+
+// The door directory is the one the BBS started the door in. When its path cannot be read (it was
+// removed meanwhile), names resolve against the process's current directory itself.
+std::string DoorDirectory() {
+  std::error_code error;
+  std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string(".") : here.string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  SetCommandTail(argc - 1, argv + 1);
-  const std::string& tail = CommandTail();
+  const std::string tail = CommandTailOf(argc - 1, argv + 1);
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
-  SetMachine(machine.get());
+  Door door(*machine, DoorSetup{.directory = DoorDirectory(), .commandTail = tail});
   int exitCode = kFatalExitCode;
   try {
-    exitCode = RunGuarded(RunKelvarTrivia);
+    exitCode = door.RunGuarded([&door] { Trivia(door).Run(); });
   } catch (...) {
     // The error trap itself failed: the end is fatal all the same, with the terminals given back.
   }
-  machine->Shutdown();
-  SetMachine(nullptr);
+  door.port.Close();
+  machine->Shutdown(door.screen);
   return exitCode;
 }

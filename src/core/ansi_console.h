@@ -19,5 +19,26 @@ class AnsiConsole {
   void Reset() { *this = AnsiConsole{}; }
 
  private:
-  // the parser state of today's ansi_console.cpp, as members
+  static constexpr int kMaxParams = 16;
+  enum class State { Ground, Escape, Csi };
+
+  // A control byte outside a sequence; true for BEL.
+  bool Ground(TextScreen& screen, uint8_t b);
+  // A byte inside "ESC [": a parameter digit, a separator, a marker or the final byte.
+  bool CsiByte(TextScreen& screen, uint8_t b);
+  void StartSequence();
+  void Dispatch(TextScreen& screen, uint8_t final);
+  void SelectGraphicRendition(TextScreen& screen);
+  int Param(int index, int fallback) const;
+
+  State state_ = State::Ground;
+  std::array<int, kMaxParams> params_{};
+  int count_ = 0;               // parameters started so far
+  bool privateMarker_ = false;  // "?", "=", ">" or "<" after "[" (mode settings it ignores)
+  int savedRow_ = 1;
+  int savedCol_ = 1;
+  // Reverse video stays in force until SGR 0; it is forgotten when the colour was changed by
+  // other means since the last SGR.
+  bool reverse_ = false;
+  uint8_t attrAfterSgr_ = 7;
 };

@@ -1,10 +1,8 @@
 // The door's own 8 x 8 block-letter font for BigText. The sheet below shows characters 32-127,
 // eight to a band, one text line per glyph row; "#" is a set cell. Characters 0-31 are blank.
-#include <array>
-#include <cstdint>
-#include <string_view>
+#include "core/big_font.h"
 
-#include "screen/machine_services.h"
+#include <string_view>
 
 namespace {
 

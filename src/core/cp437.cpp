@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +37,7 @@ struct Reverse {
   size_t size = 0;
 };
 
-Reverse BuildReverse() {
+constexpr Reverse BuildReverse() {
   Reverse r;
   for (int b = 0; b < 256; ++b) {
     if (kGlyphs[b] >= 0x80) r.entries[r.size++] = {kGlyphs[b], static_cast<uint8_t>(b)};
@@ -46,10 +46,9 @@ Reverse BuildReverse() {
   return r;
 }
 
-const Reverse& ReverseTable() {
-  static const Reverse table = BuildReverse();
-  return table;
-}
+constexpr Reverse kReverse = BuildReverse();
+
+}  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -69,9 +68,8 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one UTF-8 character at `pos`; returns its length, 0 when malformed (overlong forms,
-// surrogates and values past U+10FFFF included).
 size_t DecodeUtf8(std::string_view in, size_t pos, char32_t& c) {
+  if (pos >= in.size()) return 0;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
   unsigned char lead = byte(pos);
   size_t len;
@@ -97,8 +95,6 @@ size_t DecodeUtf8(std::string_view in, size_t pos, char32_t& c) {
   return len;
 }
 
-}  // namespace
-
 char32_t Cp437ToUnicode(uint8_t byte) {
   return kGlyphs[byte];
 }
@@ -108,9 +104,8 @@ bool UnicodeToCp437(char32_t c, uint8_t& out) {
     out = static_cast<uint8_t>(c);
     return true;
   }
-  const Reverse& r = ReverseTable();
-  auto end = r.entries.begin() + r.size;
-  auto it = std::lower_bound(r.entries.begin(), end, std::pair<char32_t, uint8_t>{c, 0});
+  auto end = kReverse.entries.begin() + kReverse.size;
+  auto it = std::lower_bound(kReverse.entries.begin(), end, std::pair<char32_t, uint8_t>{c, 0});
   if (it == end || it->first != c) return false;
   out = it->second;
   return true;

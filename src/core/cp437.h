@@ -13,9 +13,10 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // table as its byte. False when the character has no CP437 form.
 bool UnicodeToCp437(char32_t c, uint8_t& out);
 // Decodes one UTF-8 character at pos; returns its length in bytes, 0 when the bytes there are
-// malformed (overlong forms, surrogates, values past U+10FFFF or a character cut short).
+// malformed (overlong forms, surrogates, values past U+10FFFF or a character cut short) and when
+// pos is at or past the end.
 size_t DecodeUtf8(std::string_view in, size_t pos, char32_t& c);
-// Appends the UTF-8 form of a character.
+// Appends the UTF-8 form of a character (U+0000 to U+10FFFF).
 void AppendUtf8(std::string& out, char32_t c);
 // Every byte as the UTF-8 form of its glyph.
 std::string Cp437ToUtf8(std::string_view bytes);

@@ -12,7 +12,9 @@
 using DriveRoots = std::array<std::string, 26>;
 
 struct DosName {
-  std::string root;  // "" for a name relative to the door directory, else the directory it starts in
+  // "" for a name relative to the door directory, else the directory it starts in: "/" or the
+  // drive's root as given (a relative root is relative to the door directory).
+  std::string root;
   std::vector<std::string> components;  // in order, empty components dropped
   bool trailingSeparator = false;
 };

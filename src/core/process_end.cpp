@@ -1,8 +1,7 @@
-#include "platform/process_end.h"
+#include "core/process_end.h"
 
 #include <cerrno>
-
-int16_t errorLabel = 0;
+#include <utility>
 
 void ThrowDosError(int number, std::string detail) {
   throw DosError{number, std::move(detail)};

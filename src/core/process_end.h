@@ -16,6 +16,7 @@ constexpr int kFatalExitCode = 1;
 struct DosError {
   int number;          // error number of the error-trap table (53 file not found, 61 disk full ...)
   std::string detail;  // what was being done, for the sysop; never shown to callers
+  int systemError = 0;  // the errno value behind it; 0 when the door found the problem itself
 };
 
 [[noreturn]] void ThrowDosError(int number, std::string detail);

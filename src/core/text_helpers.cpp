@@ -1,5 +1,6 @@
-#include "platform/text_helpers.h"
+#include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -105,4 +106,34 @@ std::string PadRight(std::string_view text, size_t width) {
 std::string RightAlign(std::string_view text, size_t width) {
   if (text.size() >= width) return std::string(text);
   return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+std::string Mid(std::string_view text, size_t start, size_t count) {
+  if (start < 1 || start > text.size()) return "";
+  return std::string(text.substr(start - 1, count));
+}
+
+std::string Right(std::string_view text, size_t count) {
+  return std::string(text.size() <= count ? text : text.substr(text.size() - count));
+}
+
+bool EndsWith(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+void ProperCase(std::string& text) {
+  bool inWord = false;
+  for (char& c : text) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter) {
+      inWord = false;
+      continue;
+    }
+    if (inWord) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+    inWord = true;
+  }
 }

@@ -49,7 +49,7 @@ struct InputOptions {
   int echoFg = kWhite;
   int echoBg = kBlack;
   bool autoEnter = false;  // the entry ends by itself once it reaches maxLength
-  std::string_view prompt{};
+  std::string_view prompt = {};
   int promptFg = kWhite;
   int promptBg = kBlack;
   int promptRow = 0;  // 0 keeps the tracked row or column

@@ -1,13 +1,14 @@
-#include "serial/descriptor_line.h"
+#include "line/descriptor_line.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-#include "serial/hangup_signals.h"
+#include "os/hangup_signals.h"
 
 bool DescriptorLine::HungUp() const {
   return hungUp_ || HangupSignalled();
@@ -31,30 +32,26 @@ int DescriptorLine::WaitingBytes() {
   return -1;
 }
 
-bool DescriptorLine::HasData() {
-  return WaitingBytes() > 0;
+long DescriptorLine::Read(char* buffer, size_t size) {
+  int waiting = WaitingBytes();
+  if (waiting <= 0) return waiting;
+  if (size == 0) return 0;
+  ssize_t got = read(readFd_, buffer, std::min(size, static_cast<size_t>(waiting)));
+  if (got > 0) return got;
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  MarkHungUp();
+  return -1;
 }
 
 bool DescriptorLine::CarrierPresent() {
   return WaitingBytes() >= 0;
 }
 
-int DescriptorLine::ReadByte() {
-  if (WaitingBytes() <= 0) return -1;
-  unsigned char byte = 0;
-  ssize_t got = read(readFd_, &byte, 1);
-  if (got == 1) return byte;
-  if (got == 0 || (errno != EAGAIN && errno != EINTR)) MarkHungUp();
-  return -1;
-}
-
 void DescriptorLine::Purge() {
   if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
   char discard[256];
   for (int waiting = WaitingBytes(); waiting > 0; waiting = WaitingBytes()) {
-    size_t want = static_cast<size_t>(waiting) < sizeof discard ? static_cast<size_t>(waiting)
-                                                                : sizeof discard;
-    ssize_t got = read(readFd_, discard, want);
+    ssize_t got = read(readFd_, discard, std::min(sizeof discard, static_cast<size_t>(waiting)));
     if (got <= 0) {
       if (got == 0 || (errno != EAGAIN && errno != EINTR)) MarkHungUp();
       return;

@@ -1,13 +1,11 @@
-#include "serial/serial_device_line.h"
+#include "line/serial_device_line.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
-#include "serial/descriptor_line.h"
+#include "line/descriptor_line.h"
 
 namespace {
 
@@ -30,6 +28,8 @@ class SerialDeviceLine : public DescriptorLine {
     door_.c_cc[VMIN] = 1;
     door_.c_cc[VTIME] = 0;
   }
+  SerialDeviceLine(const SerialDeviceLine&) = delete;
+  SerialDeviceLine& operator=(const SerialDeviceLine&) = delete;
 
   // A BBS that closed the port before starting the door must have HUPCL off already (its own
   // close would have hung up the caller), so giving back the exact settings never drops DTR
@@ -47,17 +47,9 @@ class SerialDeviceLine : public DescriptorLine {
     return (bits & TIOCM_CAR) != 0;
   }
 
-  void Close() override { tcsetattr(ReadFd(), TCSANOW, &released_); }
+  void Release() override { tcsetattr(ReadFd(), TCSANOW, &released_); }
 
-  bool Reopen() override { return tcsetattr(ReadFd(), TCSANOW, &door_) == 0; }
-
-  bool SetSpeed(speed_t speed) {
-    termios changed = door_;
-    if (cfsetispeed(&changed, speed) < 0 || cfsetospeed(&changed, speed) < 0) return false;
-    if (tcsetattr(ReadFd(), TCSANOW, &changed) < 0) return false;
-    door_ = changed;
-    return true;
-  }
+  bool Reacquire() override { return tcsetattr(ReadFd(), TCSANOW, &door_) == 0; }
 
  private:
   termios original_;
@@ -65,32 +57,14 @@ class SerialDeviceLine : public DescriptorLine {
   termios door_;
 };
 
-bool SpeedConstant(long speed, speed_t& constant) {
-  static const struct {
-    long bits;
-    speed_t constant;
-  } kSpeeds[] = {{300, B300},       {1200, B1200},     {2400, B2400},    {4800, B4800},
-                 {9600, B9600},     {19200, B19200},   {38400, B38400},  {57600, B57600},
-                 {115200, B115200}, {230400, B230400}, {460800, B460800}};
-  for (const auto& entry : kSpeeds) {
-    if (entry.bits == speed) {
-      constant = entry.constant;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
-std::string SerialDevicePathFor(int comPort) {
-  std::string name = "KELVAR_COM" + std::to_string(comPort);
-  const char* named = std::getenv(name.c_str());
-  if (named != nullptr && *named != '\0') return named;
+std::string SerialDevicePathFor(int comPort, const std::string& named) {
+  if (!named.empty()) return named;
   return "/dev/ttyS" + std::to_string(comPort > 0 ? comPort - 1 : 0);
 }
 
-std::unique_ptr<CallerLine> OpenSerialDeviceLine(const std::string& path) {
+std::unique_ptr<Line> OpenSerialDeviceLine(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   termios original{};
@@ -99,12 +73,6 @@ std::unique_ptr<CallerLine> OpenSerialDeviceLine(const std::string& path) {
     return nullptr;
   }
   auto line = std::make_unique<SerialDeviceLine>(fd, original);
-  if (!line->Reopen()) return nullptr;
+  if (!line->Reacquire()) return nullptr;
   return line;
-}
-
-bool SetSerialDeviceSpeed(CallerLine& line, long speed) {
-  auto* device = dynamic_cast<SerialDeviceLine*>(&line);
-  speed_t constant{};
-  return device != nullptr && SpeedConstant(speed, constant) && device->SetSpeed(constant);
 }

@@ -1,13 +1,12 @@
-#include "platform/command_interpreter.h"
+#include "os/command_interpreter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
+#include "core/process_end.h"
+#include "core/text_helpers.h"
 
 namespace {
 
@@ -61,30 +60,32 @@ std::string LastComponent(const std::string& path) {
 
 }  // namespace
 
-std::string CommandDelete(std::string_view name) {
+std::string CommandDelete(const DosFileSystem& files, std::string_view name) {
   std::string given = Trim(name);
   if (given.empty()) return "Required parameter missing";
-  std::string path = DosPath(given);
+  std::string path = files.Path(given);
   if (unlink(path.c_str()) == 0 || errno == ENOENT) return "";
   return MessageForErrno(errno);
 }
 
-std::string CommandCopy(std::string_view source, std::string_view destination) {
+std::string CommandCopy(const DosFileSystem& files, std::string_view source,
+                        std::string_view destination) {
   std::string sourceName = Trim(source);
   std::string destinationName = Trim(destination);
   if (sourceName.empty()) return "Required parameter missing";
 
-  std::string sourcePath = DosPath(sourceName);
+  std::string sourcePath = files.Path(sourceName);
   struct stat sourceInfo {};
   if (stat(sourcePath.c_str(), &sourceInfo) < 0 || !S_ISREG(sourceInfo.st_mode))
     return NotCopied("File not found - " + sourceName);
-  // With no destination DOS copies into the current directory, which holds the source itself.
+  // With no destination DOS copies into the current directory (the door directory), which holds
+  // the source itself.
   if (destinationName.empty()) return NotCopied("File cannot be copied onto itself");
 
-  std::string targetPath = DosPath(destinationName);
+  std::string targetPath = files.Path(destinationName);
   struct stat targetInfo {};
   if (stat(targetPath.c_str(), &targetInfo) == 0 && S_ISDIR(targetInfo.st_mode))
-    targetPath = DosPath(destinationName + "/" + LastComponent(sourcePath));
+    targetPath = files.Path(destinationName + "/" + LastComponent(sourcePath));
   if (stat(targetPath.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
       targetInfo.st_ino == sourceInfo.st_ino)
     return NotCopied("File cannot be copied onto itself");

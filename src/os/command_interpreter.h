@@ -1,6 +1,6 @@
-// The two commands the door gives the DOS command interpreter (names are DOS names), done natively and never through
-// a shell, so nothing in a configuration line is ever executed. Each returns what the command
-// prints, for the local screen only.
+// The two commands the door gives the DOS command interpreter, done natively and never through a
+// shell, so nothing in a configuration line is ever executed. Names are DOS names, resolved by the
+// door's file system. Each returns what the command prints, for the local screen only.
 #pragma once
 
 #include <string>

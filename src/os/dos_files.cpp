@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "os/dos_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <utility>
 
-#include "platform/process_end.h"
+#include "core/process_end.h"
+#include "core/text_lines.h"
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -54,7 +53,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
 
 [[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
   int saved = errno;
-  ThrowDosError(DosErrorNumberFor(saved), what + " " + path);
+  throw DosError{DosErrorNumberFor(saved), what + " " + path, saved};
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -116,44 +115,32 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string DosPath(std::string_view dosName) {
-  std::string name(dosName);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  std::string resolved;
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    std::string variable = std::string("KELVAR_DRIVE_") + AsciiUpper(name[0]);
-    const char* root = std::getenv(variable.c_str());
-    resolved = root != nullptr && *root != '\0' ? root : "/";
-    name.erase(0, 2);
-  } else if (!name.empty() && name[0] == '/') {
-    resolved = "/";
-  }
-  bool trailingSeparator = !name.empty() && name.back() == '/';
+DosFileSystem::DosFileSystem(std::string doorDirectory, DriveRoots drives)
+    : doorDirectory_(std::move(doorDirectory)), drives_(std::move(drives)) {}
 
+std::string DosFileSystem::Path(std::string_view dosName) const {
+  // An empty name names no file at all, not the door directory.
+  if (dosName.empty()) return "";
+  DosName name = SplitDosName(dosName, drives_);
+  std::string resolved = doorDirectory_;
+  if (!name.root.empty())
+    resolved = name.root[0] == '/' ? name.root : JoinPath(doorDirectory_, name.root);
   bool parentExists = true;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    std::string component = name.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
+  for (std::string& component : name.components) {
     if (parentExists && component != "." && component != "..") {
       std::string match = MatchInDirectory(resolved, component);
       if (match.empty())
         parentExists = false;
       else
-        component = match;
+        component = std::move(match);
     }
     resolved = JoinPath(resolved, component);
   }
-  if (trailingSeparator && !resolved.empty() && resolved.back() != '/') resolved += '/';
+  if (name.trailingSeparator && !resolved.empty() && resolved.back() != '/') resolved += '/';
   return resolved;
 }
 
-bool DosRegularFileExists(std::string_view dosName) {
-  std::string path = DosPath(dosName);
+bool RegularFileExists(const std::string& path) {
   // Non-blocking, so a FIFO or device standing where a file is expected cannot hang the test.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -163,12 +150,12 @@ bool DosRegularFileExists(std::string_view dosName) {
   return regular;
 }
 
-bool DosFileMissing(std::string_view dosName) {
+bool FileMissing(const std::string& path) {
   struct stat info {};
-  return stat(DosPath(dosName).c_str(), &info) != 0 && errno == ENOENT;
+  return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-ByteFileReader::ByteFileReader(std::string_view dosName) : path_(DosPath(dosName)) {
+ByteFileReader::ByteFileReader(const std::string& path) : path_(path) {
   fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowErrno("opening for reading", path_);
 }
@@ -191,33 +178,30 @@ std::string ByteFileReader::Read(size_t max) {
   return block;
 }
 
-std::string ReadFileBytes(std::string_view dosName) {
-  ByteFileReader file(dosName);
+std::string ReadFileBytes(const std::string& path) {
+  ByteFileReader file(path);
   std::string data;
   for (std::string block; !(block = file.Read(8192)).empty();) data += block;
   return data;
 }
 
-int64_t DosFileLength(std::string_view dosName) {
-  std::string path = DosPath(dosName);
+void DeleteFile(const std::string& path) {
+  if (unlink(path.c_str()) < 0 && errno != ENOENT)
+    ThrowDosError(DosErrorNumberFor(errno), "deleting " + path);
+}
+
+int64_t FileLength(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) < 0) ThrowErrno("finding the length of", path);
   return static_cast<int64_t>(info.st_size);
 }
 
-TextFileReader::TextFileReader(std::string_view dosName) : data_(ReadFileBytes(dosName)) {
-  size_t end = data_.find(kCtrlZ);
-  if (end != std::string::npos) data_.resize(end);
-}
+TextFileReader::TextFileReader(const std::string& path)
+    : lines_(SplitTextLines(ReadFileBytes(path))) {}
 
 bool TextFileReader::TryReadLine(std::string& line) {
   if (AtEnd()) return false;
-  size_t end = data_.find('\n', pos_);
-  size_t next = end == std::string::npos ? data_.size() : end + 1;
-  if (end == std::string::npos) end = data_.size();
-  if (end > pos_ && data_[end - 1] == '\r') --end;
-  line = data_.substr(pos_, end - pos_);
-  pos_ = next;
+  line = std::move(lines_[next_++]);
   return true;
 }
 
@@ -227,12 +211,8 @@ std::string TextFileReader::ReadLine() {
   return line;
 }
 
-std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines) {
-  TextFileReader reader(dosName);
-  std::vector<std::string> lines;
-  std::string line;
-  while (lines.size() < maxLines && reader.TryReadLine(line)) lines.push_back(line);
-  return lines;
+std::vector<std::string> ReadTextLines(const std::string& path, size_t maxLines) {
+  return SplitTextLines(ReadFileBytes(path), maxLines);
 }
 
 PreparedReplacement::PreparedReplacement(const std::string& path, std::string_view bytes)
@@ -286,8 +266,7 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes) {
   PreparedReplacement(path, bytes).Commit();
 }
 
-TextFileWriter::TextFileWriter(std::string_view dosName, Mode mode)
-    : path_(DosPath(dosName)), mode_(mode) {}
+TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path), mode_(mode) {}
 
 // What was written but never closed is dropped; the old file stays as it was.
 TextFileWriter::~TextFileWriter() = default;
@@ -326,7 +305,7 @@ void TextFileWriter::Close() {
       }
     }
     close(fd);
-    ThrowDosError(61, "appending to " + path_ + " (disk full)");
+    throw DosError{61, "appending to " + path_ + " (disk full)", ENOSPC};
   }
   close(fd);
   if (wrote < 0) {
@@ -335,8 +314,8 @@ void TextFileWriter::Close() {
   }
 }
 
-RecordFile::RecordFile(std::string_view dosName, size_t recordLength, Mode mode)
-    : path_(DosPath(dosName)), length_(recordLength) {
+RecordFile::RecordFile(const std::string& path, size_t recordLength, Mode mode)
+    : path_(path), length_(recordLength) {
   int flags = mode == Mode::Read ? O_RDONLY : O_RDWR | O_CREAT;
   // Non-blocking, so that a FIFO standing in the file's place is refused instead of waited on.
   fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);

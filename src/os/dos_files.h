@@ -1,7 +1,8 @@
 // DOS file services on Linux. A DosFileSystem turns DOS names into Linux paths: relative names
-// start in the door directory, "\" and "/" separate components, a drive letter "X:" maps to the
-// directory its drive root gives (else to "/"), and every component is matched without regard to
-// case against what exists, so "players.dat" and "PLAYERS.DAT" are one file. A component that
+// start in the door directory (never in the process's current directory), "\" and "/" separate
+// components, a drive letter "X:" maps to the directory its drive root gives (else to "/"; a
+// relative root starts in the door directory too), and every component is matched without regard
+// to case against what exists, so "players.dat" and "PLAYERS.DAT" are one file. A component that
 // does not exist yet keeps the name as given. The file operations below take the Linux path. Text
 // lines end at CR LF, a lone LF or Ctrl-Z (which also ends the file); written lines end in CR LF.
 // Every failure throws DosError with the error-trap number.
@@ -18,7 +19,7 @@
 class DosFileSystem {
  public:
   DosFileSystem(std::string doorDirectory, DriveRoots drives);
-  // The Linux path for a DOS name.
+  // The Linux path for a DOS name; "" for an empty name, which no file operation finds.
   std::string Path(std::string_view dosName) const;
   const std::string& DoorDirectory() const { return doorDirectory_; }
 
@@ -68,16 +69,16 @@ int64_t FileLength(const std::string& path);
 // Reads a text file line by line.
 class TextFileReader {
  public:
-  explicit TextFileReader(const std::string& path);
-  bool AtEnd() const { return pos_ >= data_.size(); }
+  explicit TextFileReader(const std::string& path);  // 53 when missing
+  bool AtEnd() const { return next_ >= lines_.size(); }
   // The next line without its line end; at the end of the file throws DosError 62.
   std::string ReadLine();
   // The next line, or false at the end of the file.
   bool TryReadLine(std::string& line);
 
  private:
-  std::string data_;
-  size_t pos_ = 0;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
 };
 
 // Up to maxLines lines of a text file; stops early at the end (53 when missing).

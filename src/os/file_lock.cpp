@@ -1,30 +1,24 @@
-#include "game/file_lock.h"
+#include "os/file_lock.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "door/hang_up.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/process_end.h"
+#include "core/process_end.h"
 
-namespace {
-// How long a node waits before it tries a lock another node holds again.
-constexpr int64_t kRetryMicros = 20'000;
-}  // namespace
-
-FileLock::FileLock(int fd) : fd_(fd) {
-  Acquire("locking a shared file");
+FileLock::FileLock(int fd, Pause pause) : fd_(fd) {
+  Acquire("locking a shared file", pause);
 }
 
-FileLock::FileLock(const std::string& lockFileName) : ownsFd_(true) {
-  std::string path = DosPath(lockFileName);
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) ThrowDosError(DosErrorNumberFor(errno), "opening the lock file " + path);
+FileLock::FileLock(const std::string& lockFilePath, Pause pause) : ownsFd_(true) {
+  fd_ = open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    int saved = errno;
+    throw DosError{DosErrorNumberFor(saved), "opening the lock file " + lockFilePath, saved};
+  }
   try {
-    Acquire("locking " + path);
+    Acquire("locking " + lockFilePath, pause);
   } catch (...) {
     close(fd_);
     throw;
@@ -39,15 +33,15 @@ FileLock::~FileLock() {
   if (ownsFd_) close(fd_);
 }
 
-// While another node holds the lock, the door tries again after short pauses, which a hang-up
-// ends at once: a caller who has gone ends the visit before anything of the change is written.
-void FileLock::Acquire(const std::string& what) {
+// While another node holds the lock, the owner's pause runs between two tries; it may end the
+// visit (by throwing) when the caller has hung up meanwhile.
+void FileLock::Acquire(const std::string& what, const Pause& pause) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file
   while (fcntl(fd_, F_OFD_SETLK, &lock) < 0) {
-    if (errno != EAGAIN && errno != EACCES) ThrowDosError(DosErrorNumberFor(errno), what);
-    TheMachine().Sleep(kRetryMicros);
-    EndVisitIfHungUp();
+    int saved = errno;
+    if (saved != EAGAIN && saved != EACCES) throw DosError{DosErrorNumberFor(saved), what, saved};
+    pause();
   }
 }

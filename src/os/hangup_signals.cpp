@@ -1,16 +1,31 @@
-#include "serial/hangup_signals.h"
+#include "os/hangup_signals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
-volatile std::sig_atomic_t hangupSeen = 0;
-bool installed = false;
-sigset_t hangupSignals;
-// The mask the waits run with: the process's own mask without the hang-up signals.
-sigset_t waitMask;
+
+// The process's one piece of mutable state: whether the signals are installed and whether one has
+// been received. A lock-free atomic, so that the handler may set it at any moment.
+constexpr unsigned kInstalled = 1;
+constexpr unsigned kSeen = 2;
+std::atomic<unsigned> hangupState{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 void OnHangup(int) {
-  hangupSeen = 1;
+  hangupState.fetch_or(kSeen);
+}
+
+sigset_t HangupSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+bool Installed() {
+  return (hangupState.load() & kInstalled) != 0;
 }
 
 // Takes the hang-up signals waiting in the mask; true when there was one.
@@ -18,22 +33,18 @@ bool TakePending() {
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
   if (!sigismember(&pending, SIGHUP) && !sigismember(&pending, SIGTERM)) return false;
+  const sigset_t signals = HangupSignals();
   const timespec now{0, 0};
-  while (sigtimedwait(&hangupSignals, nullptr, &now) > 0) {
+  while (sigtimedwait(&signals, nullptr, &now) > 0) {
   }
   return true;
 }
+
 }  // namespace
 
 void InstallHangupSignals() {
-  sigemptyset(&hangupSignals);
-  sigaddset(&hangupSignals, SIGHUP);
-  sigaddset(&hangupSignals, SIGTERM);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &hangupSignals, &before);
-  waitMask = before;
-  sigdelset(&waitMask, SIGHUP);
-  sigdelset(&waitMask, SIGTERM);
+  const sigset_t signals = HangupSignals();
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
 
   struct sigaction action {};
   action.sa_handler = OnHangup;
@@ -46,19 +57,26 @@ void InstallHangupSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
-  installed = true;
+  hangupState.fetch_or(kInstalled);
 }
 
 bool HangupSignalled() {
-  if (hangupSeen == 0 && installed && TakePending()) hangupSeen = 1;
-  return hangupSeen != 0;
+  if ((hangupState.load() & kSeen) == 0 && Installed() && TakePending())
+    hangupState.fetch_or(kSeen);
+  return (hangupState.load() & kSeen) != 0;
 }
 
 void ClearHangupSignal() {
-  if (installed) TakePending();
-  hangupSeen = 0;
+  if (Installed()) TakePending();
+  hangupState.fetch_and(~kSeen);
 }
 
 int WaitWithHangups(pollfd* fds, nfds_t count, const timespec* timeout) {
-  return ppoll(fds, count, timeout, installed ? &waitMask : nullptr);
+  if (!Installed()) return ppoll(fds, count, timeout, nullptr);
+  // The process's mask as it stands, with the hang-up signals let through for this wait only.
+  sigset_t waitMask;
+  sigprocmask(SIG_BLOCK, nullptr, &waitMask);
+  sigdelset(&waitMask, SIGHUP);
+  sigdelset(&waitMask, SIGTERM);
+  return ppoll(fds, count, timeout, &waitMask);
 }

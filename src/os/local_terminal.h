@@ -1,18 +1,12 @@
 // The sysop's terminal: draws the local screen on it with ncursesw, reads its keys in the form
-// the door expects, and hands it to an interactive shell and back.
+// the door expects (os/key_decoder), and hands it to an interactive shell and back (os/shell).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "platform/text_screen.h"
-
-// The door's key for one key from the terminal library: `code` is a KEY_* code when
-// `functionKey`, else a character (Unicode). `afterEscape` marks a character that arrived right
-// after ESC (an Alt combination). Returns one CP437 character, or a zero byte plus the PC scan
-// code; "" when the door has no use for the key (and for an Alt combination that is not
-// Alt+letter).
-std::string DoorKeyFor(int code, bool functionKey, bool afterEscape = false);
+#include "core/text_screen.h"
 
 class LocalTerminal {
  public:

@@ -1,4 +1,4 @@
-#include "platform/ansi_console.h"
+#include "core/ansi_console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +6,20 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "core/text_screen.h"
 #include "support/screen_text.h"
-#include "support/test_machine.h"
 
 namespace {
 
 class AnsiConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ScreenReset();
-    ConsoleReset();
-    ConsoleWrite("\x1b[0m");
-  }
+  void SetUp() override { Write("\x1b[0m"); }
+
+  int Write(std::string_view bytes) { return console.Write(screen, bytes); }
+  std::string RowText(int row) const { return ScreenRowText(screen, row); }
+
+  TextScreen screen;
+  AnsiConsole console;
 };
 
 // Bytes written (each string one write), then the rows and the cursor they must leave.
@@ -100,12 +101,12 @@ const Transcript kTranscripts[] = {
 TEST_F(AnsiConsoleTest, Transcripts) {
   for (const Transcript& t : kTranscripts) {
     SCOPED_TRACE(t.name);
-    ScreenReset();
-    ConsoleReset();
-    for (const std::string& w : t.writes) ConsoleWrite(w);
-    for (const auto& [row, text] : t.rows) EXPECT_EQ(ScreenRowText(row), text) << "row " << row;
-    EXPECT_EQ(localScreen.cursorRow, t.cursorRow);
-    EXPECT_EQ(localScreen.cursorCol, t.cursorCol);
+    screen.Reset();
+    console.Reset();
+    for (const std::string& w : t.writes) Write(w);
+    for (const auto& [row, text] : t.rows) EXPECT_EQ(RowText(row), text) << "row " << row;
+    EXPECT_EQ(screen.cursorRow, t.cursorRow);
+    EXPECT_EQ(screen.cursorCol, t.cursorCol);
   }
 }
 
@@ -129,54 +130,67 @@ TEST_F(AnsiConsoleTest, ColoursOfWrittenText) {
       {{"\x1b[7m\x1b[0;37;40m"}, 0x07},
   };
   for (const Case& c : cases) {
-    ScreenReset();
-    ConsoleReset();
-    ConsoleWrite("\x1b[0m");
-    for (const std::string& w : c.writes) ConsoleWrite(w);
-    ConsoleWrite("X");
-    EXPECT_EQ(localScreen.At(1, 1), (Cell{'X', c.attr})) << testing::PrintToString(c.writes);
+    screen.Reset();
+    console.Reset();
+    Write("\x1b[0m");
+    for (const std::string& w : c.writes) Write(w);
+    Write("X");
+    EXPECT_EQ(screen.At(1, 1), (Cell{'X', c.attr})) << testing::PrintToString(c.writes);
   }
 }
 
 TEST_F(AnsiConsoleTest, ColourSetDirectlyIsTheBaseOfTheNextSequence) {
-  ScreenSetColor(15, 0);
-  ConsoleWrite("\x1b[5mX");
-  EXPECT_EQ(localScreen.At(1, 1), (Cell{'X', 0x8F}));
-  ConsoleWrite("\x1b[7m");
-  ScreenSetColor(2, 0);
-  ConsoleWrite("\x1b[1mY");
-  EXPECT_EQ(localScreen.At(1, 2), (Cell{'Y', 0x0A}));
+  screen.SetColor(15, 0);
+  Write("\x1b[5mX");
+  EXPECT_EQ(screen.At(1, 1), (Cell{'X', 0x8F}));
+  Write("\x1b[7m");
+  screen.SetColor(2, 0);
+  Write("\x1b[1mY");
+  EXPECT_EQ(screen.At(1, 2), (Cell{'Y', 0x0A}));
 }
 
 TEST_F(AnsiConsoleTest, ErasingUsesTheCurrentColour) {
-  ConsoleWrite("\x1b[1;37;44m\x1b[2J");
-  EXPECT_EQ(localScreen.At(1, 1), (Cell{' ', 0x1F}));
-  EXPECT_EQ(localScreen.At(25, 80), (Cell{' ', 0x1F}));
-  ConsoleWrite("\x1b[5;1H\x1b[1;37;41m\x1b[0K");
-  EXPECT_EQ(localScreen.At(5, 1), (Cell{' ', 0x4F}));
-  EXPECT_EQ(localScreen.At(5, 80), (Cell{' ', 0x4F}));
-  EXPECT_EQ(localScreen.At(6, 1), (Cell{' ', 0x1F}));
+  Write("\x1b[1;37;44m\x1b[2J");
+  EXPECT_EQ(screen.At(1, 1), (Cell{' ', 0x1F}));
+  EXPECT_EQ(screen.At(25, 80), (Cell{' ', 0x1F}));
+  Write("\x1b[5;1H\x1b[1;37;41m\x1b[0K");
+  EXPECT_EQ(screen.At(5, 1), (Cell{' ', 0x4F}));
+  EXPECT_EQ(screen.At(5, 80), (Cell{' ', 0x4F}));
+  EXPECT_EQ(screen.At(6, 1), (Cell{' ', 0x1F}));
 }
 
 TEST_F(AnsiConsoleTest, ScrolledInLineTakesTheCurrentColour) {
-  ConsoleWrite("\x1b[23;1H\x1b[0;37;42m\n");
-  EXPECT_EQ(localScreen.At(23, 40), (Cell{' ', 0x27}));
+  Write("\x1b[23;1H\x1b[0;37;42m\n");
+  EXPECT_EQ(screen.At(23, 40), (Cell{' ', 0x27}));
 }
 
 TEST_F(AnsiConsoleTest, ResetForgetsAHalfReceivedSequence) {
-  ConsoleWrite("\x1b[12;");
-  ConsoleReset();
-  ConsoleWrite("5HZ");
-  EXPECT_EQ(ScreenRowText(1), "5HZ");
+  Write("\x1b[12;");
+  console.Reset();
+  Write("5HZ");
+  EXPECT_EQ(RowText(1), "5HZ");
 }
 
-TEST_F(AnsiConsoleTest, BellBeepsOnTheMachineAndWritesNothing) {
-  TestMachine machine;
-  SetMachine(&machine);
-  ConsoleWrite("a\ab");
-  SetMachine(nullptr);
-  EXPECT_EQ(machine.beeps, 1);
-  EXPECT_EQ(ScreenRowText(1), "ab");
+TEST_F(AnsiConsoleTest, BellIsCountedForTheOwnerAndWritesNothing) {
+  EXPECT_EQ(Write("a\ab"), 1);
+  EXPECT_EQ(RowText(1), "ab");
+  // Inside a sequence a BEL ends it and still rings; in pieces each write counts its own.
+  EXPECT_EQ(Write("\a\x1b[12\a"), 2);
+  EXPECT_EQ(Write("\x1b["), 0);
+  EXPECT_EQ(Write("\a"), 1);
+  EXPECT_EQ(RowText(1), "ab");
+}
+
+TEST_F(AnsiConsoleTest, TwoConsolesKeepTheirOwnSequencesAndScreens) {
+  TextScreen otherScreen;
+  AnsiConsole other;
+  Write("\x1b[3;");
+  other.Write(otherScreen, "\x1b[2;2Hb\x1b[s");
+  Write("4Ha\x1b[u*");
+  EXPECT_EQ(RowText(3), "   a");
+  EXPECT_EQ(RowText(1), "*");
+  EXPECT_EQ(ScreenRowText(otherScreen, 2), " b");
+  EXPECT_EQ(ScreenRowText(otherScreen, 3), "");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-#include "platform/command_interpreter.h"
+#include "os/command_interpreter.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
-
-#include "support/door_test.h"
 
 namespace fs = std::filesystem;
 
@@ -14,7 +15,33 @@ namespace {
 const std::string kCopied = "        1 file(s) copied";
 const std::string kNotCopied = "\r\n        0 file(s) copied";
 
-using CommandInterpreter = DoorTest;
+// An empty door directory (removed afterwards) and the file system on it.
+class CommandInterpreter : public ::testing::Test {
+ protected:
+  ~CommandInterpreter() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(fs::path(dir) / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Exists(const std::string& name) const { return fs::exists(fs::path(dir) / name); }
+
+  static std::string MakeDirectory() {
+    char pattern[] = "/tmp/kelvar-test-XXXXXX";
+    return mkdtemp(pattern);
+  }
+
+  std::string dir = MakeDirectory();  // the door directory
+  DosFileSystem files{dir, DriveRoots{}};
+};
 
 TEST_F(CommandInterpreter, CopyIntoADirectoryOrOntoAFile) {
   fs::create_directories(dir + "/Bull/Old");
@@ -30,7 +57,7 @@ TEST_F(CommandInterpreter, CopyIntoADirectoryOrOntoAFile) {
       {" bull\\NEWS.TXT ", "Bull/NEWS.TXT"},  {"bull\\news.txt", "Bull/NEWS.TXT"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CommandCopy("QUIZMO1G.BLT", c.destination), kCopied) << c.destination;
+    EXPECT_EQ(CommandCopy(files, "QUIZMO1G.BLT", c.destination), kCopied) << c.destination;
     EXPECT_EQ(ReadFile(c.written), "ansi bulletin") << c.destination;
   }
   EXPECT_FALSE(Exists("Bull/Old/QUIZMO1G.BLT"));
@@ -51,18 +78,18 @@ TEST_F(CommandInterpreter, CopyRefusals) {
       {"QUIZMO1G.BLT", "nodir\\X.BLT", "Path not found" + kNotCopied},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CommandCopy(c.source, c.destination), c.printed) << c.destination;
+    EXPECT_EQ(CommandCopy(files, c.source, c.destination), c.printed) << c.destination;
   EXPECT_EQ(ReadFile("QUIZMO1G.BLT"), "ansi bulletin");
   EXPECT_FALSE(Exists("X.BLT"));
 }
 
 TEST_F(CommandInterpreter, DeleteRemovesTheFileInAnyCaseAndAMissingFileIsNoError) {
   WriteFile("PLAYERS.DAT", "records");
-  EXPECT_EQ(CommandDelete("players.dat"), "");
+  EXPECT_EQ(CommandDelete(files, "players.dat"), "");
   EXPECT_FALSE(Exists("PLAYERS.DAT"));
-  EXPECT_EQ(CommandDelete("players.dat"), "");
+  EXPECT_EQ(CommandDelete(files, "players.dat"), "");
   fs::create_directory(dir + "/PLAYERS.DAT");
-  EXPECT_EQ(CommandDelete("players.dat"), "Access denied");
+  EXPECT_EQ(CommandDelete(files, "players.dat"), "Access denied");
   EXPECT_TRUE(Exists("PLAYERS.DAT"));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,29 @@ TEST(Cp437Test, TextThatCannotBeConvertedReportsWhere) {
   }
   uint8_t b = 0;
   EXPECT_FALSE(UnicodeToCp437(U'€', b));
+}
+
+TEST(Cp437Test, Utf8CharactersDecodeAndEncodeBack) {
+  struct Case {
+    std::string in;
+    size_t pos;
+    size_t length;  // 0: malformed
+    char32_t c;
+  } cases[] = {
+      {"A", 0, 1, U'A'},     {"xé", 1, 2, U'é'},
+      {"█", 0, 3, U'█'},     {"\xf0\x9f\x98\x80", 0, 4, U'\U0001F600'},
+      {"ab", 2, 0, 0},       {"\x80", 0, 0, 0},
+      {"\xe2\x96", 0, 0, 0}, {"\xe2\x96x", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    char32_t got = 0;
+    EXPECT_EQ(DecodeUtf8(c.in, c.pos, got), c.length) << c.in << " at " << c.pos;
+    if (c.length == 0) continue;
+    EXPECT_EQ(got, c.c) << c.in;
+    std::string back;
+    AppendUtf8(back, got);
+    EXPECT_EQ(back, c.in.substr(c.pos)) << c.in;
+  }
 }
 
 }  // namespace

@@ -1,28 +1,50 @@
-#include "platform/dos_files.h"
+#include "os/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/process_end.h"
-#include "platform/text_helpers.h"
-#include "support/door_test.h"
+#include "core/process_end.h"
+#include "core/text_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DosFiles : public DoorTest {
+std::string MakeDirectory() {
+  char pattern[] = "/tmp/kelvar-test-XXXXXX";
+  return mkdtemp(pattern);
+}
+
+// An empty door directory (removed afterwards) and the file system on it, without drive roots.
+class DosFiles : public ::testing::Test {
  protected:
-  void TearDown() override {
-    unsetenv("KELVAR_DRIVE_C");
-    DoorTest::TearDown();
+  ~DosFiles() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  std::string Path(std::string_view dosName) const { return files.Path(dosName); }
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(fs::path(dir) / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   // Names in the door directory other than the ones a test made (a left-over temporary file).
@@ -42,6 +64,9 @@ class DosFiles : public DoorTest {
     }
     return 0;
   }
+
+  std::string dir = MakeDirectory();  // the door directory
+  DosFileSystem files{dir, DriveRoots{}};
 };
 
 TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
@@ -50,7 +75,10 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
   WriteFile("MiXeD.TxT", "");
   WriteFile("ab", "");
   WriteFile("AB", "");
-  setenv("KELVAR_DRIVE_C", dir.c_str(), 1);
+  DriveRoots drives;
+  drives['C' - 'A'] = dir;
+  drives['D' - 'A'] = "Sub";  // a relative root starts in the door directory
+  DosFileSystem withDrives(dir, drives);
 
   const struct {
     std::string dosName;
@@ -69,8 +97,30 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
       {"c:/sub", dir + "/Sub"},
       {Upper(dir) + "\\MIXED.TXT", dir + "/MiXeD.TxT"},  // an absolute name from /
       {"Q:\\TMP", "/tmp"},                               // an unmapped drive is /
+      {"d:inner\\players.dat", "Sub/Inner/Players.Dat"},
+      {"", ""},  // names no file
   };
-  for (const auto& c : cases) EXPECT_EQ(DosPath(c.dosName), c.path) << c.dosName;
+  // Relative names start in the door directory, whatever the process's current directory is.
+  for (const auto& c : cases) {
+    std::string want = c.path.empty() || c.path[0] == '/' ? c.path : dir + "/" + c.path;
+    EXPECT_EQ(withDrives.Path(c.dosName), want) << c.dosName;
+  }
+
+  // Another door directory resolves on its own; unset drives are "/".
+  std::string other = MakeDirectory();
+  EXPECT_EQ(DosFileSystem(other, {}).Path("mixed.txt"), other + "/mixed.txt");
+  EXPECT_EQ(DosFileSystem(other, {}).Path("c:\\TMP"), "/tmp");
+  fs::remove(other);
+
+  const std::map<std::string, std::string> environment = {{"KELVAR_DRIVE_C", "/bbs"},
+                                                          {"KELVAR_DRIVE_Z", "/z"}};
+  DriveRoots fromEnvironment = DriveRootsFrom([&](const std::string& name) {
+    auto it = environment.find(name);
+    return it == environment.end() ? std::string() : it->second;
+  });
+  EXPECT_EQ(fromEnvironment['C' - 'A'], "/bbs");
+  EXPECT_EQ(fromEnvironment['Z' - 'A'], "/z");
+  EXPECT_EQ(fromEnvironment['A' - 'A'], "");
 }
 
 TEST_F(DosFiles, TextLinesEndAtCrLfLoneLfOrCtrlZ) {
@@ -88,38 +138,46 @@ TEST_F(DosFiles, TextLinesEndAtCrLfLoneLfOrCtrlZ) {
   };
   for (const auto& c : cases) {
     WriteFile("LINES.TXT", c.bytes);
-    EXPECT_EQ(ReadTextLines("lines.txt", 10), c.lines) << c.bytes;
+    EXPECT_EQ(ReadTextLines(Path("lines.txt"), 10), c.lines) << c.bytes;
   }
 
   WriteFile("LINES.TXT", "one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(ReadTextLines("LINES.TXT", 2), (std::vector<std::string>{"one", "two"}));
-  TextFileReader reader("LINES.TXT");
+  EXPECT_EQ(ReadTextLines(Path("LINES.TXT"), 2), (std::vector<std::string>{"one", "two"}));
+  TextFileReader reader(Path("LINES.TXT"));
   for (int i = 0; i < 3; ++i) reader.ReadLine();
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(ErrorOf([&] { reader.ReadLine(); }), 62);
 }
 
 TEST_F(DosFiles, MissingFilesAre53) {
-  EXPECT_EQ(ErrorOf([] { ReadTextLines("NONE.TXT", 1); }), 53);
-  EXPECT_EQ(ErrorOf([] { ReadFileBytes("NONE.TXT"); }), 53);
-  EXPECT_EQ(ErrorOf([] { DosFileLength("NONE.TXT"); }), 53);
-  EXPECT_EQ(ErrorOf([] { RecordFile("NONE.DAT", 4, RecordFile::Mode::Read); }), 53);
-  EXPECT_FALSE(DosRegularFileExists("NONE.TXT"));
-  EXPECT_TRUE(DosFileMissing("NONE.TXT"));
+  std::string none = Path("NONE.TXT");
+  EXPECT_EQ(ErrorOf([&] { ReadTextLines(none, 1); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ReadFileBytes(none); }), 53);
+  try {
+    ReadFileBytes(none);
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.systemError, ENOENT);  // the reason the question tool prints
+  }
+  EXPECT_EQ(ErrorOf([&] { TextFileReader{none}; }), 53);
+  EXPECT_EQ(ErrorOf([&] { FileLength(none); }), 53);
+  EXPECT_EQ(ErrorOf([&] { RecordFile(Path("NONE.DAT"), 4, RecordFile::Mode::Read); }), 53);
+  EXPECT_FALSE(RegularFileExists(none));
+  EXPECT_TRUE(FileMissing(none));
+  EXPECT_TRUE(FileMissing(Path("")));
   fs::create_directory(dir + "/ADIR");
-  EXPECT_FALSE(DosRegularFileExists("adir"));
-  EXPECT_FALSE(DosFileMissing("adir"));
+  EXPECT_FALSE(RegularFileExists(Path("adir")));
+  EXPECT_FALSE(FileMissing(Path("adir")));
   for (RecordFile::Mode mode : {RecordFile::Mode::Read, RecordFile::Mode::ReadWrite})
-    EXPECT_EQ(ErrorOf([mode] { RecordFile("ADIR", 4, mode); }), 75);
+    EXPECT_EQ(ErrorOf([&] { RecordFile(Path("ADIR"), 4, mode); }), 75);
   WriteFile("THERE.TXT", "12345");
-  EXPECT_TRUE(DosRegularFileExists("there.txt"));
-  EXPECT_FALSE(DosFileMissing("there.txt"));
-  EXPECT_EQ(DosFileLength("there.txt"), 5);
+  EXPECT_TRUE(RegularFileExists(Path("there.txt")));
+  EXPECT_FALSE(FileMissing(Path("there.txt")));
+  EXPECT_EQ(FileLength(Path("there.txt")), 5);
 }
 
 TEST_F(DosFiles, RecordFilesReadPastTheEndAsZeroBytesAndPadWithBlanks) {
   {
-    RecordFile file("recs.dat", 4, RecordFile::Mode::ReadWrite);  // created empty
+    RecordFile file(Path("recs.dat"), 4, RecordFile::Mode::ReadWrite);  // created empty
     EXPECT_EQ(file.Count(), 0);
     file.Write(2, "xy");
     file.Write(3, "toolong");
@@ -135,7 +193,7 @@ TEST_F(DosFiles, RecordFilesReadPastTheEndAsZeroBytesAndPadWithBlanks) {
   EXPECT_EQ(ReadFile("recs.dat"), std::string(4, '\0') + "xy  tool");
 
   WriteFile("recs.dat", ReadFile("recs.dat") + "ab");  // a partial record does not count
-  RecordFile reading("RECS.DAT", 4, RecordFile::Mode::Read);
+  RecordFile reading(Path("RECS.DAT"), 4, RecordFile::Mode::Read);
   EXPECT_EQ(reading.Count(), 3);
   EXPECT_EQ(reading.Read(4), std::string("ab\0\0", 4));
   EXPECT_EQ(ErrorOf([&] { reading.Write(1, "x"); }), 54);
@@ -145,12 +203,12 @@ TEST_F(DosFiles, ReplaceSwapsTheWholeFileAndKeepsItsPermissions) {
   WriteFile("BULL.TXT", "old contents\r\n");
   chmod((dir + "/BULL.TXT").c_str(), 0640);
   {
-    TextFileWriter abandoned("bull.txt", TextFileWriter::Mode::Replace);
+    TextFileWriter abandoned(Path("bull.txt"), TextFileWriter::Mode::Replace);
     abandoned.WriteLine("never closed");
   }
   EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
 
-  TextFileWriter writer("bull.txt", TextFileWriter::Mode::Replace);
+  TextFileWriter writer(Path("bull.txt"), TextFileWriter::Mode::Replace);
   writer.WriteLine("one");
   writer.Write("two");
   writer.Close();
@@ -168,8 +226,8 @@ TEST_F(DosFiles, ReplaceInADirectoryWithoutWriteAccessIs70AndLeavesTheOldFile) {
   pid_t child = fork();
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-    int number = ErrorOf([] {
-      TextFileWriter writer("BULL.TXT", TextFileWriter::Mode::Replace);
+    int number = ErrorOf([&] {
+      TextFileWriter writer(Path("BULL.TXT"), TextFileWriter::Mode::Replace);
       writer.WriteLine("new");
       writer.Close();
     });
@@ -189,18 +247,18 @@ TEST_F(DosFiles, ReplaceInADirectoryWithoutWriteAccessIs70AndLeavesTheOldFile) {
 TEST_F(DosFiles, APreparedReplacementChangesNothingUntilItIsCommitted) {
   WriteFile("BULL.TXT", "old contents\r\n");
   {
-    PreparedReplacement dropped(DosPath("BULL.TXT"), "dropped");
+    PreparedReplacement dropped(Path("BULL.TXT"), "dropped");
     EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
   }
   {
-    TextFileWriter writer("BULL.TXT", TextFileWriter::Mode::Replace);
+    TextFileWriter writer(Path("BULL.TXT"), TextFileWriter::Mode::Replace);
     writer.WriteLine("prepared, never closed");
     writer.Prepare();
   }
   EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
   EXPECT_EQ(Listing(), std::vector<std::string>{"BULL.TXT"});
 
-  TextFileWriter writer("BULL.TXT", TextFileWriter::Mode::Replace);
+  TextFileWriter writer(Path("BULL.TXT"), TextFileWriter::Mode::Replace);
   writer.WriteLine("new");
   writer.Prepare();
   EXPECT_EQ(ReadFile("BULL.TXT"), "old contents\r\n");
@@ -210,7 +268,7 @@ TEST_F(DosFiles, APreparedReplacementChangesNothingUntilItIsCommitted) {
 
   // A directory standing in the way is found before anything is written.
   fs::create_directory(dir + "/ADIR");
-  EXPECT_EQ(ErrorOf([] { PreparedReplacement(DosPath("ADIR"), "x"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { PreparedReplacement(Path("ADIR"), "x"); }), 75);
   EXPECT_TRUE(fs::is_directory(dir + "/ADIR"));
 }
 
@@ -239,7 +297,7 @@ TEST_F(DosFiles, ReplacingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
     WriteFile("other/blt8", "old bulletin\r\n");
     for (const auto& [name, to] : c.links)
       fs::create_symlink(to[0] == '@' ? dir + to.substr(1) : to, dir + "/" + name);
-    TextFileWriter writer(c.written, TextFileWriter::Mode::Replace);
+    TextFileWriter writer(Path(c.written), TextFileWriter::Mode::Replace);
     writer.WriteLine("new bulletin");
     writer.Close();
     EXPECT_EQ(ReadFile(c.target), "new bulletin\r\n") << c.what;
@@ -254,7 +312,7 @@ TEST_F(DosFiles, ReplacingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
   // Links that lead round in a circle name no file; nothing is written.
   fs::create_symlink("LOOP2", dir + "/LOOP1");
   fs::create_symlink("LOOP1", dir + "/LOOP2");
-  EXPECT_EQ(ErrorOf([] { ReplaceFileContents(DosPath("LOOP1"), "x"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(Path("LOOP1"), "x"); }), 75);
   EXPECT_TRUE(fs::is_symlink(dir + "/LOOP1"));
 }
 
@@ -270,7 +328,7 @@ TEST_F(DosFiles, TheNewFileIsMadeBesideTheLinksTarget) {
   pid_t child = fork();
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-    _exit(ErrorOf([] { ReplaceFileContents(DosPath("BULL.TXT"), "new bulletin\r\n"); }));
+    _exit(ErrorOf([&] { ReplaceFileContents(Path("BULL.TXT"), "new bulletin\r\n"); }));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -283,7 +341,7 @@ TEST_F(DosFiles, TheNewFileIsMadeBesideTheLinksTarget) {
 
 TEST_F(DosFiles, AppendAddsToTheEndAndCreatesAMissingFile) {
   for (const char* line : {"first", "second"}) {
-    TextFileWriter writer("log.txt", TextFileWriter::Mode::Append);
+    TextFileWriter writer(Path("log.txt"), TextFileWriter::Mode::Append);
     writer.WriteLine(line);
     writer.Close();
   }

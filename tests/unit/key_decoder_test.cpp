@@ -1,9 +1,9 @@
+#include "os/key_decoder.h"
+
 #include <curses.h>
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/local_terminal.h"
 
 namespace {
 
