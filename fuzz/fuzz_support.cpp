@@ -22,9 +22,11 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr int kSecondsPerDay = 86400;
 
-// What the targets script for one input. The times are virtual microseconds from the start.
+// One input's machine and session, and the times of what the target scripted on the machine, in
+// virtual microseconds from the start.
 struct Script {
   std::unique_ptr<TestMachine> machine;
+  std::unique_ptr<Door> door;  // on the machine: given up before it
   int64_t lastCallerByteAt = 0;
   int64_t lastKeyAt = 0;
 };
@@ -74,10 +76,19 @@ const std::string& ScratchDirectory() {
 void FuzzBegin() {
   for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory()))
     std::filesystem::remove_all(entry.path());
-  script = Script{};
+  script.door.reset();
   script.machine = std::make_unique<TestMachine>();
   script.machine->hasConsole = false;
   script.machine->lineAvailable = false;
+  script.door = std::make_unique<Door>(
+      *script.machine, DoorSetup{.directory = ScratchDirectory(), .commandTail = ""});
+  script.lastCallerByteAt = 0;
+  script.lastKeyAt = 0;
+}
+
+Door& FuzzDoor() {
+  FuzzCheck(script.door != nullptr, "a target used the session before FuzzBegin");
+  return *script.door;
 }
 
 void FuzzWriteFile(const std::string& name, std::string_view bytes) {
@@ -114,7 +125,8 @@ void FuzzLocalKey(const std::string& key, int64_t gapMicros) {
   ScriptedMachine().LocalKey(key, Seconds(script.lastKeyAt));
 }
 
-void FuzzStartVisit(Door& door, int minutesLeft, bool ansi, bool remote) {
+void FuzzStartVisit(int minutesLeft, bool ansi, bool remote) {
+  Door& door = FuzzDoor();
   DoorContext& ctx = door.ctx;
   ctx.doorTitle = "KELVAR TRIVIA ";
   ctx.doorVersion = "Version 1.0";
@@ -167,16 +179,14 @@ void FuzzCheckScreen(const TextScreen& s) {
             "the local text area is not a range of screen rows");
 }
 
-int FuzzRun(const std::function<void(Door&)>& body) {
-  TestMachine& machine = ScriptedMachine();
-  machine.DropCarrier(Seconds(script.lastCallerByteAt + kMicrosPerSecond));
-  Door door(machine, DoorSetup{.directory = ScratchDirectory(), .commandTail = ""});
+int FuzzRun(const std::function<void()>& body) {
+  ScriptedMachine().DropCarrier(Seconds(script.lastCallerByteAt + kMicrosPerSecond));
   // The guarded run treats every exception as a fatal error; the machine's time limit is carried
   // past it instead.
   bool overran = false;
-  int exitCode = door.RunGuarded([&] {
+  int exitCode = FuzzDoor().RunGuarded([&] {
     try {
-      body(door);
+      body();
     } catch (const VirtualTimeLimit&) {
       overran = true;
       throw ProcessEnd{kFatalExitCode};

@@ -14,9 +14,11 @@
 #include "core/text_screen.h"
 #include "door/door.h"
 
-// Starts one input: the scratch directory emptied and a fresh machine with its clock at 10:00:00
-// on 21 December 1994.
+// Starts one input: the scratch directory emptied, a fresh machine with its clock at 10:00:00 on
+// 21 December 1994, and a fresh session on them.
 void FuzzBegin();
+// The session of the input begun last.
+Door& FuzzDoor();
 // Writes a file in the scratch directory.
 void FuzzWriteFile(const std::string& name, std::string_view bytes);
 // Moves the virtual clock to that time of day, later the same day or on the next.
@@ -29,9 +31,10 @@ void FuzzCallerSends(uint8_t byte, int64_t gapMicros = 0);
 // Gives the machine a console; the sysop presses each key (one character, or a zero byte plus the
 // scan code) gapMicros after the one before.
 void FuzzLocalKey(const std::string& key, int64_t gapMicros = 0);
-// A DOOR.SYS call as start-up leaves it, with the local display on and minutesLeft minutes
-// left: a remote caller on the open caller line with the carrier watch armed, or a local one.
-void FuzzStartVisit(Door& door, int minutesLeft, bool ansi, bool remote);
+// The session as start-up leaves a DOOR.SYS call, with the local display on and minutesLeft
+// minutes left: a remote caller on the open caller line with the carrier watch armed, or a local
+// one.
+void FuzzStartVisit(int minutesLeft, bool ansi, bool remote);
 // Everything sent to the caller since the last call.
 std::string FuzzTakeSent();
 // True once every scripted caller byte and local key has been taken.
@@ -43,5 +46,5 @@ void FuzzCheck(bool holds, const char* what);
 // Checks that the screen's cursor is on the screen and its text area is a valid range.
 void FuzzCheckScreen(const TextScreen& screen);
 
-// Runs the body on a fresh session of the scratch directory as main does; returns the exit code.
-int FuzzRun(const std::function<void(Door&)>& body);
+// Runs the body on the session as main does; returns the exit code.
+int FuzzRun(const std::function<void()>& body);

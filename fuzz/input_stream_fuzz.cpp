@@ -108,8 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzBegin();
   FuzzSetTime(hour, minute, second);
   size_t events = ScriptStream(stream, remote);
-  FuzzRun([&](Door& door) {
-    FuzzStartVisit(door, minutesLeft, ansi, remote);
+  FuzzRun([&] {
+    Door& door = FuzzDoor();
+    FuzzStartVisit(minutesLeft, ansi, remote);
     if (!localDisplay) door.ctx.localDisplay = false;
     // Each entry takes at least one event, or ends at its timeout: a few more calls than events
     // reach the end of the script.

@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pages = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) / 21 + 2;
   for (char c : answers) FuzzCallerSends(static_cast<uint8_t>(c), 100000);
   for (size_t i = 0; i < pages; ++i) FuzzCallerSends('\r', 100000);
-  FuzzRun([&](Door& door) {
-    FuzzStartVisit(door, 60, ansi, true);
+  FuzzRun([&] {
+    Door& door = FuzzDoor();
+    FuzzStartVisit(60, ansi, true);
     door.ShowPagedFile(kFileName);
     FuzzCheckScreen(door.screen);
     FuzzTakeSent();
