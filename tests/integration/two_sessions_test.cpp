@@ -42,7 +42,7 @@ struct Node {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
   }
   void Visit() {
-    exitCode = DoorTest::Run(door, [this] { Trivia(door).Run(); });
+    exitCode = door.RunGuarded([this] { Trivia(door).Run(); });
   }
 
   std::string caller;
