@@ -81,9 +81,9 @@ class Door {
   bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
   bool inputTimedOut = false;    // the last GetInput ended by its own timeout
   bool chatActive = false;
-  bool helpLineShown = false;    // the help version of the status rows is shown
-  int16_t errorLabel = 0;        // the location label of the last labelled step passed
-  std::string errorDetail;       // what the failed operation was doing, shown under the banner
+  bool helpLineShown = false;  // the help version of the status rows is shown
+  int16_t errorLabel = 0;      // the location label of the last labelled step passed
+  std::string errorDetail;     // what the failed operation was doing, shown under the banner
 
   // The command tail as DOS hands it over: upper-cased, leading blanks removed.
   void SetCommandTail(std::string_view text);

@@ -5,7 +5,6 @@
 #include "door/door.h"
 #include "os/hangup_signals.h"
 
-
 namespace {
 
 constexpr int kBackspace = 8;
@@ -83,8 +82,8 @@ void WrapWord(Entry& entry) {
                                                .row = door.ctx.cursorRow,
                                                .col = door.ctx.cursorCol,
                                                .newLine = true});
-  door.PrintAt(tail, {.fg = o.echoFg, .bg = o.echoBg, .row = door.ctx.cursorRow,
-                      .col = door.ctx.cursorCol});
+  door.PrintAt(
+      tail, {.fg = o.echoFg, .bg = o.echoBg, .row = door.ctx.cursorRow, .col = door.ctx.cursorCol});
   text = tail;
 }
 

@@ -75,7 +75,8 @@ void Door::PressEnter() {
   int16_t col = ctx.cursorCol;
   if (ctx.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
-    PrintAt(" Press (%}ENTER}) to Continue ", {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
+    PrintAt(" Press (%}ENTER}) to Continue ",
+            {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
     if (ctx.cursorRow < kPromptRow) NewLines(1);
     PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
@@ -97,10 +98,12 @@ void Door::PressEnterOrExit() {
   int16_t row = ctx.cursorRow;
   int16_t col = ctx.cursorCol;
   if (ctx.ansiDetected) {
-    PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
+    PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+            {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
     if (ctx.cursorRow < kPromptRow) NewLines(1);
-    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", {.fg = kWhite, .newLine = true});
+    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+            {.fg = kWhite, .newLine = true});
   }
   suppressNewline = true;
   GetInput({.maxLength = 1, .echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan});
@@ -156,8 +159,13 @@ void Door::ShowPagedFile(std::string_view fileName) {
 void Door::ShowTopTen(bool askFirst) {
   ClearScreen(0);
   if (askFirst) {
-    PrintAt("                Would you like to see the Top Ten List? [Y/n] > ", {.fg = kYellow, .row = 11, .col = 1});
-    GetInput({.maxLength = 1, .echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan, .echo = true});
+    PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
+            {.fg = kYellow, .row = 11, .col = 1});
+    GetInput({.maxLength = 1,
+              .echoFg = kLightGreen,
+              .autoEnter = true,
+              .promptFg = kLightCyan,
+              .echo = true});
     if (Upper(inputText) == "N") return;
   }
   errorLabel = kTopTenDisplayLabel;
@@ -167,7 +175,8 @@ void Door::ShowTopTen(bool askFirst) {
     if (FileLength(files.Path(dataFile)) < 10) {
       DeleteFile(files.Path(dataFile));
       NewLines(2);
-      PrintAt("Sorry, couldn't find the Top Ten List!", {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+      PrintAt("Sorry, couldn't find the Top Ten List!",
+              {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
       PressEnter();
       return;
     }

@@ -246,7 +246,8 @@ void Door::ScreenRestore(const ScreenBuffer& buffer) {
   for (int row = 1; row <= kLastRestoredRow; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       uint16_t cell = buffer[static_cast<size_t>((row - 1) * TextScreen::kCols + (col - 1))];
-      screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
+      screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
+                       static_cast<uint8_t>(cell >> 8));
     }
   }
 }

@@ -56,7 +56,8 @@ class InputVisitTest : public DoorTest {
 
   // A line entry as a menu asks for it: no length limit, echo on.
   void LineEntry(int32_t timeout = 0) {
-    door.GetInput({.timeoutSeconds = timeout, .echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true});
+    door.GetInput(
+        {.timeoutSeconds = timeout, .echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true});
   }
 
   // Lets every scripted byte and key come due, then throws them away (between cases of a table).
