@@ -79,7 +79,7 @@ class GameDoorTest : public DoorTest {
   }
   // A remote visit: a DOOR.SYS for JOHN SMITH and the configuration file that names it.
   void PrepareRemoteVisit() {
-    WriteFile("DOOR.SYS", ReadFixture("dropfiles/door.ctx.sys"));
+    WriteFile("DOOR.SYS", ReadFixture("dropfiles/door.sys"));
     WriteFile("DOOR.CFG", "DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
     door.SetCommandTail("DOOR.CFG /FD");
   }
