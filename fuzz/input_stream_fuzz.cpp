@@ -15,41 +15,32 @@
 #include <cstdint>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/input_engine.h"
-#include "door/sysop_keys.h"
+#include "door/door.h"
 #include "fuzz_support.h"
 
 namespace {
 
 constexpr int64_t kTypingGap = 10000;
 
+// The call's options; the prompt's text is kept here, the options view it.
 struct Arguments {
-  int maxLength;
-  int32_t timeout;
-  int echoFg;
-  int echoBg;
-  int autoEnter;
+  InputOptions options;
   std::string prompt;
-  int promptFg;
-  int promptBg;
-  int promptRow;
-  int promptCol;
-  int echo;
 };
 
 Arguments ConsumeArguments(FuzzedDataProvider& input) {
   Arguments a;
-  a.maxLength = input.ConsumeIntegralInRange(-1, 100);
-  a.timeout = input.ConsumeIntegralInRange(-400, 400);
-  a.echoFg = input.ConsumeIntegralInRange(0, 31);
-  a.echoBg = input.ConsumeIntegralInRange(0, 7);
-  a.autoEnter = input.ConsumeIntegralInRange(0, 2);
-  a.promptFg = input.ConsumeIntegralInRange(0, 31);
-  a.promptBg = input.ConsumeIntegralInRange(0, 7);
-  a.promptRow = input.ConsumeIntegralInRange(0, 26);
-  a.promptCol = input.ConsumeIntegralInRange(0, 81);
-  a.echo = input.ConsumeIntegralInRange(0, 1);
+  InputOptions& o = a.options;
+  o.maxLength = input.ConsumeIntegralInRange(-1, 100);
+  o.timeoutSeconds = input.ConsumeIntegralInRange(-400, 400);
+  o.echoFg = input.ConsumeIntegralInRange(0, 31);
+  o.echoBg = input.ConsumeIntegralInRange(0, 7);
+  o.autoEnter = input.ConsumeIntegralInRange(0, 2) == 1;  // one input in three
+  o.promptFg = input.ConsumeIntegralInRange(0, 31);
+  o.promptBg = input.ConsumeIntegralInRange(0, 7);
+  o.promptRow = input.ConsumeIntegralInRange(0, 26);
+  o.promptCol = input.ConsumeIntegralInRange(0, 81);
+  o.echo = input.ConsumeBool();
   a.prompt = input.ConsumeRandomLengthString(40);
   return a;
 }
@@ -85,15 +76,16 @@ size_t ScriptStream(const std::string& stream, bool remote) {
   return events;
 }
 
-void CheckEntry(const Arguments& a) {
-  FuzzCheckScreen();
-  if (inputText == "-1" || (chatActive == 1 && inputText == "\x1b")) return;
-  for (char c : inputText) {
+void CheckEntry(const Door& door, const InputOptions& o) {
+  FuzzCheckScreen(door.screen);
+  const std::string& text = door.inputText;
+  if (text == "-1" || (door.chatActive && text == "\x1b")) return;
+  for (char c : text) {
     auto code = static_cast<unsigned char>(c);
     FuzzCheck(code >= 32 && code <= 127, "an entry holds a key that entries do not take");
   }
-  if (a.maxLength > 0)
-    FuzzCheck(inputText.size() <= static_cast<size_t>(a.maxLength),
+  if (o.maxLength > 0)
+    FuzzCheck(text.size() <= static_cast<size_t>(o.maxLength),
               "an entry is longer than its length allows");
 }
 
@@ -110,21 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int second = input.ConsumeIntegralInRange(0, 59);
   int minutesLeft = input.ConsumeIntegralInRange(0, 90);
   Arguments a = ConsumeArguments(input);
+  a.options.prompt = a.prompt;
   std::string stream = input.ConsumeRemainingBytesAsString();
 
   FuzzBegin();
   FuzzSetTime(hour, minute, second);
   size_t events = ScriptStream(stream, remote);
   FuzzRun([&] {
+    Door& door = FuzzDoor();
     FuzzStartVisit(minutesLeft, ansi, remote);
-    if (!localDisplay) door.localDisplay = kFalse;
+    if (!localDisplay) door.ctx.localDisplay = false;
     // Each entry takes at least one event, or ends at its timeout: a few more calls than events
     // reach the end of the script.
     for (size_t call = 0; call <= events + 1 && !FuzzScriptDone(); ++call) {
-      suppressNewline = suppress ? 1 : 0;
-      GetInput(a.maxLength, a.timeout, a.echoFg, a.echoBg, a.autoEnter, a.prompt, a.promptFg,
-               a.promptBg, a.promptRow, a.promptCol, a.echo);
-      CheckEntry(a);
+      door.suppressNewline = suppress;
+      door.GetInput(a.options);
+      CheckEntry(door, a.options);
       FuzzTakeSent();
     }
   });

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/prompts.h"
+#include "door/door.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   bool ansi = input.ConsumeBool();
   bool fileExists = input.ConsumeBool();
-  int afterMode = input.ConsumeIntegralInRange(0, 1);
+  bool pressEnter = input.ConsumeBool();
   std::string answers = input.ConsumeRandomLengthString(16);
   std::string file = input.ConsumeRemainingBytesAsString();
 
@@ -32,12 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : answers) FuzzCallerSends(static_cast<uint8_t>(c), 100000);
   for (size_t i = 0; i < pages; ++i) FuzzCallerSends('\r', 100000);
   FuzzRun([&] {
+    Door& door = FuzzDoor();
     FuzzStartVisit(60, ansi, true);
-    ShowPagedFile(kFileName);
-    FuzzCheckScreen();
+    door.ShowPagedFile(kFileName);
+    FuzzCheckScreen(door.screen);
     FuzzTakeSent();
-    ShowFile(std::string(" ") + kFileName, afterMode);
-    FuzzCheckScreen();
+    door.ShowFile(std::string(" ") + kFileName, pressEnter);
+    FuzzCheckScreen(door.screen);
     if (fileExists) {
       std::string shown = file.substr(0, std::min(file.find('\x1a'), file.size()));
       FuzzCheck(FuzzTakeSent().compare(0, shown.size(), shown) == 0,

@@ -92,6 +92,9 @@ class Door {
   void DoorStartup();
   // Opens the caller line as start-up does; true when a line is open.
   bool OpenCallerLine();
+  // In the FOSSIL role ("/FD") an open, or the idle port reset's reopen, must leave the driver's
+  // signature in fossilStatus; without it the visit ends with "Fossil driver not initialized!".
+  void CheckFossilStatus();
 
   // The drop files (drop_files.cpp): each reader reads its file (and the files that go with it)
   // with the file services, fills ctx through the pure reader of dropfile/ and sets dropFileKind;

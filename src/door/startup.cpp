@@ -154,13 +154,16 @@ bool Door::OpenCallerLine() {
   if (ctx.useFossil) {
     // Standard I/O plays the FOSSIL driver's part: it answers with the driver's signature.
     ctx.fossilStatus = ctx.portOpened ? CallerPort::kFossilSignature : 0;
-    if (ctx.fossilStatus != CallerPort::kFossilSignature) {
-      ClearScreen(0);
-      PrintAt("Fossil driver not initialized!",
-              {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
-      Delay(5);
-      ExitDoor(Goodbye::kShow);
-    }
+    CheckFossilStatus();
   }
   return ctx.portOpened;
+}
+
+void Door::CheckFossilStatus() {
+  if (ctx.fossilStatus == CallerPort::kFossilSignature) return;
+  ClearScreen(0);
+  PrintAt("Fossil driver not initialized!",
+          {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
+  Delay(5);
+  ExitDoor(Goodbye::kShow);
 }

@@ -27,8 +27,15 @@ void ResetPort(Door& door) {
   door.port.DisarmCarrierLoss();
   door.port.Release();
   door.Delay(2);
-  // A line that cannot be taken again has lost the caller.
-  if (!door.port.Reacquire()) door.CarrierLost();
+  // The line is taken again as start-up took it: in the FOSSIL role a reopen that fails leaves
+  // no driver's signature; a serial device that cannot be taken again has lost the caller.
+  bool reacquired = door.port.Reacquire();
+  if (door.ctx.useFossil) {
+    door.ctx.fossilStatus = reacquired ? CallerPort::kFossilSignature : 0;
+    door.CheckFossilStatus();
+  } else if (!reacquired) {
+    door.CarrierLost();
+  }
   if (door.port.NoCarrier() != 0) door.CarrierLost();
   door.port.ArmCarrierLoss();
   door.ctx.isLocal = false;

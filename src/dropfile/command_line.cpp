@@ -1,7 +1,19 @@
-#include "bbs/command_line.h"
+#include "dropfile/command_line.h"
 
-#include "platform/machine.h"
-#include "platform/text_helpers.h"
+#include "core/text_helpers.h"
+
+std::string CommandTailOf(int argc, const char* const* argv) {
+  std::string joined;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) joined += ' ';
+    joined += argv[i];
+  }
+  return CommandTailOf(joined);
+}
+
+std::string CommandTailOf(std::string_view text) {
+  return TrimLeft(Upper(text));
+}
 
 std::string TailConfigFile(const std::string& tail) {
   return tail.substr(0, tail.find(' '));
@@ -20,10 +32,10 @@ bool TailSelectsFossil(const std::string& tail) {
   return TailSwitches(tail).find("/FD") != std::string::npos;
 }
 
-int16_t TailIrq(const std::string& tail) {
+int16_t TailIrq(const std::string& tail, const std::string& irqVariable) {
   std::string switches = TailSwitches(tail);
   if (switches.find_first_of("/*") == std::string::npos) return 0;
-  if (switches.find("%IRQ%") != std::string::npos) return ToInt16(TheMachine().GetEnv("IRQ"));
+  if (switches.find("%IRQ%") != std::string::npos) return ToInt16(irqVariable);
   // Without a "/" the number comes from the first two characters, which normally gives 0.
   size_t slash = switches.find('/');
   size_t start = slash == std::string::npos ? 0 : slash + 1;

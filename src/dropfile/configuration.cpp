@@ -1,22 +1,15 @@
-#include "bbs/configuration.h"
+#include "dropfile/configuration.h"
 
 #include <algorithm>
-#include <string_view>
+#include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/text_helpers.h"
+#include "core/text_helpers.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool EndsWith(const std::string& text, std::string_view ending) {
-  return text.size() >= ending.size() &&
-         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-std::string LastCharacters(const std::string& text, size_t count) {
-  return text.size() <= count ? text : text.substr(text.size() - count);
-}
+constexpr size_t kRequiredLines = 4;
+constexpr size_t kLines = 6;
 
 int16_t AtLeastOne(const std::string& line) {
   return std::max<int16_t>(ToInt16(line), 1);
@@ -24,27 +17,28 @@ int16_t AtLeastOne(const std::string& line) {
 
 }  // namespace
 
-ConfigurationExtras ReadConfigurationFile(const std::string& name) {
-  TextFileReader config(name);
-  door.dropFilePath = ReplaceEnvironmentTokens(Upper(Trim(config.ReadLine())));
-  door.bbsName = Trim(config.ReadLine());
-  door.sysopFirstName = Trim(config.ReadLine());
-  door.sysopLastName = Trim(config.ReadLine());
-  door.sysopName = door.sysopFirstName + " " + door.sysopLastName;
-
-  ConfigurationExtras extras;
-  std::string line;
-  if (config.TryReadLine(line)) extras.portLine = line;
-  if (config.TryReadLine(line)) extras.nodeLine = line;
-  return extras;
+ConfigurationRead ParseConfiguration(std::string_view bytes, const GetEnvFunction& getEnv) {
+  std::vector<std::string> lines = SplitTextLines(bytes, kLines);
+  ConfigurationRead read;
+  if (lines.size() < kRequiredLines) {
+    read.problem = DropFileProblem{62, "reading a line past the end of a text file"};
+    return read;
+  }
+  Configuration& config = read.config;
+  config.dropFilePath = ReplaceEnvironmentTokens(Upper(Trim(lines[0])), getEnv);
+  config.bbsName = Trim(lines[1]);
+  config.sysopFirstName = Trim(lines[2]);
+  config.sysopLastName = Trim(lines[3]);
+  if (lines.size() > 4) config.portLine = lines[4];
+  if (lines.size() > 5) config.nodeLine = lines[5];
+  return read;
 }
 
-std::string ReplaceEnvironmentTokens(std::string path) {
+std::string ReplaceEnvironmentTokens(std::string path, const GetEnvFunction& getEnv) {
   for (std::string_view variable : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
     std::string token = "%" + std::string(variable) + "%";
     size_t at = path.find(token);
-    if (at != std::string::npos)
-      path.replace(at, token.size(), TheMachine().GetEnv(std::string(variable)));
+    if (at != std::string::npos) path.replace(at, token.size(), getEnv(std::string(variable)));
   }
   return path;
 }
@@ -54,8 +48,7 @@ DropFileKind DropFileKindFor(const std::string& path) {
   if (EndsWith(path, "USERS.SYS")) return DropFileKind::UsersSys;
   if (EndsWith(path, "DOOR.SYS")) return DropFileKind::DoorSys;
   if (EndsWith(path, "CALLINFO.BBS")) return DropFileKind::CallinfoBbs;
-  if (LastCharacters(path, 12).find("DORINFO") != std::string::npos)
-    return DropFileKind::DorinfoDef;
+  if (Right(path, 12).find("DORINFO") != std::string::npos) return DropFileKind::DorinfoDef;
   if (EndsWith(path, "SFDOORS.DAT")) return DropFileKind::SfdoorsDat;
   if (EndsWith(path, "USERINFO.DAT")) return DropFileKind::UserinfoDat;
   if (EndsWith(path, "GTUSER.BBS")) return DropFileKind::GtuserBbs;
@@ -63,10 +56,10 @@ DropFileKind DropFileKindFor(const std::string& path) {
   return DropFileKind::None;
 }
 
-void ApplyGtuserPortAndNode(const ConfigurationExtras& extras) {
-  if (extras.portLine) {
-    door.comPortName = Trim(*extras.portLine);
-    door.comPort = AtLeastOne(*extras.portLine);
+void ApplyGtuserPortAndNode(const Configuration& config, DoorContext& ctx) {
+  if (config.portLine) {
+    ctx.comPortName = Trim(*config.portLine);
+    ctx.comPort = AtLeastOne(*config.portLine);
   }
-  if (extras.nodeLine) door.nodeNumber = AtLeastOne(*extras.nodeLine);
+  if (config.nodeLine) ctx.nodeNumber = AtLeastOne(*config.nodeLine);
 }

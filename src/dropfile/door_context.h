@@ -134,4 +134,3 @@ struct DoorContext {
   int16_t cursorCol = 0;
   bool portOpened = false;  // start-up opened the caller line
 };
-

@@ -10,8 +10,8 @@
 #include "dropfile/door_context.h"
 
 struct DropFileSettings {
-  std::string path;    // the drop file's path as configured (for messages and DORINFOn's digit)
-  LocalDateTime now;   // the time of day, for a logon time the file does not give
+  std::string path;   // the drop file's path as configured (for messages and DORINFOn's digit)
+  LocalDateTime now;  // the date and time of the read, for what the file does not give
 };
 
 // Why a drop file cannot be used: the error number of the error-trap table and what the sysop is

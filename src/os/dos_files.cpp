@@ -218,12 +218,22 @@ std::vector<std::string> ReadTextLines(const std::string& path, size_t maxLines)
 PreparedReplacement::PreparedReplacement(const std::string& path, std::string_view bytes)
     : path_(path), target_(LinkTarget(path)) {
   struct stat info {};
+  bool exists = stat(target_.c_str(), &info) == 0;
   // A directory cannot be renamed over; finding that out now keeps the other files of a set
   // from changing before the rename fails.
-  if (stat(target_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (exists && S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     ThrowErrno("writing", path_);
   }
+  // A device (a sysop's /dev/null, say) takes the bytes themselves: renaming a file over it would
+  // put a plain file in the device's place. Anything else that is not a plain file is refused.
+  if (exists && S_ISCHR(info.st_mode)) {
+    deviceBytes_ = std::string(bytes);
+    device_ = true;
+    return;
+  }
+  if (exists && !S_ISREG(info.st_mode))
+    ThrowDosError(75, "writing " + path_ + ", which is not a plain file");
   std::string temp = JoinPath(DirectoryOf(target_), "." + BaseNameOf(target_) + ".tmpXXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) ThrowErrno("creating a temporary file for", path_);
@@ -245,6 +255,17 @@ PreparedReplacement::~PreparedReplacement() {
 }
 
 void PreparedReplacement::Commit() {
+  if (device_) {
+    device_ = false;
+    int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ThrowErrno("opening for writing", path_);
+    bool written = WriteAll(fd, deviceBytes_);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    if (!written) ThrowErrno("writing", path_);
+    return;
+  }
   if (temp_.empty()) return;
   if (rename(temp_.c_str(), target_.c_str()) == 0) {
     temp_.clear();

@@ -88,7 +88,8 @@ std::vector<std::string> ReadTextLines(const std::string& path, size_t maxLines)
 // file they replace but not yet in place: Commit renames it over that file, so it is either the
 // old file or the new one; dropped without Commit, the temporary file is removed and the old file
 // stays as it was. When the path is a symbolic link (or a chain of them, the last possibly
-// dangling), the file replaced is the one the links lead to, so the links keep working. A new
+// dangling), the file replaced is the one the links lead to, so the links keep working. A device
+// (such as /dev/null) is written into instead, never replaced; any other kind of file is refused. A new
 // file gets the permissions of the file it replaces, else the usual ones for a new file.
 class PreparedReplacement {
  public:
@@ -105,6 +106,8 @@ class PreparedReplacement {
   std::string path_;    // as given, for messages
   std::string target_;  // the file replaced
   std::string temp_;    // empty once committed or removed
+  bool device_ = false;  // the target is a device: the bytes go into it at Commit
+  std::string deviceBytes_;
 };
 
 // Writes a text file. Replace writes to a temporary file in the same directory as the file and

@@ -1,53 +1,54 @@
-#include "door/exit_door.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "bbs/door_context.h"
-#include "bbs/drop_files.h"
-#include "door/watchdogs.h"
-#include "game/program_state.h"
-#include "platform/dos_environment.h"
-#include "platform/process_end.h"
-#include "serial/serial_port.h"
+#include "core/process_end.h"
+#include "core/text_screen.h"
+#include "door/door.h"
+#include "dropfile/door_context.h"
 #include "support/door_test.h"
 #include "support/drop_fixtures.h"
 
 namespace {
 
 const std::string R = "\x1b[0m";
-const std::string kYellow = "\x1b[1;33;40m";
-const std::string kLightRed = "\x1b[1;31;40m";
-const std::string kLightCyan = "\x1b[1;36;40m";
-const std::string kLightMagenta = "\x1b[1;35;40m";
-const std::string kWhite = "\x1b[1;37;40m";
+const std::string kYellowOnBlack = "\x1b[1;33;40m";
+const std::string kLightRedOnBlack = "\x1b[1;31;40m";
+const std::string kLightCyanOnBlack = "\x1b[1;36;40m";
+const std::string kLightMagentaOnBlack = "\x1b[1;35;40m";
+const std::string kWhiteOnBlack = "\x1b[1;37;40m";
+
+// The text of a row of the session's local screen, 80 characters.
+std::string Row(const Door& session, int row) {
+  std::string text;
+  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(session.screen.At(row, col).ch);
+  return text;
+}
 
 class ExitDoorTest : public DoorTest {
  protected:
   // A remote caller on an open line, the cursor at the top left.
-  void RemoteCall() {
-    SetCommandTailText("DOOR.CFG");
-    door.isLocal = 0;
-    door.localDisplay = kTrue;
-    door.useColor = kTrue;
-    door.bbsName = "  Kelvar BBS ";
-    door.cursorRow = 1;
-    door.cursorCol = 1;
-    int16_t status = 0;
-    SerialPort::Open(1, status, 0, 0, 0, 3, 0);
-    door.portOpened = true;
+  void RemoteCall(Door& session) {
+    session.SetCommandTail("DOOR.CFG");
+    session.ctx.isLocal = false;
+    session.ctx.localDisplay = true;
+    session.ctx.useColor = true;
+    session.ctx.bbsName = "  Kelvar BBS ";
+    session.ctx.cursorRow = 1;
+    session.ctx.cursorCol = 1;
+    session.port.Open({.standardIo = false, .comPort = 1});
+    session.ctx.portOpened = true;
   }
   // A DOOR.SYS call that has been read.
-  void DoorSysCall() {
-    RemoteCall();
+  void DoorSysCall(Door& session) {
+    RemoteCall(session);
     CopyFixture("dropfiles/door.sys", "DOOR.SYS");
-    door.dropFilePath = "DOOR.SYS";
-    ASSERT_EQ(Run(ReadDoorSys), 0);
-    door.isLocal = 0;
+    session.ctx.dropFilePath = "DOOR.SYS";
+    ASSERT_EQ(Run(session, [&] { session.ReadDoorSys(); }), 0);
+    session.ctx.isLocal = false;
   }
-  int Exit(std::string_view mode) {
-    return Run([&] { ExitDoor(mode); });
+  static int Exit(Door& session, Goodbye goodbye) {
+    return Run(session, [&] { session.ExitDoor(goodbye); });
   }
 };
 
@@ -58,12 +59,12 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
   const std::string t70(70, 'T');
   const std::string plainBbs =
       std::string(22, ' ') + "Please wait while Kelvar BBS reloads." + " \r\n";
-  const std::string ansiBbs = "\x1b[4;21f" + kLightCyan + "Please wait while " + R + kLightMagenta +
-                              "Kelvar BBS" + R + kLightCyan + " reloads." + R + "\x1b[4;58f" +
-                              kWhite + " " + R + "\r\n";
+  const std::string ansiBbs = "\x1b[4;21f" + kLightCyanOnBlack + "Please wait while " + R +
+                              kLightMagentaOnBlack + "Kelvar BBS" + R + kLightCyanOnBlack +
+                              " reloads." + R + "\x1b[4;58f" + kWhiteOnBlack + " " + R + "\r\n";
   auto ansiTitle = [&](int col, const std::string& title) {
-    return "\x1b[2;" + std::to_string(col) + "f" + kYellow + "Thank you for using " + R +
-           kLightRed + title + R + kYellow + R + "\r\n";
+    return "\x1b[2;" + std::to_string(col) + "f" + kYellowOnBlack + "Thank you for using " + R +
+           kLightRedOnBlack + title + R + kYellowOnBlack + R + "\r\n";
   };
   const struct {
     std::string title;
@@ -82,13 +83,13 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
       {t70, true, ansiTitle(1, t70)},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
-    RemoteCall();
-    door.doorTitle = c.title;
-    door.ansiDetected = c.ansi ? kTrue : kFalse;
-    door.dropFileKind = DropFileKind::GtuserBbs;
+    Door door(machine, Setup());
+    RemoteCall(door);
+    door.ctx.doorTitle = c.title;
+    door.ctx.ansiDetected = c.ansi;
+    door.ctx.dropFileKind = DropFileKind::GtuserBbs;
     machine.sent.clear();
-    EXPECT_EQ(Exit("y"), 0);
+    EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
     EXPECT_EQ(machine.sent, "\r\n" + c.sent + "\r\n" + (c.ansi ? ansiBbs : plainBbs))
         << c.title.size() << (c.ansi ? " ansi" : " plain");
   }
@@ -96,22 +97,22 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
 }
 
 TEST_F(ExitDoorTest, TheDropFileIsWrittenBackAfterTheGoodbye) {
-  DoorSysCall();
-  TenMinuteVisit();
-  EXPECT_EQ(Exit("Y"), 0);
+  DoorSysCall(door);
+  TenMinuteVisit(door.ctx);
+  EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
   EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.golden"));
   EXPECT_NE(machine.sent.find("Thank you for using"), std::string::npos);
   EXPECT_EQ(machine.lineCloses, 1);
 }
 
 TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
-  DoorSysCall();
-  door.securityLevel = 77;
-  SerialPort::SetCarrierLossHandler(CarrierLost);
-  SerialPort::ArmCarrierLoss();
+  DoorSysCall(door);
+  door.ctx.securityLevel = 77;
+  door.port.SetCarrierLossHandler([&] { door.CarrierLost(); });
+  door.port.ArmCarrierLoss();
   machine.DropCarrier();
-  int exitCode = Run([] {
-    SerialPort::DataAvailable();
+  int exitCode = Run([&] {
+    door.port.DataAvailable();
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
@@ -121,12 +122,12 @@ TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
 }
 
 TEST_F(ExitDoorTest, ALineThatDropsDuringTheGoodbyeRaisesNoSecondExit) {
-  DoorSysCall();
-  TenMinuteVisit();
-  SerialPort::SetCarrierLossHandler([] { throw ProcessEnd{9}; });
-  SerialPort::ArmCarrierLoss();
+  DoorSysCall(door);
+  TenMinuteVisit(door.ctx);
+  door.port.SetCarrierLossHandler([] { throw ProcessEnd{9}; });
+  door.port.ArmCarrierLoss();
   machine.DropCarrier();
-  EXPECT_EQ(Exit("Y"), 0);
+  EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
   EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.golden"));
 }
 
@@ -140,19 +141,21 @@ TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
       {"/USR/LOCAL/BBS/DOOR.CFG", false},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
-    DoorSysCall();
-    door.securityLevel = 77;
-    door.isLocal = 1;
-    door.portOpened = false;
-    SetCommandTailText(c.tail);
+    Door door(machine, Setup());
+    DoorSysCall(door);
+    door.ctx.securityLevel = 77;
+    door.ctx.isLocal = true;
+    door.ctx.portOpened = false;
+    door.SetCommandTail(c.tail);
     machine.sent.clear();
-    EXPECT_EQ(Exit("Y"), 0) << c.tail;
+    int closes = machine.lineCloses;
+    EXPECT_EQ(Exit(door, Goodbye::kShow), 0) << c.tail;
     EXPECT_EQ(ReadFile("DOOR.SYS") == DropFixture("door.sys"), c.local) << c.tail;
-    EXPECT_EQ(ScreenRow(2).rfind("Returning you to DOS", 0) == 0, c.local) << c.tail;
+    EXPECT_EQ(Row(door, 2).rfind("Returning you to DOS", 0) == 0, c.local) << c.tail;
     EXPECT_EQ(machine.sent, "") << c.tail;
+    // A line start-up did not open is not given back by the exit.
+    EXPECT_EQ(machine.lineCloses, closes) << c.tail;
   }
-  EXPECT_EQ(machine.lineCloses, 0);
 }
 
 TEST_F(ExitDoorTest, WithoutADropFileTheSysopSeesTheErrorNotice) {
@@ -166,14 +169,14 @@ TEST_F(ExitDoorTest, WithoutADropFileTheSysopSeesTheErrorNotice) {
       {static_cast<int>(DropFileKind::GtuserBbs), false},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
-    RemoteCall();
-    door.dropFileKind = static_cast<DropFileKind>(c.kind);
+    Door door(machine, Setup());
+    RemoteCall(door);
+    door.ctx.dropFileKind = static_cast<DropFileKind>(c.kind);
     double before = machine.ElapsedSeconds();
-    EXPECT_EQ(Exit("N"), 0) << c.kind;
-    bool shown = ScreenRow(20).substr(19, 27) == "Error writing System File!!";
+    EXPECT_EQ(Exit(door, Goodbye::kSkip), 0) << c.kind;
+    bool shown = Row(door, 20).substr(19, 27) == "Error writing System File!!";
     EXPECT_EQ(shown, c.notice) << c.kind;
-    EXPECT_EQ(ScreenRow(8).find('#') != std::string::npos, c.notice) << c.kind;
+    EXPECT_EQ(Row(door, 8).find('#') != std::string::npos, c.notice) << c.kind;
     EXPECT_NEAR(machine.ElapsedSeconds() - before, c.notice ? 3.96 : 0, 0.05) << c.kind;
   }
 }

@@ -11,13 +11,10 @@
 #include <csignal>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/sysop_keys.h"
-#include "game/game_state.h"
+#include "door/door.h"
 #include "game/player_file.h"
-#include "game/top_ten.h"
-#include "serial/hangup_signals.h"
-#include "serial/serial_port.h"
+#include "game/trivia.h"
+#include "os/hangup_signals.h"
 #include "support/game_visit.h"
 #include "support/input_visit.h"
 #include "support/screen_text.h"
@@ -72,7 +69,7 @@ class HangupWaitsTest : public InputVisitTest {
     InputVisitTest::SetUp();
     InstallHangupSignals();
     ClearHangupSignal();
-    door.doorShortName = "QUIZMO1";
+    door.ctx.doorShortName = "QUIZMO1";
   }
   void TearDown() override {
     ClearHangupSignal();
@@ -81,12 +78,14 @@ class HangupWaitsTest : public InputVisitTest {
 
   // The visit as a door without a caller line runs it (a drop file that says the call is local).
   void WithoutCallerLine() {
-    SerialPort::Close();
-    door.portOpened = false;
-    door.isLocal = 1;
+    door.port.Close();
+    door.ctx.portOpened = false;
+    door.ctx.isLocal = true;
   }
 
   std::string Sent() const { return WithoutSequences(machine.sent); }
+
+  Trivia trivia{door};
 };
 
 struct HangupCase {
@@ -110,12 +109,12 @@ TEST_P(ShellHangupTest, EndsTheVisitWhenItComes) {
   machine.shellSeconds = 600;
   machine.SignalAt(c.signal, 30);
 
-  EXPECT_EQ(Visit([] { SysopShell(); }), 0);
+  EXPECT_EQ(Visit([&] { door.SysopShell(); }), 0);
   EXPECT_FALSE(returned);
   EXPECT_NEAR(Elapsed(), 30, 0.01);
   if (c.callerLine) {
     EXPECT_NE(Sent().find("Sysop has exited to DOS ..."), std::string::npos);
-    EXPECT_EQ(ScreenRowText(10), kCarrierLostRow);
+    EXPECT_EQ(ScreenRowText(door.screen, 10), kCarrierLostRow);
   }
   EXPECT_EQ(Sent().find("I'm back"), std::string::npos);
   EXPECT_EQ(Sent().find("Thank you for using"), std::string::npos);
@@ -138,9 +137,9 @@ class LockHangupTest : public HangupWaitsTest, public testing::WithParamInterfac
 TEST_P(LockHangupTest, EndsTheVisitWithNothingWritten) {
   const LockCase& c = GetParam();
   if (!c.end.callerLine) WithoutCallerLine();
-  game.storedName = "JOHN SMITH";
-  game.currentQuestion = "3";
-  game.score = "120";
+  trivia.state.storedName = "JOHN SMITH";
+  trivia.state.currentQuestion = 3;
+  trivia.state.score = 120;
   const std::string players =
       EncodePlayerRecord({"Old Timer", "12", "1", "1", "1", "1", "110", "12-20-1994"});
   const std::string topTen = "QUIZMO1.BLT\r\n 500 ,Ann Smith\r\n";
@@ -153,11 +152,11 @@ TEST_P(LockHangupTest, EndsTheVisitWithNothingWritten) {
   else
     machine.DropCarrier(3);
 
-  EXPECT_EQ(Visit([&] { c.topTen ? UpdateTopTen(120) : SavePlayer(); }), 0);
+  EXPECT_EQ(Visit([&] { c.topTen ? trivia.UpdateTopTen(120) : trivia.SavePlayer(); }), 0);
   EXPECT_FALSE(returned);
   EXPECT_NEAR(Elapsed(), 3, 0.1);
   if (c.end.callerLine) {
-    EXPECT_EQ(ScreenRowText(10), kCarrierLostRow);
+    EXPECT_EQ(ScreenRowText(door.screen, 10), kCarrierLostRow);
   }
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), players);

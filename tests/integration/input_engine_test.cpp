@@ -1,13 +1,10 @@
-#include "door/input_engine.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/sysop_keys.h"
+#include "door/door.h"
 #include "support/game_visit.h"
 #include "support/input_visit.h"
 #include "support/screen_text.h"
@@ -36,85 +33,99 @@ TEST_F(InputEngineTest, EntriesFromTheCaller) {
   struct Case {
     const char* what;
     int maxLength;
-    int autoEnter;
-    int16_t useFossil;
+    bool autoEnter;
+    bool useFossil;
     std::string typed;
     std::string text;
     std::string shown;  // what the caller's terminal shows, sequences removed
   };
   const Case cases[] = {
-      {"Enter on an empty line", 0, 0, 1, "\r", "", "\r\n"},
-      {"one key ends a one-key entry", 1, 1, 1, "xy", "x", "x\r\n"},
-      {"Enter alone still ends it", 1, 1, 1, "\r", "", "\r\n"},
-      {"a fourth key only beeps", 3, 0, 1, "abcd\r", "abc", "abc\a\r\n"},
-      {"after a backspace a key is taken", 3, 0, 1, "abcd\bx\r", "abx", "abc\a\b \bx\r\n"},
-      {"three backspaces", 0, 0, 1, "abc\b\b\bd\r", "d", "abc\b \b\b \b\b \bd\r\n"},
-      {"a backspace on nothing does nothing", 0, 0, 1, "\ba\r", "a", "a\r\n"},
-      {"bytes above 127 are ignored, 127 is taken", 0, 0, 1, "a\xc8\x7f\xff\r", "a\x7f",
+      {"Enter on an empty line", 0, false, true, "\r", "", "\r\n"},
+      {"one key ends a one-key entry", 1, true, true, "xy", "x", "x\r\n"},
+      {"Enter alone still ends it", 1, true, true, "\r", "", "\r\n"},
+      {"a fourth key only beeps", 3, false, true, "abcd\r", "abc", "abc\a\r\n"},
+      {"after a backspace a key is taken", 3, false, true, "abcd\bx\r", "abx", "abc\a\b \bx\r\n"},
+      {"three backspaces", 0, false, true, "abc\b\b\bd\r", "d", "abc\b \b\b \b\b \bd\r\n"},
+      {"a backspace on nothing does nothing", 0, false, true, "\ba\r", "a", "a\r\n"},
+      {"bytes above 127 are ignored, 127 is taken", 0, false, true, "a\xc8\x7f\xff\r", "a\x7f",
        "a\x7f\r\n"},
-      {"other control bytes are ignored", 0, 0, 1, "a\x01\t\x1b\n\r", "a", "a\r\n"},
-      {"FOSSIL mode drops a star", 0, 0, 1, "a*b\r", "ab", "ab\r\n"},
-      {"direct mode keeps a star", 0, 0, 0, "a*b\r", "a*b", "a*b\r\n"},
+      {"other control bytes are ignored", 0, false, true, "a\x01\t\x1b\n\r", "a", "a\r\n"},
+      {"FOSSIL mode drops a star", 0, false, true, "a*b\r", "ab", "ab\r\n"},
+      {"direct mode keeps a star", 0, false, false, "a*b\r", "a*b", "a*b\r\n"},
   };
   for (const Case& c : cases) {
-    door.useFossil = c.useFossil;
+    door.ctx.useFossil = c.useFossil;
     machine.TakeSent();
     machine.CallerSends(c.typed, 1);
-    EXPECT_EQ(Visit([&] { GetInput(c.maxLength, 0, 10, 0, c.autoEnter, "", 11, 0, 0, 0, 1); }), 0);
+    EXPECT_EQ(Visit([&] {
+                door.GetInput({.maxLength = c.maxLength,
+                               .echoFg = kLightGreen,
+                               .autoEnter = c.autoEnter,
+                               .promptFg = kLightCyan,
+                               .echo = true});
+              }),
+              0);
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(inputText, c.text) << c.what;
+    EXPECT_EQ(door.inputText, c.text) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.shown) << c.what;
     DiscardPending();
   }
 }
 
 TEST_F(InputEngineTest, BackspacesReachTheCallerWithTheLocalDisplayOnOrOff) {
-  for (Flag display : {kTrue, kFalse}) {
-    ScreenReset();
-    door.localDisplay = display;
-    door.cursorRow = 5;
-    door.cursorCol = 1;
+  for (bool display : {true, false}) {
+    door.screen.Reset();
+    door.ctx.localDisplay = display;
+    door.ctx.cursorRow = 5;
+    door.ctx.cursorCol = 1;
     machine.TakeSent();
     machine.CallerTypes("abc\b\b\bd\r", 1);
-    Visit([] { LineEntry(); });
-    EXPECT_EQ(inputText, "d");
+    Visit([&] { LineEntry(); });
+    EXPECT_EQ(door.inputText, "d");
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), "abc\b \b\b \b\b \bd\r\n") << display;
-    EXPECT_EQ(ScreenRowText(5), display == kTrue ? "d" : "") << display;
+    EXPECT_EQ(ScreenRowText(door.screen, 5), display ? "d" : "") << display;
   }
 }
 
 TEST_F(InputEngineTest, EchoOffCollectsWithoutShowing) {
   machine.CallerTypes("secret\r", 1);
-  Visit([] { GetInput(0, 0, 10, 0, 0, "", 11, 0, 0, 0, 0); });
-  EXPECT_EQ(inputText, "secret");
+  Visit([&] { door.GetInput({.echoFg = kLightGreen, .promptFg = kLightCyan}); });
+  EXPECT_EQ(door.inputText, "secret");
   EXPECT_EQ(WithoutSequences(machine.sent), "\r\n");
-  EXPECT_EQ(ScreenRowText(1), "");
+  EXPECT_EQ(ScreenRowText(door.screen, 1), "");
 }
 
 TEST_F(InputEngineTest, TheEntryStartsAfterThePrompt) {
   machine.CallerTypes("42\r", 1);
-  Visit([] { GetInput(0, 0, 10, 0, 0, "Your choice: ", 11, 0, 3, 5, 1); });
-  EXPECT_EQ(inputText, "42");
-  EXPECT_EQ(ScreenRowText(3), "    Your choice: 42");
+  Visit([&] {
+    door.GetInput({.echoFg = kLightGreen,
+                   .prompt = "Your choice: ",
+                   .promptFg = kLightCyan,
+                   .promptRow = 3,
+                   .promptCol = 5,
+                   .echo = true});
+  });
+  EXPECT_EQ(door.inputText, "42");
+  EXPECT_EQ(ScreenRowText(door.screen, 3), "    Your choice: 42");
 }
 
 TEST_F(InputEngineTest, ALongLineWrapsItsLastWordAndComesBackWhole) {
   machine.CallerTypes(Words75() + "wrapping\r", 1);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(inputText, Words75() + "wrapping");
-  EXPECT_EQ(ScreenRowText(1), Words75().substr(0, 74));
-  EXPECT_EQ(ScreenRowText(2), "wrapping");
+  Visit([&] { LineEntry(); });
+  EXPECT_EQ(door.inputText, Words75() + "wrapping");
+  EXPECT_EQ(ScreenRowText(door.screen, 1), Words75().substr(0, 74));
+  EXPECT_EQ(ScreenRowText(door.screen, 2), "wrapping");
   // Only the screens break the line; the entry itself holds none.
-  EXPECT_EQ(inputText.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(door.inputText.find_first_of("\r\n"), std::string::npos);
 }
 
 TEST_F(InputEngineTest, BackspacingOverTheWrappedWordReturnsToTheLineAbove) {
   // "wrap" reaches the edge and moves down; four backspaces erase it and rejoin the first line.
   machine.CallerTypes(Words75() + "wrap\b\b\b\bX\r", 1);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(inputText, Words75() + "X");
-  EXPECT_EQ(ScreenRowText(1), Words75() + "X");
-  EXPECT_EQ(ScreenRowText(2), "");
+  Visit([&] { LineEntry(); });
+  EXPECT_EQ(door.inputText, Words75() + "X");
+  EXPECT_EQ(ScreenRowText(door.screen, 1), Words75() + "X");
+  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, BackspacesWalkBackOverSeveralWrappedLinesAfterAPrompt) {
@@ -123,19 +134,22 @@ TEST_F(InputEngineTest, BackspacesWalkBackOverSeveralWrappedLinesAfterAPrompt) {
   for (int i = 0; i < 40; ++i) text += "ab ";
   std::string script = text + std::string(text.size(), '\b') + "ok\r";
   machine.CallerTypes(script, 1);
-  Visit([] { GetInput(0, 0, 10, 0, 0, "Message: ", 11, 0, 0, 0, 1); });
-  EXPECT_EQ(inputText, "ok");
-  EXPECT_EQ(ScreenRowText(1), "Message: ok");
-  EXPECT_EQ(ScreenRowText(2), "");
+  Visit([&] {
+    door.GetInput(
+        {.echoFg = kLightGreen, .prompt = "Message: ", .promptFg = kLightCyan, .echo = true});
+  });
+  EXPECT_EQ(door.inputText, "ok");
+  EXPECT_EQ(ScreenRowText(door.screen, 1), "Message: ok");
+  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, ALongWordNeverWraps) {
   const std::string word(100, 'x');
   machine.CallerTypes(word + "\r", 1);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(inputText, word);
-  EXPECT_EQ(ScreenRowText(1), std::string(80, 'x'));
-  EXPECT_EQ(ScreenRowText(2), "");
+  Visit([&] { LineEntry(); });
+  EXPECT_EQ(door.inputText, word);
+  EXPECT_EQ(ScreenRowText(door.screen, 1), std::string(80, 'x'));
+  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, ALineWithNoSegmentLeftBeepsUntilABackspace) {
@@ -144,9 +158,9 @@ TEST_F(InputEngineTest, ALineWithNoSegmentLeftBeepsUntilABackspace) {
   for (int i = 0; i < 400; ++i) text += "word ";
   const size_t kept = 20 * 75 + 79;
   machine.CallerTypes(text + "\bZ!\r", 1, 0.001);
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_TRUE(returned);
-  EXPECT_EQ(inputText, text.substr(0, kept - 1) + "Z");
+  EXPECT_EQ(door.inputText, text.substr(0, kept - 1) + "Z");
   // Every character after the last place a line could break only beeps, as does one more after
   // the backspace.
   std::string shown = WithoutSequences(machine.sent);
@@ -171,13 +185,13 @@ TEST_F(InputEngineTest, TimeoutEndsTheCallWithMinusOne) {
   };
   for (const Case& c : cases) {
     double start = Elapsed();
-    inputTimedOut = false;  // each case is the first call of a visit of its own
+    door.inputTimedOut = false;  // each case is the first call of a visit of its own
     StartAt(c.hour, c.minute, c.second, 60);
     machine.TakeSent();
     machine.CallerTypes(c.typed, 60);
     Visit([&] { LineEntry(c.timeout); });
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(inputText, "-1") << c.what;
+    EXPECT_EQ(door.inputText, "-1") << c.what;
     EXPECT_DOUBLE_EQ(Elapsed() - start, c.endsAfter) << c.what;
     EXPECT_EQ(DayAndTime(machine.Now()), c.endsAt) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed) << c.what << ": no line end";
@@ -250,14 +264,14 @@ TEST_F(InputEngineTest, LocalKeysTypeLikeTheCallersAndOneKeyIsTakenAPass) {
       {"the caller's character beside a sysop key", "", "a", TestMachine::Extended(0x48), "a", -5},
   };
   for (const Case& c : cases) {
-    door.timeAdjust = 0;
+    door.ctx.timeAdjust = 0;
     machine.CallerTypes(c.before, 1);
     machine.CallerSends(c.remote, 2);
     machine.LocalKey(c.local, 2);
     machine.CallerSends("\r", 3);
-    Visit([] { LineEntry(); });
-    EXPECT_EQ(inputText, c.text) << c.what;
-    EXPECT_EQ(door.timeAdjust, c.timeAdjust) << c.what;
+    Visit([&] { LineEntry(); });
+    EXPECT_EQ(door.inputText, c.text) << c.what;
+    EXPECT_EQ(door.ctx.timeAdjust, c.timeAdjust) << c.what;
     DiscardPending();
   }
 }
@@ -266,8 +280,8 @@ TEST_F(InputEngineTest, TheSysopTypesAtTheLocalKeyboard) {
   machine.LocalKey("h", 1);
   machine.LocalKey("i", 2);
   machine.LocalKey("\r", 3);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(inputText, "hi");
+  Visit([&] { LineEntry(); });
+  EXPECT_EQ(door.inputText, "hi");
   EXPECT_EQ(WithoutSequences(machine.sent), "hi\r\n");
 }
 
@@ -277,9 +291,9 @@ TEST_F(InputEngineTest, AHeadlessDoorReadsNoLocalKeys) {
   machine.LocalKey("x", 1);
   machine.LocalKey(TestMachine::Extended(0x42), 1);  // F8 would drop the caller
   machine.CallerSends("ok\r", 1);
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_TRUE(returned);
-  EXPECT_EQ(inputText, "ok");
+  EXPECT_EQ(door.inputText, "ok");
 }
 
 TEST_F(InputEngineTest, KeyCodes) {

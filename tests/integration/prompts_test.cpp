@@ -1,13 +1,9 @@
-#include "door/prompts.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "door/input_engine.h"
-#include "game/game_state.h"
-#include "platform/text_screen.h"
-#include "screen/output.h"
+#include "door/door.h"
 #include "support/game_visit.h"
 
 namespace {
@@ -16,10 +12,9 @@ class PromptsTest : public GameDoorTest {
  protected:
   void SetUp() override {
     GameDoorTest::SetUp();
-    ConnectRemoteCaller();
+    ConnectRemoteCaller(door);
   }
-  std::string Row(int row) { return TrimmedRow(row); }
-  static std::string TrimmedRow(int row) {
+  std::string Row(int row) const {
     std::string text = ScreenRow(row);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
@@ -49,55 +44,55 @@ TEST_F(PromptsTest, ShowFileSendsBytesUpToTheEndOfFileMark) {
   };
   for (const Case& c : cases) {
     WriteFile("ART.DAT", c.bytes);
-    door.cursorRow = 5;
-    door.cursorCol = 7;
+    door.ctx.cursorRow = 5;
+    door.ctx.cursorCol = 7;
     machine.TakeSent();
-    ShowFile("  ART.DAT ", 0);
+    door.ShowFile("  ART.DAT ");
     EXPECT_EQ(machine.TakeSent(), c.sent) << c.what;
-    EXPECT_EQ(door.cursorRow, 5) << c.what;
-    EXPECT_EQ(door.cursorCol, 7) << c.what;
-    EXPECT_EQ(localScreen.areaBottom, 23) << c.what;
+    EXPECT_EQ(door.ctx.cursorRow, 5) << c.what;
+    EXPECT_EQ(door.ctx.cursorCol, 7) << c.what;
+    EXPECT_EQ(door.screen.areaBottom, 23) << c.what;
   }
 }
 
 TEST_F(PromptsTest, ShowFileOfAMissingFile) {
-  ShowFile("NOSUCH.DAT", 1);
+  door.ShowFile("NOSUCH.DAT", true);
   std::string sent = machine.TakeSent();
   EXPECT_NE(sent.find("File not found!"), std::string::npos);
   EXPECT_NE(sent.find('\a'), std::string::npos);
   int col = static_cast<int>(ScreenRow(2).find("File not found!")) + 1;
   EXPECT_EQ(col, 32);
-  EXPECT_EQ(localScreen.At(2, col).attr & 0x0f, 12);
+  EXPECT_EQ(door.screen.At(2, col).attr & 0x0f, 12);
   EXPECT_GE(machine.ElapsedSeconds(), 1.9);
 }
 
 TEST_F(PromptsTest, PressEnterOnAnAnsiTerminal) {
-  PrintAt("above", 7, 0, 0, 0, 10, 5, 0, 0, 0, 0);
+  door.PrintAt("above", {.fg = kLightGrey, .row = 10, .col = 5});
   machine.CallerTypes("xyz\r", 1);
   machine.TakeSent();
-  PressEnter();
+  door.PressEnter();
   std::string sent = WithoutSequences(machine.TakeSent());
   EXPECT_NE(sent.find(" Press (ENTER) to Continue "), std::string::npos);
   EXPECT_EQ(sent.find("xyz"), std::string::npos);
   EXPECT_EQ(Row(23), "");
-  EXPECT_EQ(door.cursorRow, 10);
-  EXPECT_EQ(door.cursorCol, 10);
+  EXPECT_EQ(door.ctx.cursorRow, 10);
+  EXPECT_EQ(door.ctx.cursorCol, 10);
 }
 
 TEST_F(PromptsTest, PressEnterOrExitTakesOneKeyFromEitherSide) {
   machine.LocalKey("\r", 5);
-  PressEnterOrExit();
-  EXPECT_EQ(inputText, "");
+  door.PressEnterOrExit();
+  EXPECT_EQ(door.inputText, "");
   std::string sent = WithoutSequences(machine.TakeSent());
   EXPECT_NE(sent.find(" Press (ENTER) to Continue or (E) to Exit "), std::string::npos);
 }
 
 TEST_F(PromptsTest, PressEnterOnAPlainTerminal) {
-  door.ansiDetected = kFalse;
-  door.cursorRow = 5;
+  door.ctx.ansiDetected = false;
+  door.ctx.cursorRow = 5;
   machine.CallerTypes("\r", 1);
   machine.TakeSent();
-  PressEnter();
+  door.PressEnter();
   EXPECT_EQ(machine.TakeSent(), "\r\n" + std::string(27, ' ') + " Press (ENTER) to Continue ");
 }
 
@@ -130,7 +125,7 @@ TEST_F(PromptsTest, PagedHelpFiles) {
     WriteFile("HELP.DAT", ReadFixture(c.file));
     machine.TakeSent();
     machine.CallerTypes(c.keys, 1);
-    ShowPagedFile("HELP.DAT");
+    door.ShowPagedFile("HELP.DAT");
     std::string sent = machine.TakeSent();
     std::string text = WithoutSequences(sent);
     EXPECT_EQ(CountOf(text, "to Continue or (E) to Exit"), c.prompts) << c.what;
@@ -143,7 +138,7 @@ TEST_F(PromptsTest, PagedHelpFiles) {
   // After the prompt of the 30-line file the screen was cleared and the rest shown from the top.
   WriteFile("HELP.DAT", ReadFixture("screens/help30.txt"));
   machine.CallerTypes("\r", 1);
-  ShowPagedFile("HELP.DAT");
+  door.ShowPagedFile("HELP.DAT");
   EXPECT_EQ(Row(1), "Help line 22");
   EXPECT_EQ(Row(9), "Help line 30");
 }
@@ -151,14 +146,14 @@ TEST_F(PromptsTest, PagedHelpFiles) {
 TEST_F(PromptsTest, CursorMovingScreenIsSentWhole) {
   WriteFile("HELP.DAT", ReadFixture("screens/moving.ans"));
   machine.TakeSent();
-  ShowPagedFile("HELP.DAT");
+  door.ShowPagedFile("HELP.DAT");
   EXPECT_EQ(machine.TakeSent(), std::string("\x1b[1;1f") + "\x1b[1;37;40m\x1b[0m" +
                                     "\x1b[2J\x1b[5;10HTOP\x1b[2Bmiddle\x1b[sbottom" +
                                     std::string(1, '\0'));
-  EXPECT_EQ(door.cursorRow, 3);
+  EXPECT_EQ(door.ctx.cursorRow, 3);
 
   WriteFile("HELP.DAT", ReadFixture("screens/counted.ans"));
-  ShowPagedFile("HELP.DAT");
+  door.ShowPagedFile("HELP.DAT");
   std::string sent = machine.TakeSent();
   EXPECT_NE(sent.find(std::string("first\x1b[2Cline") + '\0' + "\r\n"), std::string::npos);
   EXPECT_NE(sent.find(std::string("second line") + '\0' + "\r\n"), std::string::npos);
@@ -171,25 +166,25 @@ TEST_F(PromptsTest, TopTenOffer) {
   WriteFile("QUIZMO1.BLT", bulletin);
 
   machine.CallerTypes("n", 1);
-  ShowTopTen("y");
+  door.ShowTopTen(true);
   EXPECT_EQ(WithoutSequences(machine.TakeSent()).find("bulletin line"), std::string::npos);
 
   machine.CallerTypes("\r\r", 1);
-  ShowTopTen("Y");
+  door.ShowTopTen(true);
   std::string text = WithoutSequences(machine.TakeSent());
   EXPECT_NE(text.find("Would you like to see the Top Ten List? [Y/n] > "), std::string::npos);
   EXPECT_NE(text.find("bulletin line 1\r\n"), std::string::npos);
   EXPECT_NE(text.find("bulletin line 14\r\n"), std::string::npos);
-  EXPECT_EQ(localScreen.At(1, 1).attr & 0x0f, 15);
-  EXPECT_EQ(localScreen.At(4, 1).attr & 0x0f, 12);
-  EXPECT_EQ(localScreen.At(5, 1).attr & 0x0f, 11);
-  EXPECT_EQ(localScreen.At(14, 1).attr & 0x0f, 14);
+  EXPECT_EQ(door.screen.At(1, 1).attr & 0x0f, 15);
+  EXPECT_EQ(door.screen.At(4, 1).attr & 0x0f, 12);
+  EXPECT_EQ(door.screen.At(5, 1).attr & 0x0f, 11);
+  EXPECT_EQ(door.screen.At(14, 1).attr & 0x0f, 14);
 }
 
 TEST_F(PromptsTest, DamagedTopTenDataFile) {
   WriteFile("QUIZMO1.BUL", "QUIZ");
   machine.CallerTypes("\r", 1);
-  ShowTopTen("N");
+  door.ShowTopTen(false);
   EXPECT_NE(machine.TakeSent().find("Sorry, couldn't find the Top Ten List!"), std::string::npos);
   EXPECT_FALSE(Exists("QUIZMO1.BUL"));
 }

@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "bbs/configuration.h"
-#include "bbs/door_context.h"
-#include "bbs/door_startup.h"
-#include "door/exit_door.h"
-#include "game/program_state.h"
-#include "platform/dos_environment.h"
-#include "platform/text_helpers.h"
-#include "platform/text_screen.h"
-#include "serial/serial_port.h"
+#include "core/text_helpers.h"
+#include "core/text_screen.h"
+#include "door/caller_port.h"
+#include "door/door.h"
+#include "dropfile/configuration.h"
+#include "dropfile/door_context.h"
 #include "support/door_test.h"
 #include "support/drop_fixtures.h"
 
@@ -22,9 +19,13 @@ class Startup : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.doorTitle = "KELVAR TRIVIA ";
-    door.doorVersion = "Version 1.0";
-    door.doorShortName = "QUIZMO1";
+    Name(door);
+  }
+  // The names the game gives the door before start-up.
+  static void Name(Door& session) {
+    session.ctx.doorTitle = "KELVAR TRIVIA ";
+    session.ctx.doorVersion = "Version 1.0";
+    session.ctx.doorShortName = "QUIZMO1";
   }
   void Config(const std::string& name, const std::string& dropFile,
               const std::vector<std::string>& more = {}) {
@@ -32,14 +33,21 @@ class Startup : public DoorTest {
     lines.insert(lines.end(), more.begin(), more.end());
     WriteFile(name, JoinLines(lines));
   }
-  int Start(const std::string& tail) {
-    SetCommandTailText(tail);
-    return Run(DoorStartup);
+  static int Start(Door& session, const std::string& tail) {
+    session.SetCommandTail(tail);
+    return Run(session, [&] { session.DoorStartup(); });
   }
+  int Start(const std::string& tail) { return Start(door, tail); }
   std::string ErrorLog() const { return ReadFile("TESSEL.ERR"); }
-  // Text of the local screen from (row, col).
-  static std::string ScreenAt(int row, int col, size_t length) {
-    return ScreenRow(row).substr(static_cast<size_t>(col - 1), length);
+  // Text of the session's local screen from (row, col).
+  static std::string ScreenAt(const Door& session, int row, int col, size_t length) {
+    std::string text;
+    for (int c = col; c < col + static_cast<int>(length) && c <= TextScreen::kCols; ++c)
+      text += char(session.screen.At(row, c).ch);
+    return text;
+  }
+  std::string ScreenAt(int row, int col, size_t length) const {
+    return ScreenAt(door, row, col, length);
   }
 };
 
@@ -55,17 +63,19 @@ TEST_F(Startup, EnvironmentTokensAreReplacedOnceEach) {
       {"%PCBDIR%X%PCBDIR%", "\\PCB\\X%PCBDIR%"},
       {"%PCBDIR", "%PCBDIR"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReplaceEnvironmentTokens(c.path), c.replaced) << c.path;
+  auto getEnv = [&](const std::string& name) { return machine.GetEnv(name); };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceEnvironmentTokens(c.path, getEnv), c.replaced) << c.path;
 }
 
 TEST_F(Startup, ConfigurationLineOneIsTrimmedUpperCasedAndItsTokensReplaced) {
   machine.env = {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB\\"}};
   Config("DOOR.CFG", "  %pcbdrive%%pcbdir%pcboard.sys  ");
   EXPECT_EQ(Start("DOOR.CFG"), 1);  // there is no such PCBOARD.SYS
-  EXPECT_EQ(door.dropFilePath, "C:\\PCB\\PCBOARD.SYS");
-  EXPECT_EQ(door.dropFileKind, DropFileKind::PcboardSys);
-  EXPECT_EQ(door.bbsName, "Kelvar BBS");
-  EXPECT_EQ(door.sysopName, "Jane Doe");
+  EXPECT_EQ(door.ctx.dropFilePath, "C:\\PCB\\PCBOARD.SYS");
+  EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::PcboardSys);
+  EXPECT_EQ(door.ctx.bbsName, "Kelvar BBS");
+  EXPECT_EQ(door.ctx.sysopName, "Jane Doe");
   EXPECT_NE(ErrorLog().find("ERROR #  53  in Line 50 "), std::string::npos);
 }
 
@@ -96,29 +106,30 @@ TEST_F(Startup, TheEndOfTheDropFilePathChoosesTheReader) {
 
 TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
   for (const char* tail : {"LOCAL", "DOOR.CFG LOCAL"}) {
-    ResetProgramState();
+    Door door(machine, Setup());
+    Name(door);
     machine.SetNow(1994, 12, 21, 9, 5, 30);
-    EXPECT_EQ(Start(tail), 0) << tail;
-    EXPECT_EQ(door.isLocal, 1);
-    EXPECT_EQ(door.dropFileKind, DropFileKind::None);
-    EXPECT_EQ(door.fullName, "SysOp");
-    EXPECT_EQ(door.firstName, "SysOp");
-    EXPECT_EQ(door.bbsName, "Local");
-    EXPECT_EQ(door.minutesLeftAtEntry, 999);
-    EXPECT_EQ(door.timesOn, 1);
-    EXPECT_EQ(door.comPort, 1);
-    EXPECT_EQ(door.nodeNumber, 1);
-    EXPECT_EQ(door.connectSpeed, "LOCAL");
-    EXPECT_EQ(door.portSpeed, "LOCAL");
-    EXPECT_EQ(door.logonTime, "09:05");
-    EXPECT_EQ(door.logonMinute, 545);
-    EXPECT_EQ(door.lastCallDate, "122194");
-    EXPECT_EQ(door.localDisplay, kTrue);
-    EXPECT_EQ(door.ansiDetected, kTrue);
-    EXPECT_EQ(door.useColor, kTrue);
-    EXPECT_EQ(door.doorStartMinute, 545);
-    EXPECT_EQ(door.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
-    EXPECT_EQ(door.timeLeft, 999);
+    EXPECT_EQ(Start(door, tail), 0) << tail;
+    EXPECT_TRUE(door.ctx.isLocal);
+    EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::None);
+    EXPECT_EQ(door.ctx.fullName, "SysOp");
+    EXPECT_EQ(door.ctx.firstName, "SysOp");
+    EXPECT_EQ(door.ctx.bbsName, "Local");
+    EXPECT_EQ(door.ctx.minutesLeftAtEntry, 999);
+    EXPECT_EQ(door.ctx.timesOn, 1);
+    EXPECT_EQ(door.ctx.comPort, 1);
+    EXPECT_EQ(door.ctx.nodeNumber, 1);
+    EXPECT_EQ(door.ctx.connectSpeed, "LOCAL");
+    EXPECT_EQ(door.ctx.portSpeed, "LOCAL");
+    EXPECT_EQ(door.ctx.logonTime, "09:05");
+    EXPECT_EQ(door.ctx.logonMinute, 545);
+    EXPECT_EQ(door.ctx.lastCallDate, "122194");
+    EXPECT_TRUE(door.ctx.localDisplay);
+    EXPECT_TRUE(door.ctx.ansiDetected);
+    EXPECT_TRUE(door.ctx.useColor);
+    EXPECT_EQ(door.ctx.doorStartMinute, 545);
+    EXPECT_EQ(door.ctx.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
+    EXPECT_EQ(door.ctx.timeLeft, 999);
     EXPECT_EQ(machine.lineOpens, 0);
   }
 }
@@ -137,32 +148,35 @@ TEST_F(Startup, ARemoteCallOpensTheLineTheCommandLineNames) {
       {"SUB/FDOOR/DOOR.CFG", "sub/fdoor/door.cfg", false, 0},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
+    Door door(machine, Setup());
+    Name(door);
     std::filesystem::create_directories((std::filesystem::path(dir) / c.configPath).parent_path());
     Config(c.configPath, "DOOR.SYS");
     CopyFixture("dropfiles/door.sys", "door.sys");  // found under its lower-case name
     machine.lineOpens = 0;
-    EXPECT_EQ(Start(c.tail), 0) << c.tail;
-    EXPECT_EQ(door.dropFileKind, DropFileKind::DoorSys) << c.tail;
-    EXPECT_EQ(door.isLocal, 0) << c.tail;
+    EXPECT_EQ(Start(door, c.tail), 0) << c.tail;
+    EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::DoorSys) << c.tail;
+    EXPECT_FALSE(door.ctx.isLocal) << c.tail;
     EXPECT_EQ(machine.lineOpens, 1) << c.tail;
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo) << c.tail;
     EXPECT_EQ(machine.lastOpenComPort, 1) << c.tail;
-    EXPECT_EQ(door.irq, c.irq) << c.tail;
-    EXPECT_TRUE(door.portOpened) << c.tail;
-    EXPECT_EQ(door.firstName, "JOHN") << c.tail;  // from the full name
+    EXPECT_EQ(door.ctx.irq, c.irq) << c.tail;
+    EXPECT_TRUE(door.ctx.portOpened) << c.tail;
+    // Standard I/O answers with the FOSSIL driver's signature.
+    EXPECT_EQ(door.ctx.fossilStatus, c.standardIo ? CallerPort::kFossilSignature : 0) << c.tail;
+    EXPECT_EQ(door.ctx.firstName, "JOHN") << c.tail;  // from the full name
   }
 }
 
 TEST_F(Startup, TheCarrierWatchIsArmedOnceTheLineIsOpen) {
   Config("DOOR.CFG", "DOOR.SYS");
   CopyFixture("dropfiles/door.sys", "DOOR.SYS");
-  SetCommandTailText("DOOR.CFG");
+  door.SetCommandTail("DOOR.CFG");
   int exitCode = Run([&] {
-    DoorStartup();
-    door.securityLevel = 77;
+    door.DoorStartup();
+    door.ctx.securityLevel = 77;
     machine.DropCarrier();
-    SerialPort::DataAvailable();
+    door.port.DataAvailable();
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
@@ -176,9 +190,9 @@ TEST_F(Startup, ADropFileThatSaysLocalLeavesThePortClosed) {
   WriteFile("DOOR.SYS", JoinLines(lines));
   Config("DOOR.CFG", "DOOR.SYS");
   EXPECT_EQ(Start("DOOR.CFG"), 0);
-  EXPECT_EQ(door.isLocal, 1);
+  EXPECT_TRUE(door.ctx.isLocal);
   EXPECT_EQ(machine.lineOpens, 0);
-  EXPECT_FALSE(door.portOpened);
+  EXPECT_FALSE(door.ctx.portOpened);
 }
 
 TEST_F(Startup, GtuserTakesPortAndNodeFromTheConfigurationFile) {
@@ -193,13 +207,14 @@ TEST_F(Startup, GtuserTakesPortAndNodeFromTheConfigurationFile) {
       {{}, 0, 0},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
+    Door door(machine, Setup());
+    Name(door);
     CopyFixture("dropfiles/gtuser.bbs", "GTUSER.BBS");
     Config("DOOR.CFG", "GTUSER.BBS", c.more);
-    Start("DOOR.CFG");
-    EXPECT_EQ(door.dropFileKind, DropFileKind::GtuserBbs);
-    EXPECT_EQ(door.comPort, c.comPort);
-    EXPECT_EQ(door.nodeNumber, c.node);
+    Start(door, "DOOR.CFG");
+    EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::GtuserBbs);
+    EXPECT_EQ(door.ctx.comPort, c.comPort);
+    EXPECT_EQ(door.ctx.nodeNumber, c.node);
   }
 }
 
@@ -207,7 +222,7 @@ TEST_F(Startup, WithoutAConfigurationFileNameTheBannerShowsForThreeSeconds) {
   EXPECT_EQ(Start(""), 1);
   EXPECT_EQ(ScreenAt(20, 20, 41), "No Configuration file has been specified!");
   EXPECT_NE(ScreenRow(8).find('#'), std::string::npos);
-  EXPECT_EQ(localScreen.At(8, 20).attr, 0xCF);  // blinking bright white on red
+  EXPECT_EQ(door.screen.At(8, 20).attr, 0xCF);  // blinking bright white on red
   EXPECT_NEAR(machine.ElapsedSeconds(), 3, 0.1);
   EXPECT_EQ(machine.beeps, 1);
   EXPECT_FALSE(Exists("TESSEL.ERR"));
@@ -224,21 +239,6 @@ TEST_F(Startup, ADropFileOfNoKnownKindShowsTheThreeConfigurationLines) {
   EXPECT_EQ(machine.beeps, 1);
 }
 
-TEST_F(Startup, AnOldDosShowsItsMessageThenTheExitSequenceFindsNoDropFile) {
-  dosVersion = {2, 11};
-  machine.limitSeconds = 2;  // stop inside the three-second pause, while the message shows
-  SetCommandTailText("DOOR.CFG");
-  EXPECT_THROW(Run(DoorStartup), VirtualTimeLimit);
-  EXPECT_EQ(ScreenAt(2, 1, 52), "This program requires the use of DOS 3.x and above!!");
-
-  ResetProgramState();
-  dosVersion = {2, 11};
-  machine.limitSeconds = 60;
-  EXPECT_EQ(Start("DOOR.CFG"), 0);
-  EXPECT_EQ(ScreenAt(20, 20, 27), "Error writing System File!!");
-  EXPECT_NE(ScreenRow(8).find('#'), std::string::npos);
-}
-
 TEST_F(Startup, AMissingFossilDriverEndsThroughTheExitSequenceWithGoodbye) {
   machine.lineAvailable = false;
   Config("DOOR.CFG", "DOOR.SYS");
@@ -247,7 +247,7 @@ TEST_F(Startup, AMissingFossilDriverEndsThroughTheExitSequenceWithGoodbye) {
   EXPECT_EQ(ScreenAt(10, 25, 30), "Fossil driver not initialized!");
   EXPECT_EQ(ScreenAt(12, 24, 33), "Thank you for using KELVAR TRIVIA");
   EXPECT_GT(machine.ElapsedSeconds(), 4.9);
-  EXPECT_FALSE(door.portOpened);
+  EXPECT_FALSE(door.ctx.portOpened);
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_EQ(SplitLines(ReadFile("DOOR.SYS")).size(), DropFixtureLines("door.sys").size());
 }
@@ -346,25 +346,27 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.bbs) + " " + c.fileName);
-    ResetProgramState();
+    Door door(machine, Setup());
+    Name(door);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
       std::filesystem::remove(entry.path());
     CopyFixture("dropfiles/" + std::string(c.fixture), c.fileName);
     Config("DOOR.CFG", c.configured);
-    SetCommandTailText("DOOR.CFG /FD");
+    door.SetCommandTail("DOOR.CFG /FD");
     machine.lineOpens = 0;
-    ASSERT_EQ(Run([] {
-                DoorStartup();
-                EXPECT_EQ(door.isLocal, 0);
-                EXPECT_EQ(door.timeLeft, door.minutesLeftAtEntry);
-                ExitDoor("N");
-              }),
+    ASSERT_EQ(Run(door,
+                  [&] {
+                    door.DoorStartup();
+                    EXPECT_FALSE(door.ctx.isLocal);
+                    EXPECT_EQ(door.ctx.timeLeft, door.ctx.minutesLeftAtEntry);
+                    door.ExitDoor(Goodbye::kSkip);
+                  }),
               0);
     EXPECT_EQ(machine.lineOpens, 1);
     EXPECT_TRUE(machine.lastOpenStandardIo);
-    EXPECT_EQ(door.fullName, c.fullName);
-    EXPECT_EQ(door.minutesLeftAtEntry, c.minutesLeft);
-    EXPECT_EQ(door.logonMinute, c.logonMinute);
+    EXPECT_EQ(door.ctx.fullName, c.fullName);
+    EXPECT_EQ(door.ctx.minutesLeftAtEntry, c.minutesLeft);
+    EXPECT_EQ(door.ctx.logonMinute, c.logonMinute);
 
     std::vector<std::string> read = TextLines(DropFixture(c.fixture));
     std::vector<std::string> back = SplitLines(ReadFile(c.fileName));
@@ -387,20 +389,26 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     const char* tail;
     const char* port;
     int exitCode;
-    int16_t isLocal;
+    bool isLocal;
     int opens;
     bool standardIo;
     int comPort;
   } cases[] = {
-      {"DOOR.CFG /FD", "COM17:", 0, 0, 1, true, 17}, {"DOOR.CFG /FD", "1", 0, 0, 1, true, 1},
-      {"DOOR.CFG /FD", "", 0, 0, 1, true, 0},        {"DOOR.CFG /FD", "TELNET", 0, 0, 1, true, 0},
-      {"DOOR.CFG /FD", "COM0:", 0, 1, 0, false, 0},  {"DOOR.CFG /FD", "0", 0, 1, 0, false, 0},
-      {"DOOR.CFG", "2", 0, 0, 1, false, 2},          {"DOOR.CFG", "COM17:", 0, 0, 1, false, 17},
-      {"DOOR.CFG", "COM0", 0, 1, 0, false, 0},       {"DOOR.CFG", "", 1, 0, 0, false, 0},
+      {"DOOR.CFG /FD", "COM17:", 0, false, 1, true, 17},
+      {"DOOR.CFG /FD", "1", 0, false, 1, true, 1},
+      {"DOOR.CFG /FD", "", 0, false, 1, true, 0},
+      {"DOOR.CFG /FD", "TELNET", 0, false, 1, true, 0},
+      {"DOOR.CFG /FD", "COM0:", 0, true, 0, false, 0},
+      {"DOOR.CFG /FD", "0", 0, true, 0, false, 0},
+      {"DOOR.CFG", "2", 0, false, 1, false, 2},
+      {"DOOR.CFG", "COM17:", 0, false, 1, false, 17},
+      {"DOOR.CFG", "COM0", 0, true, 0, false, 0},
+      {"DOOR.CFG", "", 1, false, 0, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tail) + " port \"" + c.port + "\"");
-    ResetProgramState();
+    Door door(machine, Setup());
+    Name(door);
     std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
     std::vector<std::string> lines = DropFixtureLines("door.sys");
     lines[0] = c.port;
@@ -409,15 +417,15 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     machine.lineOpens = 0;
     machine.lastOpenStandardIo = false;
     machine.lastOpenComPort = 0;
-    EXPECT_EQ(Start(c.tail), c.exitCode);
-    EXPECT_EQ(door.isLocal, c.isLocal);
+    EXPECT_EQ(Start(door, c.tail), c.exitCode);
+    EXPECT_EQ(door.ctx.isLocal, c.isLocal);
     EXPECT_EQ(machine.lineOpens, c.opens);
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
     if (!c.standardIo) {
       EXPECT_EQ(machine.lastOpenComPort, c.comPort);
     }
-    EXPECT_EQ(door.comPort, c.comPort);
-    EXPECT_EQ(door.comPortName, c.port);
+    EXPECT_EQ(door.ctx.comPort, c.comPort);
+    EXPECT_EQ(door.ctx.comPortName, c.port);
     if (c.exitCode != 0) {
       EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos) << ErrorLog();
       EXPECT_EQ(ReadFile("DOOR.SYS"), JoinLines(lines));
@@ -451,11 +459,12 @@ TEST_F(Startup, AConfigurationFileMissingOrShortIsAFatalError) {
       {"three lines", {"DOOR.SYS", "BBS", "JANE"}, "ERROR #  62  in Line 10 "},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
+    Door door(machine, Setup());
+    Name(door);
     std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
     std::filesystem::remove(std::filesystem::path(dir) / "DOOR.CFG");
     if (!c.lines.empty()) WriteFile("DOOR.CFG", JoinLines(c.lines));
-    EXPECT_EQ(Start("DOOR.CFG"), 1) << c.what;
+    EXPECT_EQ(Start(door, "DOOR.CFG"), 1) << c.what;
     EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << c.what << ": " << ErrorLog();
   }
 }

@@ -1,5 +1,3 @@
-#include "door/sysop_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,11 +5,9 @@
 #include <tuple>
 #include <vector>
 
-#include "bbs/door_context.h"
-#include "door/input_engine.h"
-#include "platform/text_helpers.h"
-#include "screen/output.h"
-#include "screen/status_line.h"
+#include "core/text_helpers.h"
+#include "door/door.h"
+#include "dropfile/door_context.h"
 #include "support/game_visit.h"
 #include "support/input_visit.h"
 #include "support/screen_text.h"
@@ -44,7 +40,7 @@ class SysopKeysTest : public InputVisitTest {
   }
   size_t Shown(const std::string& text) const { return WithoutSequences(machine.sent).find(text); }
   // The minutes-left field of the status area.
-  static std::string MinutesLeftShown() { return ScreenRowText(25).substr(70, 3); }
+  std::string MinutesLeftShown() const { return ScreenRowText(door.screen, 25).substr(70, 3); }
 };
 
 }  // namespace
@@ -68,16 +64,17 @@ TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
       {{kLeft}, kMin, 0, kMin, " 60"},
   };
   for (const Case& c : cases) {
-    door.timeAdjust = 0;
-    door.securityLevel = c.from;
+    door.ctx.timeAdjust = 0;
+    door.ctx.securityLevel = c.from;
     Press(c.keys);
-    Visit([] { LineEntry(); });
+    Visit([&] { LineEntry(); });
     EXPECT_TRUE(returned);
-    EXPECT_EQ(door.timeAdjust, c.timeAdjust);
-    EXPECT_EQ(door.securityLevel, c.level);
+    EXPECT_EQ(door.ctx.timeAdjust, c.timeAdjust);
+    EXPECT_EQ(door.ctx.securityLevel, c.level);
     EXPECT_EQ(MinutesLeftShown(), c.minutesLeft);
     // The level's field holds 12 characters before "Times On".
-    EXPECT_EQ(ScreenRowText(25).substr(14, 12), PadRight("Sec(0)=" + std::to_string(c.level), 12));
+    EXPECT_EQ(ScreenRowText(door.screen, 25).substr(14, 12),
+              PadRight("Sec(0)=" + std::to_string(c.level), 12));
     DiscardPending();
     StartAt(10, 0, 0, 60);
   }
@@ -86,17 +83,17 @@ TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
 TEST_F(SysopKeysTest, TakingTimeBelowTwoMinutesEndsTheCallAtTheNextCheck) {
   StartAt(10, 0, 0, 3);
   Press({kDown});
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
   EXPECT_NE(Shown("Sorry, but your time has expired!"), std::string::npos);
   EXPECT_DOUBLE_EQ(Elapsed(), 1);
-  EXPECT_EQ(door.timeLeft, 0);
+  EXPECT_EQ(door.ctx.timeLeft, 0);
 }
 
 TEST_F(SysopKeysTest, TogglesShowTheHelpVersionWithTheirMarks) {
   struct Case {
     std::string key;
-    Flag DoorContext::*flag;
+    bool DoorContext::*flag;
     size_t markAt;  // index in status row 25
   };
   const Case cases[] = {
@@ -106,14 +103,14 @@ TEST_F(SysopKeysTest, TogglesShowTheHelpVersionWithTheirMarks) {
   };
   for (const Case& c : cases) {
     for (const auto& [presses, value, mark] :
-         {std::tuple{1, kTrue, 'Y'}, std::tuple{2, kFalse, 'N'}}) {
-      door.*c.flag = kFalse;
-      RefreshStatus();
+         {std::tuple{1, true, 'Y'}, std::tuple{2, false, 'N'}}) {
+      door.ctx.*c.flag = false;
+      door.RefreshStatus();
       Press(std::vector<std::string>(static_cast<size_t>(presses), c.key));
-      Visit([] { LineEntry(); });
-      EXPECT_EQ(door.*c.flag, value) << c.markAt << " " << presses;
-      EXPECT_EQ(helpLineShown, 1) << c.markAt << " " << presses;
-      EXPECT_EQ(ScreenRowText(25)[c.markAt], mark) << c.markAt << " " << presses;
+      Visit([&] { LineEntry(); });
+      EXPECT_EQ(door.ctx.*c.flag, value) << c.markAt << " " << presses;
+      EXPECT_TRUE(door.helpLineShown) << c.markAt << " " << presses;
+      EXPECT_EQ(ScreenRowText(door.screen, 25)[c.markAt], mark) << c.markAt << " " << presses;
       DiscardPending();
     }
   }
@@ -121,14 +118,14 @@ TEST_F(SysopKeysTest, TogglesShowTheHelpVersionWithTheirMarks) {
 
 TEST_F(SysopKeysTest, HomeSwitchesBetweenTheTwoVersions) {
   Press({TestMachine::Extended(0x47)});
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(helpLineShown, 1);
-  EXPECT_NE(ScreenRowText(25).find("F10=Chat"), std::string::npos);
+  Visit([&] { LineEntry(); });
+  EXPECT_TRUE(door.helpLineShown);
+  EXPECT_NE(ScreenRowText(door.screen, 25).find("F10=Chat"), std::string::npos);
   DiscardPending();
   Press({TestMachine::Extended(0x47)});
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(helpLineShown, 0);
-  EXPECT_NE(ScreenRowText(25).find("HOME=Help"), std::string::npos);
+  Visit([&] { LineEntry(); });
+  EXPECT_FALSE(door.helpLineShown);
+  EXPECT_NE(ScreenRowText(door.screen, 25).find("HOME=Help"), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, AltXAndAltNChangeOnlyPcboardsFlag) {
@@ -145,12 +142,12 @@ TEST_F(SysopKeysTest, AltXAndAltNChangeOnlyPcboardsFlag) {
       {DropFileKind::PcboardSys, kAltN, "N", " "},
   };
   for (const Case& c : cases) {
-    door.dropFileKind = c.kind;
-    door.pcbSysopFlag = c.before;
-    RefreshStatus();
+    door.ctx.dropFileKind = c.kind;
+    door.ctx.pcbSysopFlag = c.before;
+    door.RefreshStatus();
     Press({c.key});
-    Visit([] { LineEntry(); });
-    EXPECT_EQ(door.pcbSysopFlag, c.after) << c.before;
+    Visit([&] { LineEntry(); });
+    EXPECT_EQ(door.ctx.pcbSysopFlag, c.after) << c.before;
     if (c.kind != DropFileKind::DoorSys) {
       EXPECT_EQ(ScreenRow(24)[73], c.after[0]) << c.before;
     }
@@ -160,7 +157,7 @@ TEST_F(SysopKeysTest, AltXAndAltNChangeOnlyPcboardsFlag) {
 
 TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbye) {
   Press({kF8});
-  EXPECT_EQ(Visit([] { LineEntry(); }), 0);
+  EXPECT_EQ(Visit([&] { LineEntry(); }), 0);
   EXPECT_FALSE(returned);
   EXPECT_NE(Shown("Thank you for using KELVAR TRIVIA"), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));
@@ -168,7 +165,7 @@ TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbye) {
 
 TEST_F(SysopKeysTest, F8WorksInsideAChat) {
   Press({kF10, kF8});
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
   EXPECT_LT(Shown("Sysop CHAT active"), Shown("Thank you for using KELVAR TRIVIA"));
   EXPECT_TRUE(Exists("DOOR.SYS"));
@@ -177,8 +174,8 @@ TEST_F(SysopKeysTest, F8WorksInsideAChat) {
 TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
   machine.LocalKey(kEsc, 1);
   machine.CallerSends("ab\r", 2);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(inputText, "ab");
+  Visit([&] { LineEntry(); });
+  EXPECT_EQ(door.inputText, "ab");
   EXPECT_EQ(Shown("Sysop CHAT"), std::string::npos);
 
   DiscardPending();
@@ -187,12 +184,12 @@ TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
     machine.LocalKey(key, at);
   machine.CallerSends("\r", 4);  // the chat's Enter prompt
   machine.CallerSends("\r", 5);
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_TRUE(returned);
   std::string shown = WithoutSequences(machine.sent);
   EXPECT_EQ(CountOf(shown, "Sysop CHAT active"), 1u);
   EXPECT_EQ(CountOf(shown, "Sysop CHAT ended"), 1u);
-  EXPECT_EQ(chatActive, 0);
+  EXPECT_FALSE(door.chatActive);
 }
 
 TEST_F(SysopKeysTest, AChatGivesItsMinutesBack) {
@@ -209,15 +206,15 @@ TEST_F(SysopKeysTest, AChatGivesItsMinutesBack) {
   };
   for (const Case& c : cases) {
     StartAt(c.hour, c.minute, 0, 60);
-    door.timeAdjust = 0;
+    door.ctx.timeAdjust = 0;
     machine.TakeSent();
     machine.LocalKey(kF10, 1);
     machine.LocalKey(kEsc, c.escAt);
     machine.CallerSends("\r", c.escAt + 1);
     machine.CallerSends("\r", c.escAt + 2);
-    Visit([] { LineEntry(); });
+    Visit([&] { LineEntry(); });
     EXPECT_TRUE(returned) << c.started;
-    EXPECT_EQ(door.timeAdjust, c.timeAdjust) << c.started;
+    EXPECT_EQ(door.ctx.timeAdjust, c.timeAdjust) << c.started;
     EXPECT_NE(Shown(c.started), std::string::npos) << c.started;
     EXPECT_NE(Shown(c.ended), std::string::npos) << c.started;
     DiscardPending();
@@ -234,7 +231,7 @@ TEST_F(SysopKeysTest, BothSidesTypeIntoTheChat) {
   machine.LocalKey(kEsc, 7);
   machine.CallerSends("\r", 8);  // the Enter prompt after the chat
   machine.CallerSends("\r", 9);
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_TRUE(returned);
   EXPECT_NE(Shown("Sysop CHAT active at 10:00\r\n"), std::string::npos);
   EXPECT_NE(Shown("hi!\r\nok\r\n\r\nSysop CHAT ended at 10:00"), std::string::npos);
@@ -249,23 +246,30 @@ class InterruptedEntryTest : public SysopKeysTest {
   // holding "ab"; the keys interrupt it, the caller answers the Enter prompt at enterAt seconds
   // and finishes the entry with "c".
   void InterruptWith(const std::vector<std::string>& keys, double enterAt) {
-    PrintAt("Question 1?", 14, 1, 0, 0, 1, 1, 0, 0, 0, 0);
-    PrintAt("Last row", 12, 0, 1, 0, 23, 70, 0, 0, 0, 0);
+    door.PrintAt("Question 1?", {.fg = kYellow, .bg = kBlue, .row = 1, .col = 1});
+    door.PrintAt("Last row", {.fg = kLightRed, .blink = true, .row = 23, .col = 70});
     machine.CallerSends("ab", 1);
     double at = 2;
     for (const std::string& key : keys) machine.LocalKey(key, at++);
     machine.CallerSends("\r", enterAt);
     machine.CallerSends("c\r", enterAt + 1);
-    Visit([] { GetInput(0, 0, 10, 0, 0, "Answer: ", 11, 0, 12, 1, 1); });
+    Visit([&] {
+      door.GetInput({.echoFg = kLightGreen,
+                     .prompt = "Answer: ",
+                     .promptFg = kLightCyan,
+                     .promptRow = 12,
+                     .promptCol = 1,
+                     .echo = true});
+    });
   }
   void ExpectTheEntryWentOn() {
     EXPECT_TRUE(returned);
-    EXPECT_EQ(inputText, "abc");
-    EXPECT_EQ(ScreenRowText(1), "Question 1?");
-    EXPECT_EQ(localScreen.At(1, 1).attr, 0x1E);
-    EXPECT_EQ(ScreenRowText(12), "Answer: abc");
-    EXPECT_EQ(ScreenRowText(23), std::string(69, ' ') + "Last row");
-    EXPECT_EQ(localScreen.At(23, 70).attr, 0x8C);
+    EXPECT_EQ(door.inputText, "abc");
+    EXPECT_EQ(ScreenRowText(door.screen, 1), "Question 1?");
+    EXPECT_EQ(door.screen.At(1, 1).attr, 0x1E);
+    EXPECT_EQ(ScreenRowText(door.screen, 12), "Answer: abc");
+    EXPECT_EQ(ScreenRowText(door.screen, 23), std::string(69, ' ') + "Last row");
+    EXPECT_EQ(door.screen.At(23, 70).attr, 0x8C);
     // The caller's cursor is put back after "Answer: ab" for the last letter.
     const std::string tail = "\x1b[12;11f\x1b[1;32;40mc\x1b[0m\r\n";
     EXPECT_EQ(machine.sent.substr(machine.sent.size() - tail.size()), tail);
@@ -284,26 +288,26 @@ TEST_F(InterruptedEntryTest, AfterAShellLongerThanTheInactivityLimit) {
   ExpectTheEntryWentOn();
   EXPECT_EQ(machine.shellRuns, 1);
   EXPECT_LT(Shown("Sysop has exited to DOS ..."), Shown("I'm back. Thanks for waiting!"));
-  EXPECT_EQ(door.timeAdjust, 0) << "the shell's minutes are not given back";
+  EXPECT_EQ(door.ctx.timeAdjust, 0) << "the shell's minutes are not given back";
 }
 
 TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
-  PrintAt("Hello", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  door.PrintAt("Hello", {.fg = kWhite, .row = 1, .col = 1});
   machine.LocalKey(kF9, 1);
   machine.CallerSends("x\r", 2);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(door.localDisplay, kFalse);
-  for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(row), "") << row;
+  Visit([&] { LineEntry(); });
+  EXPECT_FALSE(door.ctx.localDisplay);
+  for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(door.screen, row), "") << row;
   EXPECT_NE(Shown("x\r\n"), std::string::npos) << "the caller's side goes on";
 
   DiscardPending();
   machine.LocalKey(kF9, 1);
   machine.CallerSends("\r", 2);
-  Visit([] { LineEntry(); });
-  EXPECT_EQ(door.localDisplay, kTrue);
-  EXPECT_EQ(ScreenRowText(1), "");
-  EXPECT_NE(ScreenRowText(25).find("HOME=Help"), std::string::npos);
-  EXPECT_NE(ScreenRowText(24).find("JOHN SMITH"), std::string::npos);
+  Visit([&] { LineEntry(); });
+  EXPECT_TRUE(door.ctx.localDisplay);
+  EXPECT_EQ(ScreenRowText(door.screen, 1), "");
+  EXPECT_NE(ScreenRowText(door.screen, 25).find("HOME=Help"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.screen, 24).find("JOHN SMITH"), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
@@ -328,23 +332,23 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
       std::string("\0B", 2),
       std::string("\0D", 2),
   };
-  door.dropFileKind = DropFileKind::PcboardSys;
-  door.pcbSysopFlag = " ";
+  door.ctx.dropFileKind = DropFileKind::PcboardSys;
+  door.ctx.pcbSysopFlag = " ";
   for (const std::string& sequence : sequences) {
     machine.TakeSent();
     machine.CallerSends(sequence + "\r", 1);
-    Visit([] { LineEntry(); });
+    Visit([&] { LineEntry(); });
     std::string ordinary;
     for (char ch : sequence)
       if (static_cast<unsigned char>(ch) >= 32) ordinary += ch;
     EXPECT_TRUE(returned);
-    EXPECT_EQ(inputText, ordinary);
+    EXPECT_EQ(door.inputText, ordinary);
     EXPECT_EQ(WithoutSequences(machine.sent), ordinary + "\r\n");
-    EXPECT_EQ(door.timeAdjust, 0);
-    EXPECT_EQ(door.securityLevel, 0);
-    EXPECT_EQ(door.pcbSysopFlag, " ");
-    EXPECT_EQ(door.localDisplay, kTrue);
-    EXPECT_EQ(helpLineShown, 0);
+    EXPECT_EQ(door.ctx.timeAdjust, 0);
+    EXPECT_EQ(door.ctx.securityLevel, 0);
+    EXPECT_EQ(door.ctx.pcbSysopFlag, " ");
+    EXPECT_TRUE(door.ctx.localDisplay);
+    EXPECT_FALSE(door.helpLineShown);
     EXPECT_EQ(machine.shellRuns, 0);
     DiscardPending();
   }
@@ -357,7 +361,7 @@ TEST_F(SysopKeysTest, ScreenRestoreSendsRunsOfEqualColours) {
   buffer[1] = 0x1E42;    // "B"
   buffer[159] = 0x8C58;  // "X" blinking light red at the end of row 2
   machine.TakeSent();
-  Run([&] { ScreenRestore(buffer); });
+  Run([&] { door.ScreenRestore(buffer); });
   const std::string grey = "\x1b[0;37;40m";
   const std::string blink = "\x1b[1;31;40m\x1b[5;31;40m";
   const std::string R = "\x1b[0m";
@@ -380,7 +384,7 @@ TEST_F(SysopKeysTest, ScreenRestoreSendsRunsOfEqualColours) {
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       uint16_t saved = buffer[static_cast<size_t>((row - 1) * 80 + col - 1)];
-      const Cell& cell = localScreen.At(row, col);
+      const Cell& cell = door.screen.At(row, col);
       EXPECT_EQ(cell.ch | cell.attr << 8, saved) << row << "," << col;
     }
   }

@@ -30,11 +30,12 @@ struct Node {
     Write("DOOR.SYS", sys);
     Write("DOOR.CFG", "DOOR.SYS\r\n" + caller + " BBS\r\nSam\r\nSysop\r\n");
     door.SetCommandTail("DOOR.CFG /FD");
-    // Enter at the title, 1 for a game, B (right), E to the game end, N for no top ten.
+    // Enter at the title, 1 for a game, B (right), E to the game end, N for no top ten; each
+    // entry but the last ends with Enter.
     machine.CallerTypes("\r", 8);
     machine.CallerTypes("1\r", 10);
-    machine.CallerTypes("B", 12);
-    machine.CallerTypes("E", 16);
+    machine.CallerTypes("B\r", 12);
+    machine.CallerTypes("E\r", 16);
     machine.CallerTypes("N", 30);
   }
   ~Node() { std::filesystem::remove_all(dir); }
@@ -42,7 +43,7 @@ struct Node {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
   }
   void Visit() {
-    exitCode = DoorTest::Run(door, [this] { Trivia(door).Run(); });
+    exitCode = door.RunGuarded([this] { Trivia(door).Run(); });
   }
 
   std::string caller;

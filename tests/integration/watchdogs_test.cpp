@@ -1,16 +1,11 @@
-#include "door/watchdogs.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <csignal>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "door/input_engine.h"
-#include "screen/output.h"
-#include "serial/hangup_signals.h"
-#include "serial/serial_port.h"
+#include "door/door.h"
+#include "os/hangup_signals.h"
 #include "support/game_visit.h"
 #include "support/input_visit.h"
 #include "support/screen_text.h"
@@ -48,7 +43,7 @@ TEST_P(KeyboardTimeoutTest, Comes301SecondsAfterTheLastKeyThenTheGoodbye) {
   const IdleCase& c = GetParam();
   StartAt(c.hour, c.minute, 0, 60);
   if (c.lastKeyAt > 0) machine.CallerSends("a", c.lastKeyAt);
-  EXPECT_EQ(Visit([] { LineEntry(); }), 0);
+  EXPECT_EQ(Visit([&] { LineEntry(); }), 0);
   EXPECT_FALSE(returned);
   std::string shown = WithoutSequences(machine.sent);
   size_t timeout = shown.find("Keyboard timeout after 5.0 minutes . . .\a\r\n");
@@ -90,7 +85,7 @@ TEST_P(TimeLimitTest, TwoMinutesLeftIsEnoughButOneIsNot) {
   const bool stays = minutesLeft >= 2;
   StartAt(10, 0, 0, minutesLeft);
   machine.CallerSends("\r", 5);
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_EQ(returned, stays);
   EXPECT_EQ(Shown("Sorry, but your time has expired!\a") != std::string::npos, !stays);
   EXPECT_EQ(Shown("Thank you for using") != std::string::npos, !stays);
@@ -99,19 +94,20 @@ TEST_P(TimeLimitTest, TwoMinutesLeftIsEnoughButOneIsNot) {
 INSTANTIATE_TEST_SUITE_P(MinutesLeft, TimeLimitTest, testing::Values(3, 2, 1, 0));
 
 TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
-  door.isLocal = 1;
-  Visit([] { LineEntry(); });
+  door.ctx.isLocal = true;
+  Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenRowText(3), "                   Keyboard timeout after 5.0 minutes . . .");
+  EXPECT_EQ(ScreenRowText(door.screen, 3),
+            "                   Keyboard timeout after 5.0 minutes . . .");
   EXPECT_EQ(machine.lineReopens, 0);
   EXPECT_NEAR(Elapsed(), 301 + kDelay3, 0.01);
 }
 
 TEST_F(WatchdogsTest, ALocalVisitEndsAtOnceOnATerminationSignal) {
-  door.isLocal = 1;
+  door.ctx.isLocal = true;
   InstallHangupSignals();
   raise(SIGTERM);
-  int code = Visit([] { LineEntry(); });
+  int code = Visit([&] { LineEntry(); });
   ClearHangupSignal();
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(returned);
@@ -141,21 +137,21 @@ TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
     int closes = machine.lineCloses;
     if (!c.typed.empty()) machine.CallerSends(c.typed, c.typedAt);
     machine.CallerSends("\r", c.enterAt);
-    Visit([] { LineEntry(); });
+    Visit([&] { LineEntry(); });
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(inputText, c.typed) << c.what;
+    EXPECT_EQ(door.inputText, c.typed) << c.what;
     EXPECT_GE(machine.lineReopens - reopens, c.fewest) << c.what;
     EXPECT_LE(machine.lineReopens - reopens, c.most) << c.what;
     EXPECT_EQ(machine.lineCloses - closes, machine.lineReopens - reopens) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed + "\r\n") << c.what;
-    EXPECT_EQ(door.isLocal, 0) << c.what;
-    EXPECT_TRUE(SerialPort::IsOpen()) << c.what;
+    EXPECT_FALSE(door.ctx.isLocal) << c.what;
+    EXPECT_TRUE(door.port.IsOpen()) << c.what;
   }
 }
 
 struct ReopenCase {
   const char* what;
-  int16_t useFossil;
+  bool useFossil;
   const char* notice;
 };
 
@@ -163,26 +159,26 @@ class ReopenTest : public WatchdogsTest, public testing::WithParamInterface<Reop
 
 TEST_P(ReopenTest, ALineThatWillNotReopenEndsTheVisit) {
   const ReopenCase& c = GetParam();
-  door.useFossil = c.useFossil;
-  if (c.useFossil == 0) SerialPort::Open(door.comPort, door.irq, 0, 0, 0, 3, 0);
+  door.ctx.useFossil = c.useFossil;
+  if (!c.useFossil) door.port.Open({.standardIo = false, .comPort = door.ctx.comPort});
   machine.lineAvailable = false;
-  Visit([] { LineEntry(); });
+  Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
-  EXPECT_NE(ScreenRowText(10).find(c.notice), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.screen, 10).find(c.notice), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_NEAR(Elapsed(), 52, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, ReopenTest,
-    testing::Values(ReopenCase{"FOSSIL role", 1, "Fossil driver not initialized!"},
-                    ReopenCase{"serial device", 0, "Carrier lost ... Loading Test BBS"}),
+    testing::Values(ReopenCase{"FOSSIL role", true, "Fossil driver not initialized!"},
+                    ReopenCase{"serial device", false, "Carrier lost ... Loading Test BBS"}),
     CaseName<testing::TestParamInfo<ReopenCase>>);
 
 struct DropCase {
   const char* what;
   double dropAt;
-  Flag display;
+  bool display;
   bool whileSending;
   const char* row10;
 };
@@ -191,18 +187,19 @@ class CarrierLossTest : public WatchdogsTest, public testing::WithParamInterface
 
 TEST_P(CarrierLossTest, EndsTheVisitOnceWithoutGoodbye) {
   const DropCase& c = GetParam();
-  door.localDisplay = c.display;
+  door.ctx.localDisplay = c.display;
   machine.DropCarrier(c.dropAt);
   EXPECT_EQ(Visit([&] {
-              if (c.whileSending) PrintAt("A question", 15, 0, 0, 0, 5, 1, 1, 0, 0, 0);
+              if (c.whileSending)
+                door.PrintAt("A question", {.fg = kWhite, .row = 5, .col = 1, .newLine = true});
               LineEntry();
             }),
             0);
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenRowText(10), c.row10);
+  EXPECT_EQ(ScreenRowText(door.screen, 10), c.row10);
   for (int row = 1; row <= 23; ++row) {
     if (row == 10) continue;
-    EXPECT_EQ(ScreenRowText(row).find("Carrier lost"), std::string::npos) << row;
+    EXPECT_EQ(ScreenRowText(door.screen, row).find("Carrier lost"), std::string::npos) << row;
   }
   EXPECT_EQ(Shown("Thank you"), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));
@@ -213,8 +210,8 @@ const char kCarrierLostRow[] = "                   Carrier lost ... Loading Test
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, CarrierLossTest,
-    testing::Values(DropCase{"waiting for a key", 10, kTrue, false, kCarrierLostRow},
-                    DropCase{"after the line was reset", 70, kTrue, false, kCarrierLostRow},
-                    DropCase{"sending a screen", 0, kTrue, true, kCarrierLostRow},
-                    DropCase{"with the local display off", 10, kFalse, false, ""}),
+    testing::Values(DropCase{"waiting for a key", 10, true, false, kCarrierLostRow},
+                    DropCase{"after the line was reset", 70, true, false, kCarrierLostRow},
+                    DropCase{"sending a screen", 0, true, true, kCarrierLostRow},
+                    DropCase{"with the local display off", 10, false, false, ""}),
     CaseName<testing::TestParamInfo<DropCase>>);

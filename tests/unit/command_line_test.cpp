@@ -1,17 +1,13 @@
-#include "bbs/command_line.h"
+#include "dropfile/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/test_machine.h"
-
 namespace {
 
 TEST(CommandLine, SwitchesAreLookedForOnlyAfterTheConfigurationFile) {
-  TestMachine machine;
-  machine.env["IRQ"] = "7";
-  SetMachine(&machine);
+  const std::string irqVariable = "7";
   const struct {
     std::string tail;
     std::string config;
@@ -44,9 +40,8 @@ TEST(CommandLine, SwitchesAreLookedForOnlyAfterTheConfigurationFile) {
     EXPECT_EQ(TailSwitches(c.tail), c.switches) << c.tail;
     EXPECT_EQ(TailSelectsLocal(c.tail), c.local) << c.tail;
     EXPECT_EQ(TailSelectsFossil(c.tail), c.fossil) << c.tail;
-    EXPECT_EQ(TailIrq(c.tail), c.irq) << c.tail;
+    EXPECT_EQ(TailIrq(c.tail, irqVariable), c.irq) << c.tail;
   }
-  SetMachine(nullptr);
 }
 
 }  // namespace

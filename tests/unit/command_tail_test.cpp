@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_environment.h"
+#include "dropfile/command_line.h"
 
 namespace {
 
@@ -21,8 +21,11 @@ TEST(CommandTail, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
       {{}, ""},
   };
   for (const auto& c : cases) {
-    SetCommandTail(static_cast<int>(c.arguments.size()), c.arguments.data());
-    EXPECT_EQ(CommandTail(), c.tail);
+    EXPECT_EQ(CommandTailOf(static_cast<int>(c.arguments.size()), c.arguments.data()), c.tail);
+    std::string joined;
+    for (size_t i = 0; i < c.arguments.size(); ++i)
+      joined += (i > 0 ? " " : "") + std::string(c.arguments[i]);
+    EXPECT_EQ(CommandTailOf(joined), c.tail);
   }
 }
 

@@ -354,4 +354,20 @@ TEST_F(DosFiles, AppendAddsToTheEndAndCreatesAMissingFile) {
             61);
 }
 
+// A sysop who points a bulletin copy at /dev/null (or a link to it) throws the bulletin away; the
+// device must stay a device, never become a plain file renamed into its place.
+TEST_F(DosFiles, ReplacingADeviceWritesIntoItAndLeavesItADevice) {
+  fs::create_symlink("/dev/null", dir + "/DISCARD");
+  for (const std::string& path : {std::string("/dev/null"), Path("discard")}) {
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a bulletin\r\n"); }), 0) << path;
+    EXPECT_TRUE(fs::is_character_file("/dev/null")) << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir + "/DISCARD"));
+  EXPECT_EQ(ErrorOf([] { ReplaceFileContents("/dev/full", "lost"); }), 61);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  ASSERT_EQ(mkfifo((dir + "/PIPE").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(Path("pipe"), "x"); }), 75);
+  EXPECT_TRUE(fs::is_fifo(dir + "/PIPE"));
+}
+
 }  // namespace

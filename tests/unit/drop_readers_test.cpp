@@ -1,72 +1,89 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bbs/door_context.h"
-#include "bbs/drop_files.h"
-#include "game/program_state.h"
-#include "platform/text_helpers.h"
-#include "screen/error_trap.h"
-#include "support/door_test.h"
-#include "support/drop_fixtures.h"
+#include "dropfile/callinfo_bbs.h"
+#include "dropfile/door_context.h"
+#include "dropfile/door_sys.h"
+#include "dropfile/dorinfo_def.h"
+#include "dropfile/drop_file.h"
+#include "dropfile/gtuser_bbs.h"
+#include "dropfile/sfdoors_dat.h"
+#include "dropfile/tribbs_sys.h"
+#include "dropfile/userinfo_dat.h"
+#include "unit/drop_file_bytes.h"
 
 namespace {
 
-class DropReaders : public DoorTest {
- protected:
-  // Writes the file under its DOS name and runs the reader on it, from a fresh context.
-  void Read(const std::string& dosName, const std::string& bytes, void (*reader)()) {
-    ResetProgramState();
-    WriteFile(dosName, bytes);
-    door.dropFilePath = dosName;
-    reader();
-  }
-  // The fixture with some lines replaced (line number, text); a line past the end is added.
-  static std::string Changed(const std::string& fixture,
-                             const std::vector<std::pair<size_t, std::string>>& changes) {
-    std::vector<std::string> lines = DropFixtureLines(fixture);
-    for (const auto& [n, text] : changes) {
-      if (lines.size() < n) lines.resize(n);
-      lines[n - 1] = text;
-    }
-    return JoinLines(lines);
-  }
-};
+using drop_test::Fixture;
+using drop_test::FixtureLines;
+using drop_test::Join;
+using drop_test::ReadAt;
 
-TEST_F(DropReaders, DoorSysFillsTheContext) {
-  Read("DOOR.SYS", DropFixture("door.sys"), ReadDoorSys);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::DoorSys);
-  EXPECT_EQ(door.comPortName, "COM1:");
-  EXPECT_EQ(door.comPort, 1);
-  EXPECT_EQ(door.connectSpeed, "38400");
-  EXPECT_EQ(door.parity, 8);
-  EXPECT_EQ(door.nodeNumber, 2);
-  EXPECT_EQ(door.localDisplay, kTrue);
-  EXPECT_EQ(door.printerOn, kFalse);
-  EXPECT_EQ(door.pageBell, kTrue);
-  EXPECT_EQ(door.callerAlarm, kFalse);
-  EXPECT_EQ(door.fullName, "JOHN SMITH");
-  EXPECT_EQ(door.securityLevel, 100);
-  EXPECT_EQ(door.lastCallDate, "12-19-94");
-  EXPECT_EQ(door.minutesLeftAtEntry, 60);
-  EXPECT_EQ(door.graphicsMode, "GR");
-  EXPECT_EQ(door.useColor, kTrue);
-  EXPECT_EQ(door.birthDate, "01/15/60");
-  EXPECT_EQ(door.alias, "JOHNNY");
-  EXPECT_EQ(door.errorCorrected, kTrue);
-  EXPECT_EQ(door.logonTime, "09:45");
-  EXPECT_EQ(door.logonMinute, 9 * 60 + 45);
-  EXPECT_EQ(door.messagesLeft, 2);
+using Parser = DropFileRead (*)(std::string_view, DoorContext, const DropFileSettings&);
+
+// USERINFO.DAT over the DOOR.SYS fixture beside it.
+DropFileRead ParseUserinfoOverDoorSys(std::string_view bytes, DoorContext ctx,
+                                      const DropFileSettings& settings) {
+  DropFileRead doorSys = ParseDoorSys(Fixture("dropfiles/door.sys"), ctx, ReadAt("DOOR.SYS"));
+  EXPECT_FALSE(doorSys.problem);
+  return ParseUserinfoDat(bytes, doorSys.ctx, settings);
+}
+
+// The record a reader makes of the bytes (read at 10:00), from a fresh one; the test fails when
+// the reader refuses the file.
+DoorContext Read(Parser parser, const std::string& path, const std::string& bytes) {
+  DropFileRead read = parser(bytes, DoorContext{}, ReadAt(path));
+  EXPECT_FALSE(read.problem) << read.problem->detail;
+  return read.ctx;
+}
+
+// The fixture with some lines replaced (line number, text); a line past the end is added.
+std::string Changed(const std::string& fixture,
+                    const std::vector<std::pair<size_t, std::string>>& changes) {
+  std::vector<std::string> lines = FixtureLines("dropfiles/" + fixture);
+  for (const auto& [n, text] : changes) {
+    if (lines.size() < n) lines.resize(n);
+    lines[n - 1] = text;
+  }
+  return Join(lines);
+}
+
+TEST(DropReaders, DoorSysFillsTheContext) {
+  DoorContext ctx = Read(ParseDoorSys, "DOOR.SYS", Fixture("dropfiles/door.sys"));
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::DoorSys);
+  EXPECT_EQ(ctx.comPortName, "COM1:");
+  EXPECT_EQ(ctx.comPort, 1);
+  EXPECT_EQ(ctx.connectSpeed, "38400");
+  EXPECT_EQ(ctx.parity, 8);
+  EXPECT_EQ(ctx.nodeNumber, 2);
+  EXPECT_TRUE(ctx.localDisplay);
+  EXPECT_FALSE(ctx.printerOn);
+  EXPECT_TRUE(ctx.pageBell);
+  EXPECT_FALSE(ctx.callerAlarm);
+  EXPECT_EQ(ctx.fullName, "JOHN SMITH");
+  EXPECT_EQ(ctx.securityLevel, 100);
+  EXPECT_EQ(ctx.lastCallDate, "12-19-94");
+  EXPECT_EQ(ctx.minutesLeftAtEntry, 60);
+  EXPECT_EQ(ctx.graphicsMode, "GR");
+  EXPECT_TRUE(ctx.useColor);
+  EXPECT_EQ(ctx.birthDate, "01/15/60");
+  EXPECT_EQ(ctx.alias, "JOHNNY");
+  EXPECT_TRUE(ctx.errorCorrected);
+  EXPECT_EQ(ctx.logonTime, "09:45");
+  EXPECT_EQ(ctx.logonMinute, 9 * 60 + 45);
+  EXPECT_EQ(ctx.messagesLeft, 2);
+  EXPECT_EQ(ctx.dropFileLines, 52);
 }
 
 // The port line of DOOR.SYS, CALLINFO.BBS and DORINFOx.DEF: only port 0 makes the call local;
 // any other text leaves it remote with the number it names (none for a text without one), and
 // the text itself is kept to go back as read.
-TEST_F(DropReaders, OnlyPortZeroMakesTheCallLocal) {
+TEST(DropReaders, OnlyPortZeroMakesTheCallLocal) {
   const struct {
     const char* port;
     int16_t comPort;
@@ -82,28 +99,28 @@ TEST_F(DropReaders, OnlyPortZeroMakesTheCallLocal) {
   };
   const struct {
     const char* fixture;
-    const char* dosName;
+    const char* path;
     size_t line;
-    void (*reader)();
+    Parser parser;
   } formats[] = {
-      {"door.sys", "DOOR.SYS", 1, ReadDoorSys},
-      {"callinfo.bbs", "CALLINFO.BBS", 29, ReadCallinfoBbs},
-      {"dorinfo1.def", "DORINFO1.DEF", 4, ReadDorinfoDef},
+      {"door.sys", "DOOR.SYS", 1, ParseDoorSys},
+      {"callinfo.bbs", "CALLINFO.BBS", 29, ParseCallinfoBbs},
+      {"dorinfo1.def", "DORINFO1.DEF", 4, ParseDorinfoDef},
   };
   for (const auto& f : formats) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(f.dosName) + " port \"" + c.port + "\"");
-      Read(f.dosName, Changed(f.fixture, {{f.line, c.port}}), f.reader);
-      EXPECT_EQ(door.comPort, c.comPort);
-      EXPECT_EQ(door.comPortName, c.port);
-      EXPECT_EQ(door.connectSpeed == "LOCAL", c.local) << door.connectSpeed;
-      EXPECT_EQ(door.isLocal, c.local ? 1 : 0);
+      SCOPED_TRACE(std::string(f.path) + " port \"" + c.port + "\"");
+      DoorContext ctx = Read(f.parser, f.path, Changed(f.fixture, {{f.line, c.port}}));
+      EXPECT_EQ(ctx.comPort, c.comPort);
+      EXPECT_EQ(ctx.comPortName, c.port);
+      EXPECT_EQ(ctx.connectSpeed == "LOCAL", c.local) << ctx.connectSpeed;
+      EXPECT_EQ(ctx.isLocal, c.local);
     }
   }
 }
 
 // The logon time of DOOR.SYS line 44 in 24-hour or 12-hour form; the text itself is kept.
-TEST_F(DropReaders, DoorSysLogonTimesInEitherClock) {
+TEST(DropReaders, DoorSysLogonTimesInEitherClock) {
   const struct {
     const char* line44;
     int16_t minute;
@@ -113,83 +130,103 @@ TEST_F(DropReaders, DoorSysLogonTimesInEitherClock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line44);
-    Read("DOOR.SYS", Changed("door.sys", {{44, c.line44}}), ReadDoorSys);
-    EXPECT_EQ(door.logonTime, c.line44);
-    EXPECT_EQ(door.logonMinute, c.minute);
+    DoorContext ctx = Read(ParseDoorSys, "DOOR.SYS", Changed("door.sys", {{44, c.line44}}));
+    EXPECT_EQ(ctx.logonTime, c.line44);
+    EXPECT_EQ(ctx.logonMinute, c.minute);
   }
 }
 
-TEST_F(DropReaders, DoorSysGraphicsWording) {
+TEST(DropReaders, DoorSysGraphicsWording) {
   const struct {
     const char* line;
     const char* mode;
-    Flag color;
-  } cases[] = {{"gr", "GR", kTrue}, {"RIP", "RIP", kTrue}, {"NG", "NG", kFalse}, {"", "", kFalse}};
+    bool color;
+  } cases[] = {{"gr", "GR", true}, {"RIP", "RIP", true}, {"NG", "NG", false}, {"", "", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    Read("DOOR.SYS", Changed("door.sys", {{20, c.line}}), ReadDoorSys);
-    EXPECT_EQ(door.graphicsMode, c.mode);
-    EXPECT_EQ(door.useColor, c.color);
+    DoorContext ctx = Read(ParseDoorSys, "DOOR.SYS", Changed("door.sys", {{20, c.line}}));
+    EXPECT_EQ(ctx.graphicsMode, c.mode);
+    EXPECT_EQ(ctx.useColor, c.color);
   }
 }
 
-TEST_F(DropReaders, ShortDoorSysReadsTheMissingLinesAsEmpty) {
-  std::vector<std::string> lines = DropFixtureLines("door.sys");
+TEST(DropReaders, ShortDoorSysReadsTheMissingLinesAsEmpty) {
+  std::vector<std::string> lines = FixtureLines("dropfiles/door.sys");
   lines.resize(31);
-  Read("DOOR.SYS", JoinLines(lines), ReadDoorSys);
-  EXPECT_EQ(door.dailyDownloadKLimit, 2048);
-  EXPECT_EQ(door.birthDate, "");
-  EXPECT_EQ(door.alias, "");
-  EXPECT_EQ(door.filesToday, 0);
-  EXPECT_EQ(door.messagesLeft, 0);
-  EXPECT_EQ(door.logonTime, "10:00");  // the test clock
-  EXPECT_EQ(door.logonMinute, 600);
+  DoorContext ctx = Read(ParseDoorSys, "DOOR.SYS", Join(lines));
+  EXPECT_EQ(ctx.dailyDownloadKLimit, 2048);
+  EXPECT_EQ(ctx.birthDate, "");
+  EXPECT_EQ(ctx.alias, "");
+  EXPECT_EQ(ctx.filesToday, 0);
+  EXPECT_EQ(ctx.messagesLeft, 0);
+  EXPECT_EQ(ctx.logonTime, "10:00");  // the time of the read
+  EXPECT_EQ(ctx.logonMinute, 600);
+  EXPECT_EQ(ctx.dropFileLines, 31);
+}
+
+// Lines end at CR LF or a lone LF; a Ctrl-Z ends the file, and a lone CR belongs to its line.
+TEST(DropReaders, LineEndsAndTheEndOfTheText) {
+  std::vector<std::string> lines = FixtureLines("dropfiles/door.sys");
+  DoorContext lf = Read(ParseDoorSys, "DOOR.SYS", Join(lines, "\n"));
+  EXPECT_EQ(lf.fullName, "JOHN SMITH");
+  EXPECT_EQ(lf.messagesLeft, 2);
+  EXPECT_EQ(lf.dropFileLines, 52);
+
+  lines.resize(40);
+  DoorContext ctrlZ = Read(ParseDoorSys, "DOOR.SYS", Join(lines) + "\x1a" + "SAUCE00\r\n");
+  EXPECT_EQ(ctrlZ.dropFileLines, 40);
+  EXPECT_EQ(ctrlZ.lineText[41], "");
+
+  lines[9] = "JOHN\rSMITH";
+  EXPECT_EQ(Read(ParseDoorSys, "DOOR.SYS", Join(lines)).fullName, "JOHN\rSMITH");
 }
 
 // BBSes write 4294967295 for "unlimited": numbers are held at the limits of their fields.
-TEST_F(DropReaders, NumbersTooLargeForTheirFieldsAreClamped) {
-  Read("DOOR.SYS",
-       Changed("door.sys", {{15, "-99999999999"}, {19, "4294967295"}, {31, "4294967295"}}),
-       ReadDoorSys);
-  EXPECT_EQ(door.securityLevel, std::numeric_limits<int32_t>::min());
-  EXPECT_EQ(door.minutesLeftAtEntry, std::numeric_limits<int16_t>::max());
-  EXPECT_EQ(door.dailyDownloadKLimit, std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(door.lineText[31], "4294967295");  // kept for the writer as the BBS wrote it
+TEST(DropReaders, NumbersTooLargeForTheirFieldsAreClamped) {
+  DoorContext ctx =
+      Read(ParseDoorSys, "DOOR.SYS",
+           Changed("door.sys", {{15, "-99999999999"}, {19, "4294967295"}, {31, "4294967295"}}));
+  EXPECT_EQ(ctx.securityLevel, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(ctx.minutesLeftAtEntry, std::numeric_limits<int16_t>::max());
+  EXPECT_EQ(ctx.dailyDownloadKLimit, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(ctx.lineText[31], "4294967295");  // kept for the writer as the BBS wrote it
 }
 
-TEST_F(DropReaders, CallinfoFillsTheContext) {
-  Read("CALLINFO.BBS", DropFixture("callinfo.bbs"), ReadCallinfoBbs);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::CallinfoBbs);
-  EXPECT_EQ(door.connectSpeed, "9600");
-  EXPECT_EQ(door.useColor, kTrue);
-  EXPECT_EQ(door.minutesUsed, 12);
-  EXPECT_EQ(door.logonTime, "09:45");
-  EXPECT_EQ(door.logonMinute, 585);
-  EXPECT_EQ(door.lastCallDate, "12-19-94");
-  EXPECT_EQ(door.lineText[16], "999999");
-  EXPECT_EQ(door.comPort, 2);
-  EXPECT_EQ(door.portSpeed, "38400");
-  EXPECT_EQ(door.errorCorrected, kTrue);
-  EXPECT_EQ(door.nodeNumber, 3);
-  EXPECT_EQ(door.localDisplay, kTrue);
+TEST(DropReaders, CallinfoFillsTheContext) {
+  DoorContext ctx = Read(ParseCallinfoBbs, "CALLINFO.BBS", Fixture("dropfiles/callinfo.bbs"));
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::CallinfoBbs);
+  EXPECT_EQ(ctx.connectSpeed, "9600");
+  EXPECT_TRUE(ctx.useColor);
+  EXPECT_EQ(ctx.minutesUsed, 12);
+  EXPECT_EQ(ctx.logonTime, "09:45");
+  EXPECT_EQ(ctx.logonMinute, 585);
+  EXPECT_EQ(ctx.lastCallDate, "12-19-94");
+  EXPECT_EQ(ctx.lineText[16], "999999");
+  EXPECT_EQ(ctx.comPort, 2);
+  EXPECT_EQ(ctx.portSpeed, "38400");
+  EXPECT_TRUE(ctx.errorCorrected);
+  EXPECT_EQ(ctx.nodeNumber, 3);
+  EXPECT_TRUE(ctx.localDisplay);
 }
 
-TEST_F(DropReaders, CallinfoSpeedCodes) {
+TEST(DropReaders, CallinfoSpeedCodes) {
   const struct {
     const char* code;
     const char* connectSpeed;
-    int16_t isLocal;
-  } cases[] = {{"0", "2400", 0},  {"1", "300", 0},   {"2", "1200", 0}, {"3", "9600", 0},
-               {"4", "19200", 0}, {"5", "LOCAL", 1}, {"6", "6", 0},    {"14400", "14400", 0}};
+    bool isLocal;
+  } cases[] = {{"0", "2400", false}, {"1", "300", false},      {"2", "1200", false},
+               {"3", "9600", false}, {"4", "19200", false},    {"5", "LOCAL", true},
+               {"6", "6", false},    {"14400", "14400", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    Read("CALLINFO.BBS", Changed("callinfo.bbs", {{2, c.code}}), ReadCallinfoBbs);
-    EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.isLocal, c.isLocal);
+    DoorContext ctx =
+        Read(ParseCallinfoBbs, "CALLINFO.BBS", Changed("callinfo.bbs", {{2, c.code}}));
+    EXPECT_EQ(ctx.connectSpeed, c.connectSpeed);
+    EXPECT_EQ(ctx.isLocal, c.isLocal);
   }
 }
 
-TEST_F(DropReaders, CallinfoLocalLineAndNode) {
+TEST(DropReaders, CallinfoLocalLineAndNode) {
   const struct {
     std::vector<std::pair<size_t, std::string>> changes;
     const char* connectSpeed;
@@ -201,139 +238,147 @@ TEST_F(DropReaders, CallinfoLocalLineAndNode) {
       {{{35, ""}}, "9600", 1},
   };
   for (const auto& c : cases) {
-    Read("CALLINFO.BBS", Changed("callinfo.bbs", c.changes), ReadCallinfoBbs);
-    EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.nodeNumber, c.node);
+    DoorContext ctx = Read(ParseCallinfoBbs, "CALLINFO.BBS", Changed("callinfo.bbs", c.changes));
+    EXPECT_EQ(ctx.connectSpeed, c.connectSpeed);
+    EXPECT_EQ(ctx.nodeNumber, c.node);
   }
-  std::vector<std::string> lines = DropFixtureLines("callinfo.bbs");
+  std::vector<std::string> lines = FixtureLines("dropfiles/callinfo.bbs");
   lines.resize(30);
-  Read("CALLINFO.BBS", JoinLines(lines), ReadCallinfoBbs);
-  EXPECT_EQ(door.portSpeed, "");
-  EXPECT_EQ(door.nodeNumber, 1);
-  EXPECT_EQ(door.errorCorrected, kFalse);
+  DoorContext ctx = Read(ParseCallinfoBbs, "CALLINFO.BBS", Join(lines));
+  EXPECT_EQ(ctx.portSpeed, "");
+  EXPECT_EQ(ctx.nodeNumber, 1);
+  EXPECT_FALSE(ctx.errorCorrected);
 }
 
-TEST_F(DropReaders, DorinfoNodeDigitAndSpeed) {
+TEST(DropReaders, DorinfoNodeDigitAndSpeed) {
   const struct {
-    const char* name;
+    const char* path;
     const char* line5;
     int16_t node;
     const char* connectSpeed;
   } cases[] = {
       {"DORINFO1.DEF", "19200 BAUD,N,8,1", 1, "19200"},
       {"DORINFO3.DEF", "57600", 3, "57600"},
+      {"C:\\BBS\\NODE7\\DORINFO4.DEF", "57600", 4, "57600"},
       {"DORINFO.DEF", "2400 BAUD", 1, "2400"},
       {"DORINFO0.DEF", "", 1, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Read(c.name, Changed("dorinfo1.def", {{5, c.line5}}), ReadDorinfoDef);
-    EXPECT_EQ(door.dropFileKind, DropFileKind::DorinfoDef);
-    EXPECT_EQ(door.nodeNumber, c.node);
-    EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.portSpeed, c.connectSpeed);
-    EXPECT_EQ(door.lineText[5], c.line5);
+    SCOPED_TRACE(c.path);
+    DoorContext ctx = Read(ParseDorinfoDef, c.path, Changed("dorinfo1.def", {{5, c.line5}}));
+    EXPECT_EQ(ctx.dropFileKind, DropFileKind::DorinfoDef);
+    EXPECT_EQ(ctx.nodeNumber, c.node);
+    EXPECT_EQ(ctx.connectSpeed, c.connectSpeed);
+    EXPECT_EQ(ctx.portSpeed, c.connectSpeed);
+    EXPECT_EQ(ctx.lineText[5], c.line5);
   }
 }
 
-TEST_F(DropReaders, DorinfoFillsTheContext) {
-  Read("DORINFO1.DEF", DropFixture("dorinfo1.def"), ReadDorinfoDef);
-  EXPECT_EQ(door.fullName, "JOHN SMITH");
-  EXPECT_EQ(door.comPort, 1);
-  EXPECT_EQ(door.useColor, kTrue);
-  EXPECT_EQ(door.securityLevel, 100);
-  EXPECT_EQ(door.minutesLeftAtEntry, 60);
-  EXPECT_EQ(door.timesOn, 1);
-  EXPECT_EQ(door.lastCallDate, "01-01-80");
-  EXPECT_EQ(door.logonTime, "10:00");
-  Read("DORINFO1.DEF", Changed("dorinfo1.def", {{4, "COM0"}, {10, "0"}}), ReadDorinfoDef);
-  EXPECT_EQ(door.connectSpeed, "LOCAL");
-  EXPECT_EQ(door.useColor, kFalse);
+TEST(DropReaders, DorinfoFillsTheContext) {
+  DoorContext ctx = Read(ParseDorinfoDef, "DORINFO1.DEF", Fixture("dropfiles/dorinfo1.def"));
+  EXPECT_EQ(ctx.fullName, "JOHN SMITH");
+  EXPECT_EQ(ctx.comPort, 1);
+  EXPECT_TRUE(ctx.useColor);
+  EXPECT_EQ(ctx.securityLevel, 100);
+  EXPECT_EQ(ctx.minutesLeftAtEntry, 60);
+  EXPECT_EQ(ctx.timesOn, 1);
+  EXPECT_EQ(ctx.lastCallDate, "01-01-80");
+  EXPECT_EQ(ctx.logonTime, "10:00");
+  ctx = Read(ParseDorinfoDef, "DORINFO1.DEF", Changed("dorinfo1.def", {{4, "COM0"}, {10, "0"}}));
+  EXPECT_EQ(ctx.connectSpeed, "LOCAL");
+  EXPECT_FALSE(ctx.useColor);
   // A one-word handle leaves line 8 empty: the name is the handle, with no blank after it.
-  Read("DORINFO1.DEF", Changed("dorinfo1.def", {{7, "g00r00"}, {8, ""}}), ReadDorinfoDef);
-  EXPECT_EQ(door.fullName, "g00r00");
-  EXPECT_EQ(door.firstName, "g00r00");
-  EXPECT_EQ(door.lastName, "");
+  ctx = Read(ParseDorinfoDef, "DORINFO1.DEF", Changed("dorinfo1.def", {{7, "g00r00"}, {8, ""}}));
+  EXPECT_EQ(ctx.fullName, "g00r00");
+  EXPECT_EQ(ctx.firstName, "g00r00");
+  EXPECT_EQ(ctx.lastName, "");
 }
 
-TEST_F(DropReaders, SfdoorsLogonSeconds) {
+TEST(DropReaders, SfdoorsLogonSeconds) {
   const struct {
     const char* seconds;
     const char* logonTime;
   } cases[] = {{"45296", "12:34"}, {"3725", "1:2"}, {"0", "0:0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
-    Read("SFDOORS.DAT", Changed("sfdoors.dat", {{15, c.seconds}}), ReadSfdoorsDat);
-    EXPECT_EQ(door.logonTime, c.logonTime);
-    EXPECT_EQ(door.logonMinute, 600);  // the door's start
+    DoorContext ctx =
+        Read(ParseSfdoorsDat, "SFDOORS.DAT", Changed("sfdoors.dat", {{15, c.seconds}}));
+    EXPECT_EQ(ctx.logonTime, c.logonTime);
+    EXPECT_EQ(ctx.logonMinute, 600);  // the door's start
   }
 }
 
-TEST_F(DropReaders, SfdoorsFillsTheContext) {
-  Read("SFDOORS.DAT", DropFixture("sfdoors.dat"), ReadSfdoorsDat);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::SfdoorsDat);
-  EXPECT_EQ(door.firstName, "JOHN");
-  EXPECT_EQ(door.connectSpeed, "38400");
-  EXPECT_EQ(door.comPort, 1);
-  EXPECT_EQ(door.ansiDetected, kTrue);
-  EXPECT_EQ(door.useColor, kTrue);
-  EXPECT_EQ(door.errorCorrected, kTrue);
-  EXPECT_EQ(door.minutesAllowed, 90);
-  EXPECT_EQ(door.nodeNumber, 2);
-  EXPECT_EQ(door.lastCallDate, "12-21-94");
-  EXPECT_EQ(door.timesOn, 1);
-  Read("SFDOORS.DAT", Changed("sfdoors.dat", {{5, "0"}, {10, "false"}}), ReadSfdoorsDat);
-  EXPECT_EQ(door.connectSpeed, "LOCAL");
-  EXPECT_EQ(door.ansiDetected, kFalse);
+TEST(DropReaders, SfdoorsFillsTheContext) {
+  DoorContext ctx = Read(ParseSfdoorsDat, "SFDOORS.DAT", Fixture("dropfiles/sfdoors.dat"));
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::SfdoorsDat);
+  EXPECT_EQ(ctx.firstName, "JOHN");
+  EXPECT_EQ(ctx.connectSpeed, "38400");
+  EXPECT_EQ(ctx.comPort, 1);
+  EXPECT_TRUE(ctx.ansiDetected);
+  EXPECT_TRUE(ctx.useColor);
+  EXPECT_TRUE(ctx.errorCorrected);
+  EXPECT_EQ(ctx.minutesAllowed, 90);
+  EXPECT_EQ(ctx.nodeNumber, 2);
+  EXPECT_EQ(ctx.lastCallDate, "12-21-94");
+  EXPECT_EQ(ctx.timesOn, 1);
+  ctx = Read(ParseSfdoorsDat, "SFDOORS.DAT", Changed("sfdoors.dat", {{5, "0"}, {10, "false"}}));
+  EXPECT_EQ(ctx.connectSpeed, "LOCAL");
+  EXPECT_FALSE(ctx.ansiDetected);
 }
 
-TEST_F(DropReaders, UserinfoOverridesTheDoorSysBesideIt) {
-  CopyFixture("dropfiles/door.sys", "DOOR.SYS");
-  Read("USERINFO.DAT", DropFixture("userinfo.dat"), ReadUserinfoDat);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::UserinfoDat);
-  EXPECT_EQ(door.dropFilePath, "USERINFO.DAT");
-  EXPECT_EQ(door.fullName, "JOHN Q SMITH");
-  EXPECT_EQ(door.connectSpeed, "14400");
-  EXPECT_EQ(door.minutesLeftAtEntry, 45);
-  EXPECT_EQ(door.logonTime, "09:50");
-  EXPECT_EQ(door.alias, "JQS");
-  EXPECT_EQ(door.lastConference, 3);
-  EXPECT_EQ(door.lineText[39], "Y");
+TEST(DropReaders, UserinfoOverridesTheDoorSysBesideIt) {
+  DoorContext ctx =
+      Read(ParseUserinfoOverDoorSys, "USERINFO.DAT", Fixture("dropfiles/userinfo.dat"));
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::UserinfoDat);
+  EXPECT_EQ(ctx.fullName, "JOHN Q SMITH");
+  EXPECT_EQ(ctx.connectSpeed, "14400");
+  EXPECT_EQ(ctx.minutesLeftAtEntry, 45);
+  EXPECT_EQ(ctx.logonTime, "09:50");
+  EXPECT_EQ(ctx.alias, "JQS");
+  EXPECT_EQ(ctx.lastConference, 3);
+  EXPECT_EQ(ctx.lineText[39], "Y");
   // From the DOOR.SYS.
-  EXPECT_EQ(door.comPort, 1);
-  EXPECT_EQ(door.securityLevel, 100);
-  EXPECT_EQ(door.city, "SPRINGFIELD, IL");
+  EXPECT_EQ(ctx.comPort, 1);
+  EXPECT_EQ(ctx.securityLevel, 100);
+  EXPECT_EQ(ctx.city, "SPRINGFIELD, IL");
 }
 
-TEST_F(DropReaders, GtuserFillsTheContext) {
-  Read("GTUSER.BBS", DropFixture("gtuser.bbs"), ReadGtuserBbs);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::GtuserBbs);
-  EXPECT_EQ(door.securityLevel, 52);
-  EXPECT_EQ(door.fullName, "JOHN SMITH");
-  EXPECT_EQ(door.lastName, "SMITH");
-  EXPECT_EQ(door.portSpeed, "38400");
-  EXPECT_EQ(door.connectSpeed, "14400");
-  EXPECT_EQ(door.useColor, kTrue);
-  EXPECT_EQ(door.lastCallDate, "12-19-94");
-  EXPECT_EQ(door.logonTime, "09:30");
-  EXPECT_EQ(door.minutesLeftAtEntry, 15);  // the smaller allowance, less 30 minutes on line
-  EXPECT_EQ(door.localDisplay, kTrue);
+TEST(DropReaders, TheDoorSysOfAUserinfoDatIsInItsDirectory) {
+  EXPECT_EQ(UserinfoDoorSysPath("USERINFO.DAT"), "DOOR.SYS");
+  EXPECT_EQ(UserinfoDoorSysPath("C:\\BBS\\NODE1\\USERINFO.DAT"), "C:\\BBS\\NODE1\\DOOR.SYS");
+  EXPECT_EQ(UserinfoDoorSysPath("/BBS/USERINFO.DAT"), "/BBS/DOOR.SYS");
 }
 
-TEST_F(DropReaders, GtuserSecurityLetters) {
+TEST(DropReaders, GtuserFillsTheContext) {
+  DoorContext ctx = Read(ParseGtuserBbs, "GTUSER.BBS", Fixture("dropfiles/gtuser.bbs"));
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::GtuserBbs);
+  EXPECT_EQ(ctx.securityLevel, 52);
+  EXPECT_EQ(ctx.fullName, "JOHN SMITH");
+  EXPECT_EQ(ctx.lastName, "SMITH");
+  EXPECT_EQ(ctx.portSpeed, "38400");
+  EXPECT_EQ(ctx.connectSpeed, "14400");
+  EXPECT_TRUE(ctx.useColor);
+  EXPECT_EQ(ctx.lastCallDate, "12-19-94");
+  EXPECT_EQ(ctx.logonTime, "09:30");
+  EXPECT_EQ(ctx.minutesLeftAtEntry, 15);  // the smaller allowance, less 30 minutes on line
+  EXPECT_TRUE(ctx.localDisplay);
+}
+
+TEST(DropReaders, GtuserSecurityLetters) {
   const struct {
     char letter;
     int32_t level;
   } cases[] = {{'z', 1}, {'a', 26}, {'Z', 27}, {'A', 52}, {'9', 53}, {'0', 62}, {'#', 63}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letter);
-    Read("GTUSER.BBS", c.letter + std::string(" JOHN SMITH 1 2400 ANSI 12-19-94 60 45 09:30\r\n"),
-         ReadGtuserBbs);
-    EXPECT_EQ(door.securityLevel, c.level);
+    DoorContext ctx =
+        Read(ParseGtuserBbs, "GTUSER.BBS",
+             c.letter + std::string(" JOHN SMITH 1 2400 ANSI 12-19-94 60 45 09:30\r\n"));
+    EXPECT_EQ(ctx.securityLevel, c.level);
   }
 }
 
-TEST_F(DropReaders, GtuserFields) {
+TEST(DropReaders, GtuserFields) {
   const struct {
     const char* line;
     int hour, minute;
@@ -347,139 +392,114 @@ TEST_F(DropReaders, GtuserFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    machine.SetNow(1994, 12, 21, c.hour, c.minute, 0);
-    Read("GTUSER.BBS", std::string(c.line) + "\r\n", ReadGtuserBbs);
-    EXPECT_EQ(door.fullName, c.fullName);
-    EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.minutesLeftAtEntry, c.minutesLeft);
+    DropFileRead read = ParseGtuserBbs(std::string(c.line) + "\r\n", DoorContext{},
+                                       ReadAt("GTUSER.BBS", c.hour, c.minute));
+    ASSERT_FALSE(read.problem);
+    EXPECT_EQ(read.ctx.fullName, c.fullName);
+    EXPECT_EQ(read.ctx.connectSpeed, c.connectSpeed);
+    EXPECT_EQ(read.ctx.minutesLeftAtEntry, c.minutesLeft);
   }
 }
 
-TEST_F(DropReaders, TribbsFillsTheContext) {
-  Read("TRIBBS.SYS", DropFixture("tribbs.sys"), ReadTribbsSys);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::TribbsSys);
-  EXPECT_EQ(door.firstName, "John");
-  EXPECT_EQ(door.expertMode, "Y");
-  EXPECT_EQ(door.ansiDetected, kTrue);
-  EXPECT_EQ(door.city, "Springfield, IL ");  // this format keeps its blanks
-  EXPECT_EQ(door.nodeNumber, 2);
-  EXPECT_EQ(door.comPort, 1);
-  EXPECT_EQ(door.errorCorrected, kTrue);
-  EXPECT_EQ(door.sysopName, "Sam Sysop");
-  EXPECT_EQ(door.sysopFirstName, "Sam");
-  EXPECT_EQ(door.sysopLastName, "Sysop");
-  EXPECT_EQ(door.timesOn, 1);
-  EXPECT_EQ(door.lastCallDate, "01-01-80");
+// An empty GTUSER.BBS, or one without its nine fields, is a read error.
+TEST(DropReaders, AGtuserBbsWithoutItsFieldsIsRefused) {
+  const struct {
+    const char* bytes;
+    const char* detail;
+  } cases[] = {
+      {"", "GTUSER.BBS is empty"},
+      {"   \r\n", "GTUSER.BBS is empty"},
+      {"A JOHN SMITH 1 2400 ANSI 12-19-94 60 09:30\r\n", "GTUSER.BBS has fewer than nine fields"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    DropFileRead read = ParseGtuserBbs(c.bytes, DoorContext{}, ReadAt("GTUSER.BBS"));
+    ASSERT_TRUE(read.problem);
+    EXPECT_EQ(read.problem->errorNumber, 62);
+    EXPECT_EQ(read.problem->detail, c.detail);
+  }
 }
 
-TEST_F(DropReaders, TribbsZeroSpeeds) {
+TEST(DropReaders, TribbsFillsTheContext) {
+  DoorContext ctx = Read(ParseTribbsSys, "TRIBBS.SYS", Fixture("dropfiles/tribbs.sys"));
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::TribbsSys);
+  EXPECT_EQ(ctx.firstName, "John");
+  EXPECT_EQ(ctx.expertMode, "Y");
+  EXPECT_TRUE(ctx.ansiDetected);
+  EXPECT_EQ(ctx.city, "Springfield, IL ");  // this format keeps its blanks
+  EXPECT_EQ(ctx.nodeNumber, 2);
+  EXPECT_EQ(ctx.comPort, 1);
+  EXPECT_TRUE(ctx.errorCorrected);
+  EXPECT_EQ(ctx.sysopName, "Sam Sysop");
+  EXPECT_EQ(ctx.sysopFirstName, "Sam");
+  EXPECT_EQ(ctx.sysopLastName, "Sysop");
+  EXPECT_EQ(ctx.timesOn, 1);
+  EXPECT_EQ(ctx.lastCallDate, "01-01-80");
+}
+
+TEST(DropReaders, TribbsZeroSpeeds) {
   const struct {
     const char* line13;
     const char* line14;
     const char* connectSpeed;
     const char* portSpeed;
-    int16_t isLocal;
-  } cases[] = {{"0", "0", "LOCAL", "LOCAL", 1},
-               {"38400", "0", "38400", "38400", 0},
-               {"0", "57600", "LOCAL", "57600", 1},
-               {"38400", "57600", "38400", "57600", 0}};
+    bool isLocal;
+  } cases[] = {{"0", "0", "LOCAL", "LOCAL", true},
+               {"38400", "0", "38400", "38400", false},
+               {"0", "57600", "LOCAL", "57600", true},
+               {"38400", "57600", "38400", "57600", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line13) + "/" + c.line14);
-    Read("TRIBBS.SYS", Changed("tribbs.sys", {{13, c.line13}, {14, c.line14}}), ReadTribbsSys);
-    EXPECT_EQ(door.connectSpeed, c.connectSpeed);
-    EXPECT_EQ(door.portSpeed, c.portSpeed);
-    EXPECT_EQ(door.isLocal, c.isLocal);
+    DoorContext ctx =
+        Read(ParseTribbsSys, "TRIBBS.SYS", Changed("tribbs.sys", {{13, c.line13}, {14, c.line14}}));
+    EXPECT_EQ(ctx.connectSpeed, c.connectSpeed);
+    EXPECT_EQ(ctx.portSpeed, c.portSpeed);
+    EXPECT_EQ(ctx.isLocal, c.isLocal);
   }
 }
 
-// A missing file ends the door through the error trap with 53 and the format's label; a GTUSER.BBS
-// without its nine fields is a read error.
-TEST_F(DropReaders, MissingOrUnreadableFileEndsTheDoor) {
+// A file that ends before the line with the caller's minutes left is refused before the reader
+// takes anything from it: error 62, the file named with its line counts, and the record as it
+// was. One line more and it is read.
+TEST(DropReaders, AFileCutShortBeforeTheMinutesLeftIsRefused) {
   const struct {
-    const char* dosName;
-    void (*reader)();
-    std::vector<std::pair<std::string, std::string>> present;  // name, bytes
-    int error;
-    int label;
-  } cases[] = {
-      {"CALLINFO.BBS", ReadCallinfoBbs, {}, 53, 20},
-      {"DOOR.SYS", ReadDoorSys, {}, 53, 30},
-      {"DORINFO1.DEF", ReadDorinfoDef, {}, 53, 40},
-      {"GTUSER.BBS", ReadGtuserBbs, {}, 53, 45},
-      {"TRIBBS.SYS", ReadTribbsSys, {}, 53, 73},
-      {"USERINFO.DAT", ReadUserinfoDat, {{"DOOR.SYS", DropFixture("door.sys")}}, 53, 75},
-      {"USERINFO.DAT", ReadUserinfoDat, {{"USERINFO.DAT", DropFixture("userinfo.dat")}}, 53, 30},
-      {"SFDOORS.DAT", ReadSfdoorsDat, {}, 53, 120},
-      {"GTUSER.BBS", ReadGtuserBbs, {{"GTUSER.BBS", ""}}, 62, 45},
-      {"GTUSER.BBS", ReadGtuserBbs, {{"GTUSER.BBS", "   \r\n"}}, 62, 45},
-      {"GTUSER.BBS",
-       ReadGtuserBbs,
-       {{"GTUSER.BBS", "A JOHN SMITH 1 2400 ANSI 12-19-94 60 09:30\r\n"}},
-       62,
-       45},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.dosName) + " label " + std::to_string(c.label));
-    ResetProgramState();
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      std::filesystem::remove(entry.path());
-    for (const auto& [name, bytes] : c.present) WriteFile(name, bytes);
-    door.dropFilePath = c.dosName;
-    EXPECT_EQ(Run(c.reader), kFatalExitCode);
-    EXPECT_NE(ReadFile("TESSEL.ERR").find(ErrorLogLine(c.error, c.label)), std::string::npos)
-        << ReadFile("TESSEL.ERR");
-  }
-}
-
-// A file that ends before the line with the caller's minutes left is refused before the door
-// takes anything from it: error 62 under the reader's label, the file named with its line counts
-// under the banner, and the file left as it was. One line more and it is read.
-TEST_F(DropReaders, AFileCutShortBeforeTheMinutesLeftIsRefused) {
-  const struct {
-    const char* dosName;
+    const char* path;
     const char* fixture;
-    void (*reader)();
+    Parser parser;
     size_t minutesLine;
-    int label;
-    const char* shortName;  // the file that is cut short, when it is not the one read
   } cases[] = {
-      {"DOOR.SYS", "door.sys", ReadDoorSys, 19, 30, nullptr},
-      {"CALLINFO.BBS", "callinfo.bbs", ReadCallinfoBbs, 5, 20, nullptr},
-      {"DORINFO1.DEF", "dorinfo1.def", ReadDorinfoDef, 12, 40, nullptr},
-      {"SFDOORS.DAT", "sfdoors.dat", ReadSfdoorsDat, 7, 120, nullptr},
-      {"USERINFO.DAT", "userinfo.dat", ReadUserinfoDat, 8, 75, nullptr},
-      {"USERINFO.DAT", "door.sys", ReadUserinfoDat, 19, 30, "DOOR.SYS"},
-      {"TRIBBS.SYS", "tribbs.sys", ReadTribbsSys, 7, 73, nullptr},
+      {"DOOR.SYS", "door.sys", ParseDoorSys, 19},
+      {"NODE1\\DOOR.SYS", "door.sys", ParseDoorSys, 19},
+      {"CALLINFO.BBS", "callinfo.bbs", ParseCallinfoBbs, 5},
+      {"DORINFO1.DEF", "dorinfo1.def", ParseDorinfoDef, 12},
+      {"SFDOORS.DAT", "sfdoors.dat", ParseSfdoorsDat, 7},
+      {"USERINFO.DAT", "userinfo.dat", ParseUserinfoOverDoorSys, 8},
+      {"TRIBBS.SYS", "tribbs.sys", ParseTribbsSys, 7},
   };
+  DoorContext before;
+  before.fullName = "FROM START-UP";
+  before.lineText[1] = "KEPT";
   for (const auto& c : cases) {
-    const std::string shortName = c.shortName != nullptr ? c.shortName : c.dosName;
     for (size_t lines : {size_t{0}, size_t{1}, c.minutesLine - 1, c.minutesLine}) {
-      SCOPED_TRACE(shortName + " with " + std::to_string(lines) + " lines");
-      ResetProgramState();
-      std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
-      if (std::string(c.dosName) == "USERINFO.DAT") {
-        WriteFile("USERINFO.DAT", DropFixture("userinfo.dat"));
-        WriteFile("DOOR.SYS", DropFixture("door.sys"));
-      }
-      std::vector<std::string> kept = DropFixtureLines(c.fixture);
+      SCOPED_TRACE(std::string(c.path) + " with " + std::to_string(lines) + " lines");
+      std::vector<std::string> kept = FixtureLines("dropfiles/" + std::string(c.fixture));
       kept.resize(lines);
-      const std::string bytes = JoinLines(kept);
-      WriteFile(shortName, bytes);
-      door.dropFilePath = c.dosName;
-      int exitCode = Run(c.reader);
-      EXPECT_EQ(ReadFile(shortName), bytes);
+      DropFileRead read = c.parser(Join(kept), before, ReadAt(c.path));
       if (lines == c.minutesLine) {
-        EXPECT_EQ(exitCode, 0);
-        EXPECT_FALSE(Exists("TESSEL.ERR"));
+        EXPECT_FALSE(read.problem);
         continue;
       }
-      EXPECT_EQ(exitCode, kFatalExitCode);
-      EXPECT_EQ(ReadFile("TESSEL.ERR").rfind(ErrorLogLine(62, c.label), 0), 0u)
-          << ReadFile("TESSEL.ERR");
+      ASSERT_TRUE(read.problem);
+      EXPECT_EQ(read.problem->errorNumber, 62);
       std::string counted = lines == 1 ? "1 line" : std::to_string(lines) + " lines";
-      EXPECT_EQ(TrimRight(ScreenRow(22)), shortName + " has " + counted +
-                                              "; the caller's minutes left are on line " +
-                                              std::to_string(c.minutesLine));
+      EXPECT_EQ(read.problem->detail, std::string(c.path) + " has " + counted +
+                                          "; the caller's minutes left are on line " +
+                                          std::to_string(c.minutesLine));
+      if (c.parser != ParseUserinfoOverDoorSys) {
+        EXPECT_EQ(read.ctx.fullName, "FROM START-UP");
+        EXPECT_EQ(read.ctx.lineText[1], "KEPT");
+        EXPECT_EQ(read.ctx.dropFileKind, DropFileKind::None);
+      }
     }
   }
 }

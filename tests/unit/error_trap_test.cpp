@@ -1,5 +1,3 @@
-#include "screen/error_trap.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,10 +6,11 @@
 #include <new>
 #include <string>
 
-#include "bbs/door_context.h"
-#include "platform/process_end.h"
-#include "platform/text_screen.h"
-#include "serial/serial_port.h"
+#include "core/error_text.h"
+#include "core/local_date_time.h"
+#include "core/process_end.h"
+#include "core/text_screen.h"
+#include "door/door.h"
 #include "support/door_test.h"
 #include "support/screen_text.h"
 
@@ -23,10 +22,7 @@ class ErrorTrapTest : public DoorTest {
     DoorTest::SetUp();
     machine.SetNow(1994, 12, 21, 10, 11, 12);
   }
-  void OpenCallerLine() {
-    int16_t status = 0;
-    ASSERT_EQ(SerialPort::Open(1, status, 0, 0, 0, 3, 1), 1);
-  }
+  void OpenCallerLine() { ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1})); }
 };
 
 TEST_F(ErrorTrapTest, LogLineCarriesNumberLabelDateAndTime) {
@@ -40,9 +36,10 @@ TEST_F(ErrorTrapTest, LogLineCarriesNumberLabelDateAndTime) {
       {8, 99, "Tessel: ERROR #  8  in Line 99  ON 12-21-1994 AT 10:11:12"},
       {-1, 32767, "Tessel: ERROR # -1  in Line 32767  ON 12-21-1994 AT 10:11:12"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorLogLine(c.number, c.label), c.line);
-  machine.SetNow(2001, 3, 4, 5, 6, 7);
-  EXPECT_EQ(ErrorLogLine(1, 1), "Tessel: ERROR #  1  in Line 1  ON 03-04-2001 AT 05:06:07");
+  const LocalDateTime at{1994, 12, 21, 10, 11, 12};
+  for (const Case& c : cases) EXPECT_EQ(ErrorLogLine(c.number, c.label, at), c.line);
+  EXPECT_EQ(ErrorLogLine(1, 1, {2001, 3, 4, 5, 6, 7}),
+            "Tessel: ERROR #  1  in Line 1  ON 03-04-2001 AT 05:06:07");
 }
 
 TEST_F(ErrorTrapTest, ErrorTextsFollowTheFixedList) {
@@ -61,72 +58,73 @@ TEST_F(ErrorTrapTest, ErrorTextsFollowTheFixedList) {
 
 TEST_F(ErrorTrapTest, BannerAppearsOnTheLocalScreenOnlyAndTheProcessEndsFatally) {
   OpenCallerLine();
-  door.localDisplay = kFalse;
-  localScreen.At(3, 5) = Cell{'x', 7};
-  localScreen.At(24, 1) = Cell{'3', 0x4E};
+  door.ctx.localDisplay = false;
+  door.screen.At(3, 5) = Cell{'x', 7};
+  door.screen.At(24, 1) = Cell{'3', 0x4E};
   int64_t start = machine.ElapsedMicros();
 
-  EXPECT_EQ(Run([] { ErrorTrap(53, 20); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(53, 20); }), kFatalExitCode);
 
   EXPECT_EQ(machine.sent, "");
-  EXPECT_EQ(door.localDisplay, kTrue);
+  EXPECT_TRUE(door.ctx.localDisplay);
   EXPECT_EQ(machine.beeps, 1);
   EXPECT_EQ(machine.lineCloses, 1);
-  EXPECT_FALSE(SerialPort::IsOpen());
+  EXPECT_FALSE(door.port.IsOpen());
   EXPECT_GE(machine.ElapsedMicros() - start, 2'000'000);
-  EXPECT_EQ(ScreenRowText(3), "");
-  EXPECT_EQ(localScreen.At(24, 1), (Cell{'3', 0x4E}));
-  EXPECT_EQ(localScreen.At(8, 20), (Cell{'#', 207}));
+  EXPECT_EQ(ScreenRowText(door.screen, 3), "");
+  EXPECT_EQ(door.screen.At(24, 1), (Cell{'3', 0x4E}));
+  EXPECT_EQ(door.screen.At(8, 20), (Cell{'#', 207}));
   const std::string message = "File not found  Aborting.......";
-  EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + message);
-  EXPECT_EQ(localScreen.At(20, 20).attr, 0x8C);
-  EXPECT_EQ(localScreen.At(20, 33).attr, 0x8C);
-  EXPECT_EQ(localScreen.At(20, 34).attr, 0x0F);
+  EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + message);
+  EXPECT_EQ(door.screen.At(20, 20).attr, 0x8C);
+  EXPECT_EQ(door.screen.At(20, 33).attr, 0x8C);
+  EXPECT_EQ(door.screen.At(20, 34).attr, 0x0F);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "Tessel: ERROR #  53  in Line 20  ON 12-21-1994 AT 10:11:14\r\n");
 }
 
 TEST_F(ErrorTrapTest, SuccessiveFatalRunsAppendToTheLog) {
   WriteFile("TESSEL.ERR", "earlier\r\n");
-  EXPECT_EQ(Run([] { ErrorTrap(99, -3); }), kFatalExitCode);
-  EXPECT_EQ(Run([] { ErrorTrap(61, 0); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(99, -3); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(61, 0); }), kFatalExitCode);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "earlier\r\n"
             "Tessel: ERROR #  99  in Line-3  ON 12-21-1994 AT 10:11:14\r\n"
             "Tessel: ERROR #  61  in Line 0  ON 12-21-1994 AT 10:11:16\r\n");
-  EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + "Disk Full  Aborting.......");
+  EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + "Disk Full  Aborting.......");
 }
 
 TEST_F(ErrorTrapTest, ALogThatCannotBeWrittenStillEndsTheProcess) {
   mkdir((dir + "/TESSEL.ERR").c_str(), 0755);
-  EXPECT_EQ(Run([] { ErrorTrap(57, 1); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(57, 1); }), kFatalExitCode);
 }
 
 TEST_F(ErrorTrapTest, ACarrierDropDuringTheBannerDoesNotTakeOver) {
   OpenCallerLine();
-  SerialPort::SetCarrierLossHandler([] { throw ProcessEnd{77}; });
-  SerialPort::ArmCarrierLoss();
+  door.port.SetCarrierLossHandler([] { throw ProcessEnd{77}; });
+  door.port.ArmCarrierLoss();
   machine.DropCarrier(0.5);
-  EXPECT_EQ(Run([] { ErrorTrap(57, 1); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(57, 1); }), kFatalExitCode);
   EXPECT_TRUE(Exists("TESSEL.ERR"));
 }
 
 TEST_F(ErrorTrapTest, RunGuardedTurnsEndsAndFileErrorsIntoExitCodes) {
-  errorLabel = 0;
-  EXPECT_EQ(Run([] {}), 0);
-  EXPECT_EQ(Run([] { throw ProcessEnd{0}; }), 0);
-  EXPECT_EQ(Run([] { throw ProcessEnd{3}; }), 3);
+  door.errorLabel = 0;
+  EXPECT_EQ(Run([&] {}), 0);
+  EXPECT_EQ(Run([&] { throw ProcessEnd{0}; }), 0);
+  EXPECT_EQ(Run([&] { throw ProcessEnd{3}; }), 3);
   EXPECT_FALSE(Exists("TESSEL.ERR"));
-  EXPECT_EQ(Run([] {
-              errorLabel = 42;
+  EXPECT_EQ(Run([&] {
+              door.errorLabel = 42;
               ThrowDosError(76, "opening C:\\NOWHERE\\DOOR.SYS");
             }),
             kFatalExitCode);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "Tessel: ERROR #  76  in Line 42  ON 12-21-1994 AT 10:11:14\r\n");
-  EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + "Path not found  Aborting.......");
+  EXPECT_EQ(ScreenRowText(door.screen, 20),
+            std::string(19, ' ') + "Path not found  Aborting.......");
   // The sysop also sees what was being done and on which file.
-  EXPECT_EQ(ScreenRowText(22), "opening C:\\NOWHERE\\DOOR.SYS");
+  EXPECT_EQ(ScreenRowText(door.screen, 22), "opening C:\\NOWHERE\\DOOR.SYS");
 }
 
 TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) {
@@ -146,24 +144,24 @@ TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove("TESSEL.ERR");
+    std::remove((dir + "/TESSEL.ERR").c_str());
     machine.SetNow(1994, 12, 21, 10, 11, 12);
     machine.TakeSent();
     OpenCallerLine();
     int closes = machine.lineCloses;
-    errorLabel = 30;
+    door.errorLabel = 30;
     EXPECT_EQ(Run(c.fails), kFatalExitCode);
     EXPECT_EQ(ReadFile("TESSEL.ERR"), c.logged);
-    EXPECT_EQ(ScreenRowText(20), std::string(19, ' ') + c.text + "  Aborting.......");
+    EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + c.text + "  Aborting.......");
     // What the exception said is shown to the sysop under the banner.
-    EXPECT_EQ(ScreenRowText(22).substr(0, std::string(c.detail).size()), c.detail);
+    EXPECT_EQ(ScreenRowText(door.screen, 22).substr(0, std::string(c.detail).size()), c.detail);
     if (*c.detail == '\0') {
-      EXPECT_EQ(ScreenRowText(22), "");
+      EXPECT_EQ(ScreenRowText(door.screen, 22), "");
     }
-    EXPECT_EQ(localScreen.At(8, 20), (Cell{'#', 207}));
+    EXPECT_EQ(door.screen.At(8, 20), (Cell{'#', 207}));
     EXPECT_EQ(machine.sent, "");
     EXPECT_EQ(machine.lineCloses, closes + 1);
-    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(door.port.IsOpen());
   }
 }
 

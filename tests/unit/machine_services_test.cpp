@@ -1,13 +1,14 @@
-#include "screen/machine_services.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
-#include "platform/dos_environment.h"
-#include "platform/text_screen.h"
+#include "core/big_font.h"
+#include "core/text_helpers.h"
+#include "core/text_screen.h"
+#include "door/door.h"
 #include "support/door_test.h"
 
 namespace {
@@ -15,11 +16,11 @@ namespace {
 class MachineServicesTest : public DoorTest {};
 
 TEST_F(MachineServicesTest, BigErrorBannerCoversExactlyItsEightRowsAndFortyEightColumns) {
-  BigText("ERROR!", "#", 8, 20, 207);
+  door.BigText("ERROR!", "#", 8, 20, 207);
   int top = 99, bottom = 0, left = 99, right = 0;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
-      const Cell& cell = localScreen.At(row, col);
+      const Cell& cell = door.screen.At(row, col);
       if (cell == Cell{}) continue;
       EXPECT_EQ(cell, (Cell{'#', 207})) << row << "," << col;
       top = std::min(top, row);
@@ -35,21 +36,21 @@ TEST_F(MachineServicesTest, BigErrorBannerCoversExactlyItsEightRowsAndFortyEight
 }
 
 TEST_F(MachineServicesTest, BigTextDrawsGlyphBitsAndLeavesClearCellsAlone) {
-  localScreen.At(3, 4) = Cell{'x', 0x1F};
-  BigText("I", "", 1, 1, 0x4E);
+  door.screen.At(3, 4) = Cell{'x', 0x1F};
+  door.BigText("I", "", 1, 1, 0x4E);
   const auto& glyph = BigFontGlyph('I');
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
-      Cell cell = localScreen.At(1 + r, 1 + b);
+      Cell cell = door.screen.At(1 + r, 1 + b);
       bool set = (glyph[r] & (0x80 >> b)) != 0;
       Cell unset = (r == 2 && b == 3) ? Cell{'x', 0x1F} : Cell{};
       EXPECT_EQ(cell, (set ? Cell{219, 0x4E} : unset)) << r << "," << b;
     }
   }
-  ScreenReset();
-  BigText("", "#", 1, 1, 7);
-  BigText("\x01\x7f\x80", "#", 1, 1, 7);
-  EXPECT_EQ(localScreen, TextScreen{});
+  door.screen.Reset();
+  door.BigText("", "#", 1, 1, 7);
+  door.BigText("\x01\x7f\x80", "#", 1, 1, 7);
+  EXPECT_EQ(door.screen, TextScreen{});
 }
 
 TEST_F(MachineServicesTest, EveryVisibleCharacterHasAGlyph) {
@@ -62,47 +63,31 @@ TEST_F(MachineServicesTest, EveryVisibleCharacterHasAGlyph) {
   EXPECT_NE(BigFontGlyph('l'), BigFontGlyph('1'));
 }
 
-TEST_F(MachineServicesTest, AttributesPackAndUnpack) {
-  struct Case {
-    int fg, bg;
-    uint8_t attr;
-  } cases[] = {{15, 1, 31}, {31, 4, 207}, {0, 7, 0x70}, {16, 7, 0xF0}, {14, 4, 0x4E}};
-  for (const Case& c : cases) {
-    uint8_t attr = 0;
-    PackAttr(c.fg, c.bg, attr);
-    EXPECT_EQ(attr, c.attr) << c.fg << "/" << c.bg;
-    int fg = -1, bg = -1;
-    UnpackAttr(c.attr, fg, bg);
-    EXPECT_EQ(fg, c.fg) << int(c.attr);
-    EXPECT_EQ(bg, c.bg) << int(c.attr);
-  }
-}
-
 TEST_F(MachineServicesTest, LocalBackspaceBlanksTheCellBeforeTheCursor) {
   struct Case {
     int row, col, wantRow, wantCol;
   } cases[] = {{5, 1, 4, 80}, {1, 1, 1, 1}, {7, 12, 7, 11}, {23, 80, 23, 79}};
   for (const Case& c : cases) {
-    ScreenReset();
-    for (Cell& cell : localScreen.cells) cell = Cell{'z', 0x0F};
-    ScreenMoveCursor(c.row, c.col);
+    door.screen.Reset();
+    for (Cell& cell : door.screen.cells) cell = Cell{'z', 0x0F};
+    door.screen.MoveCursor(c.row, c.col);
     int16_t row = 0, col = 0;
-    LocalBackspace(row, col);
+    door.LocalBackspace(row, col);
     EXPECT_EQ(row, c.wantRow) << c.row << "," << c.col;
     EXPECT_EQ(col, c.wantCol) << c.row << "," << c.col;
-    EXPECT_EQ(localScreen.At(c.wantRow, c.wantCol).ch, ' ');
-    EXPECT_EQ(localScreen.At(23, 1).ch, 'z') << "no scrolling";
-    int blanks = static_cast<int>(std::count_if(localScreen.cells.begin(), localScreen.cells.end(),
+    EXPECT_EQ(door.screen.At(c.wantRow, c.wantCol).ch, ' ');
+    EXPECT_EQ(door.screen.At(23, 1).ch, 'z') << "no scrolling";
+    int blanks = static_cast<int>(std::count_if(door.screen.cells.begin(), door.screen.cells.end(),
                                                 [](const Cell& cell) { return cell.ch == ' '; }));
     EXPECT_EQ(blanks, 1);
   }
 }
 
 TEST_F(MachineServicesTest, ScreenSaveCopiesCharacterAndAttributeOfEveryCell) {
-  localScreen.At(1, 1) = Cell{'A', 0x1E};
-  localScreen.At(25, 80) = Cell{219, 0xCF};
+  door.screen.At(1, 1) = Cell{'A', 0x1E};
+  door.screen.At(25, 80) = Cell{219, 0xCF};
   ScreenBuffer buffer{};
-  ScreenSave(buffer);
+  door.ScreenSave(buffer);
   EXPECT_EQ(buffer[0], 0x1E41);
   EXPECT_EQ(buffer[1], 0x0720);
   EXPECT_EQ(buffer[1999], 0xCFDB);
@@ -126,20 +111,7 @@ TEST_F(MachineServicesTest, FileExistsOnlyForReadableRegularFiles) {
       {"SUBDIR", false},
       {longName + "BCD", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
-}
-
-TEST_F(MachineServicesTest, DosVersionReportsZeroAsOnePointZero) {
-  struct Case {
-    int major, minor, wantMajor, wantMinor;
-  } cases[] = {{6, 22, 6, 22}, {0, 0, 1, 0}, {0, 5, 1, 0}, {3, 30, 3, 30}};
-  for (const Case& c : cases) {
-    dosVersion = {c.major, c.minor};
-    int16_t major = -1, minor = -1;
-    DosVersion(major, minor);
-    EXPECT_EQ(major, c.wantMajor);
-    EXPECT_EQ(minor, c.wantMinor);
-  }
+  for (const Case& c : cases) EXPECT_EQ(door.FileExists(c.name), c.exists) << c.name;
 }
 
 TEST_F(MachineServicesTest, ProperCaseCapitalisesEachRunOfLetters) {
@@ -170,7 +142,7 @@ TEST_F(MachineServicesTest, DelayWaitsEighteenTimerTicksAUnit) {
   } cases[] = {{0, 0}, {-3, 0}, {1, 988657}, {2, 1977314}};
   for (const Case& c : cases) {
     int64_t start = machine.ElapsedMicros();
-    Delay(c.units);
+    door.Delay(c.units);
     EXPECT_EQ(machine.ElapsedMicros() - start, c.micros) << c.units;
   }
 }

@@ -1,145 +1,141 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "bbs/door_context.h"
-#include "bbs/drop_files.h"
-#include "game/program_state.h"
-#include "platform/text_screen.h"
-#include "support/door_test.h"
-#include "support/drop_fixtures.h"
+#include "dropfile/door_context.h"
+#include "dropfile/drop_file.h"
+#include "dropfile/pcboard.h"
+#include "unit/drop_file_bytes.h"
 
 namespace {
 
-std::string PcboardFixture(const std::string& name) {
-  std::ifstream in(FixturePath("pcboard/" + name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+using drop_test::Fixture;
+using drop_test::Join;
+using drop_test::Lines;
+using drop_test::ReadAt;
+using drop_test::TenMinuteVisit;
+
+std::string Pcboard(const std::string& name) {
+  return Fixture("pcboard/" + name);
 }
 
 int Word(const std::string& bytes, size_t offset) {
   return static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8;
 }
 
-// The drop files lie in the node directory under lower-case names; the configuration file names
-// them in upper case with backslashes. PCBOARD.DAT names the users file USERS in the door
-// directory.
-class PcboardFiles : public DoorTest {
- protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    std::filesystem::create_directory(std::filesystem::path(dir) / "node1");
-    CopyFixture("pcboard/pcboard.sys", "node1/pcboard.sys");
-    CopyFixture("pcboard/pcboard.dat", "node1/pcboard.dat");
-    CopyFixture("pcboard/users", "USERS");
-  }
-  void PcboardCall() { door.dropFilePath = "NODE1\\PCBOARD.SYS"; }
-  void UsersSysCall(const std::string& fixture) {
-    CopyFixture("pcboard/" + fixture, "node1/users.sys");
-    door.dropFilePath = "NODE1\\USERS.SYS";
-  }
-  // Changes one byte of the PCBOARD.SYS of the node directory.
-  void PatchPcboardSys(size_t offset, const std::string& bytes) {
-    std::string sys = PcboardFixture("pcboard.sys");
-    sys.replace(offset, bytes.size(), bytes);
-    WriteFile("node1/pcboard.sys", sys);
-  }
-  // The visit leaves at 10:10.
-  void Visit() {
-    TenMinuteVisit();
-    machine.SetNow(1994, 12, 21, 10, 10, 0);
-  }
-  std::string ErrorLog() const { return ReadFile("TESSEL.ERR"); }
-};
-
-TEST_F(PcboardFiles, PcboardSysAndTheUsersFileFillTheContext) {
-  PcboardCall();
-  ASSERT_EQ(Run(ReadPcboardSys), 0);
-  EXPECT_EQ(door.dropFileKind, DropFileKind::PcboardSys);
-  EXPECT_EQ(door.localDisplay, kTrue);
-  EXPECT_EQ(door.printerOn, kFalse);
-  EXPECT_EQ(door.pageBell, kTrue);
-  EXPECT_EQ(door.callerAlarm, kFalse);
-  EXPECT_EQ(door.pcbSysopFlag, "");
-  EXPECT_EQ(door.errorCorrected, kTrue);
-  EXPECT_EQ(door.graphicsMode, "N");
-  EXPECT_EQ(door.useColor, kFalse);
-  EXPECT_EQ(door.nodeChatFlag, "U");
-  EXPECT_EQ(door.portSpeed, "38400");
-  EXPECT_EQ(door.connectSpeed, "14400");
-  EXPECT_EQ(door.userRecord, 2);
-  EXPECT_EQ(door.firstName, "JOHN");
-  EXPECT_EQ(door.password, "SECRET");
-  EXPECT_EQ(door.logonMinute, 595);
-  EXPECT_EQ(door.minutesUsed, 3);
-  EXPECT_EQ(door.logonTime, "09:55");
-  EXPECT_EQ(door.minutesAllowed, 60);
-  EXPECT_EQ(door.downloadBytesAllowed, 500 * 1024);
-  EXPECT_EQ(door.conferenceFrom, "\x03");
-  EXPECT_EQ(door.languageExt, " SP ");
-  EXPECT_EQ(door.fullName, "JOHN Q PUBLIC");
-  EXPECT_EQ(door.minutesLeftAtEntry, 60);
-  EXPECT_EQ(door.nodeNumber, 3);
-  EXPECT_EQ(door.comPort, 2);
-  EXPECT_EQ(door.pcboardDatPath, "NODE1\\PCBOARD.DAT");
-  EXPECT_EQ(door.usersFilePath, "USERS");
-  EXPECT_EQ(door.city, "ANYTOWN, USA");
-  EXPECT_EQ(door.dataPhone, "555-111-2222");
-  EXPECT_EQ(door.homePhone, "555-333-4444");
-  EXPECT_EQ(door.lastCallDate, "11-30-92");
-  EXPECT_EQ(door.expertMode, "N");
-  EXPECT_EQ(door.protocol, "Z");
-  EXPECT_EQ(door.lastScanDate, "941201");
-  EXPECT_EQ(door.securityLevel, 20);
-  EXPECT_EQ(door.timesOn, 42);
-  EXPECT_EQ(door.pageLength, 23);
-  EXPECT_EQ(door.uploads, 7);
-  EXPECT_EQ(door.downloads, 9);
-  EXPECT_EQ(door.comment, "LIKES TRIVIA" + std::string(18, ' '));
-  EXPECT_EQ(door.minutesToday, 15);
-  EXPECT_EQ(door.expirationDate, "951231");
+// Record n (from 1) of the users-file fixture or a golden users file.
+std::string UsersRecord(const std::string& file, long n) {
+  return file.substr(static_cast<size_t>(n - 1) * kUsersFileRecordLength, kUsersFileRecordLength);
 }
 
-TEST_F(PcboardFiles, TheGraphicsByteGivesYOrN) {
+// The steps after PCBOARD.SYS: PCBOARD.DAT names the users file, whose record the call's record
+// number picks.
+DoorContext WithUsersFile(DoorContext ctx) {
+  DropFileRead dat = ParsePcboardDat(Pcboard("pcboard.dat"), ctx);
+  EXPECT_FALSE(dat.problem);
+  EXPECT_EQ(dat.ctx.usersFilePath, "USERS");
+  return ParseUsersFileRecord(UsersRecord(Pcboard("users"), dat.ctx.userRecord), dat.ctx);
+}
+
+// A PCBOARD.SYS call read in its steps; the drop file lies in the node directory.
+DoorContext PcboardCall(const std::string& pcboardSys = Pcboard("pcboard.sys")) {
+  DropFileRead read = ParsePcboardSys(pcboardSys, DoorContext{}, ReadAt("NODE1\\PCBOARD.SYS"));
+  EXPECT_FALSE(read.problem);
+  return WithUsersFile(read.ctx);
+}
+
+DoorContext UsersSysCall(const std::string& usersSys) {
+  DropFileRead call = ParsePcboardSysBesideUsersSys(Pcboard("pcboard.sys"), DoorContext{},
+                                                    ReadAt("NODE1\\PCBOARD.SYS"));
+  EXPECT_FALSE(call.problem);
+  DropFileRead read = ParseUsersSys(usersSys, WithUsersFile(call.ctx), ReadAt("NODE1\\USERS.SYS"));
+  EXPECT_FALSE(read.problem);
+  return read.ctx;
+}
+
+// The visit leaves at 10:10.
+constexpr LocalDateTime kLeaving{1994, 12, 21, 10, 10, 0};
+
+TEST(PcboardFiles, PcboardSysAndTheUsersFileFillTheContext) {
+  DoorContext ctx = PcboardCall();
+  EXPECT_EQ(ctx.dropFileKind, DropFileKind::PcboardSys);
+  EXPECT_TRUE(ctx.localDisplay);
+  EXPECT_FALSE(ctx.printerOn);
+  EXPECT_TRUE(ctx.pageBell);
+  EXPECT_FALSE(ctx.callerAlarm);
+  EXPECT_EQ(ctx.pcbSysopFlag, "");
+  EXPECT_TRUE(ctx.errorCorrected);
+  EXPECT_EQ(ctx.graphicsMode, "N");
+  EXPECT_FALSE(ctx.useColor);
+  EXPECT_EQ(ctx.nodeChatFlag, "U");
+  EXPECT_EQ(ctx.portSpeed, "38400");
+  EXPECT_EQ(ctx.connectSpeed, "14400");
+  EXPECT_EQ(ctx.userRecord, 2);
+  EXPECT_EQ(ctx.firstName, "JOHN");
+  EXPECT_EQ(ctx.password, "SECRET");
+  EXPECT_EQ(ctx.logonMinute, 595);
+  EXPECT_EQ(ctx.minutesUsed, 3);
+  EXPECT_EQ(ctx.logonTime, "09:55");
+  EXPECT_EQ(ctx.minutesAllowed, 60);
+  EXPECT_EQ(ctx.downloadBytesAllowed, 500 * 1024);
+  EXPECT_EQ(ctx.conferenceFrom, "\x03");
+  EXPECT_EQ(ctx.languageExt, " SP ");
+  EXPECT_EQ(ctx.fullName, "JOHN Q PUBLIC");
+  EXPECT_EQ(ctx.minutesLeftAtEntry, 60);
+  EXPECT_EQ(ctx.nodeNumber, 3);
+  EXPECT_EQ(ctx.comPort, 2);
+  EXPECT_EQ(ctx.usersFilePath, "USERS");
+  EXPECT_EQ(ctx.city, "ANYTOWN, USA");
+  EXPECT_EQ(ctx.dataPhone, "555-111-2222");
+  EXPECT_EQ(ctx.homePhone, "555-333-4444");
+  EXPECT_EQ(ctx.lastCallDate, "11-30-92");
+  EXPECT_EQ(ctx.expertMode, "N");
+  EXPECT_EQ(ctx.protocol, "Z");
+  EXPECT_EQ(ctx.lastScanDate, "941201");
+  EXPECT_EQ(ctx.securityLevel, 20);
+  EXPECT_EQ(ctx.timesOn, 42);
+  EXPECT_EQ(ctx.pageLength, 23);
+  EXPECT_EQ(ctx.uploads, 7);
+  EXPECT_EQ(ctx.downloads, 9);
+  EXPECT_EQ(ctx.comment, "LIKES TRIVIA" + std::string(18, ' '));
+  EXPECT_EQ(ctx.minutesToday, 15);
+  EXPECT_EQ(ctx.expirationDate, "951231");
+}
+
+TEST(PcboardFiles, TheGraphicsByteGivesYOrN) {
   const struct {
     char byte;
     const char* mode;
-    Flag color;
-  } cases[] = {{'Y', "Y", kTrue}, {'N', "N", kFalse}, {'7', "N", kFalse}, {'y', "N", kFalse}};
+    bool color;
+  } cases[] = {{'Y', "Y", true}, {'N', "N", false}, {'7', "N", false}, {'y', "N", false}};
   for (const auto& c : cases) {
-    ResetProgramState();
-    PatchPcboardSys(11, std::string(1, c.byte));
-    PcboardCall();
-    ASSERT_EQ(Run(ReadPcboardSys), 0);
-    EXPECT_EQ(door.graphicsMode, c.mode) << c.byte;
-    EXPECT_EQ(door.useColor, c.color) << c.byte;
+    SCOPED_TRACE(c.byte);
+    std::string sys = Pcboard("pcboard.sys");
+    sys[11] = c.byte;
+    DoorContext ctx = PcboardCall(sys);
+    EXPECT_EQ(ctx.graphicsMode, c.mode);
+    EXPECT_EQ(ctx.useColor, c.color);
   }
 }
 
-TEST_F(PcboardFiles, APcboardSysVisitWritesBackOnlyWhatChanged) {
-  PcboardCall();
-  ASSERT_EQ(Run(ReadPcboardSys), 0);
-  Visit();
-  ASSERT_EQ(Run(WritePcboardSys), 0);
-  EXPECT_EQ(ReadFile("node1/pcboard.sys"), PcboardFixture("pcboard_ps.golden"));
-  EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users_ps.golden"));
+TEST(PcboardFiles, APcboardSysVisitWritesBackOnlyWhatChanged) {
+  DoorContext ctx = PcboardCall();
+  TenMinuteVisit(ctx);
+  EXPECT_EQ(FormatPcboardSys(ctx), Pcboard("pcboard_ps.golden"));
+  EXPECT_EQ(FormatUsersFileRecord(ctx), UsersRecord(Pcboard("users_ps.golden"), ctx.userRecord));
 }
 
-TEST_F(PcboardFiles, BytesPastTheRecordOfALongerPcboardSysStay) {
-  std::string tail = "\x01\x02 sixteen bytes";
-  WriteFile("node1/pcboard.sys", PcboardFixture("pcboard.sys") + tail);
-  PcboardCall();
-  ASSERT_EQ(Run(ReadPcboardSys), 0);
-  Visit();
-  ASSERT_EQ(Run(WritePcboardSys), 0);
-  EXPECT_EQ(ReadFile("node1/pcboard.sys"), PcboardFixture("pcboard_ps.golden") + tail);
+// The record is the first 128 bytes of a longer PCBOARD.SYS; what follows it is not the door's.
+TEST(PcboardFiles, OnlyTheRecordOfALongerPcboardSysIsTaken) {
+  DoorContext ctx = PcboardCall(Pcboard("pcboard.sys") + "\x01\x02 sixteen bytes");
+  EXPECT_EQ(ctx.pcboardSysImage, Pcboard("pcboard.sys"));
+  TenMinuteVisit(ctx);
+  EXPECT_EQ(FormatPcboardSys(ctx), Pcboard("pcboard_ps.golden"));
 }
 
-TEST_F(PcboardFiles, UsersSysVersionsReadAndWriteTheirLayout) {
+TEST(PcboardFiles, UsersSysVersionsReadAndWriteTheirLayout) {
   const struct {
     const char* fixture;
     const char* golden;
@@ -150,162 +146,93 @@ TEST_F(PcboardFiles, UsersSysVersionsReadAndWriteTheirLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
-    ResetProgramState();
-    CopyFixture("pcboard/pcboard.sys", "node1/pcboard.sys");
-    CopyFixture("pcboard/users", "USERS");
-    UsersSysCall(c.fixture);
-    ASSERT_EQ(Run(ReadUsersSys), 0);
-    EXPECT_EQ(door.dropFileKind, DropFileKind::UsersSys);
-    EXPECT_EQ(door.alias, c.alias);
-    EXPECT_EQ(door.fullName, "JOHN Q PUBLIC");
-    EXPECT_EQ(door.firstName, "JOHN");
-    EXPECT_EQ(door.password, "SECRET");
-    EXPECT_EQ(door.city, "ANYTOWN, USA");
-    EXPECT_EQ(door.expertMode, "Y");
-    EXPECT_EQ(door.comment, "LIKES TRIVIA");
-    EXPECT_EQ(door.dailyDownloadBytes, 123456);
-    EXPECT_EQ(door.totalDownloadBytes, 7654321);
-    EXPECT_EQ(door.totalUploadBytes, 1234567);
-    EXPECT_EQ(door.lastConference, 4);
-    EXPECT_EQ(door.messagesRead, 32767);  // 100000 does not fit the door's field
-    EXPECT_EQ(door.messagesLeft, 12);
-    EXPECT_EQ(door.lastCallDate, "11-30-92");
-    EXPECT_EQ(door.expirationDate, "951231");
-    EXPECT_EQ(door.languageExt, "");
-    Visit();
-    ASSERT_EQ(Run(WriteUsersSys), 0);
-    EXPECT_EQ(ReadFile("node1/users.sys"), PcboardFixture(c.golden));
-    EXPECT_EQ(ReadFile("node1/pcboard.sys"), PcboardFixture("pcboard_us.golden"));
-    EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users_us.golden"));
+    DoorContext ctx = UsersSysCall(Pcboard(c.fixture));
+    EXPECT_EQ(ctx.dropFileKind, DropFileKind::UsersSys);
+    EXPECT_EQ(ctx.alias, c.alias);
+    EXPECT_EQ(ctx.fullName, "JOHN Q PUBLIC");
+    EXPECT_EQ(ctx.firstName, "JOHN");
+    EXPECT_EQ(ctx.password, "SECRET");
+    EXPECT_EQ(ctx.city, "ANYTOWN, USA");
+    EXPECT_EQ(ctx.expertMode, "Y");
+    EXPECT_EQ(ctx.comment, "LIKES TRIVIA");
+    EXPECT_EQ(ctx.dailyDownloadBytes, 123456);
+    EXPECT_EQ(ctx.totalDownloadBytes, 7654321);
+    EXPECT_EQ(ctx.totalUploadBytes, 1234567);
+    EXPECT_EQ(ctx.lastConference, 4);
+    EXPECT_EQ(ctx.messagesRead, 32767);  // 100000 does not fit the door's field
+    EXPECT_EQ(ctx.messagesLeft, 12);
+    EXPECT_EQ(ctx.lastCallDate, "11-30-92");
+    EXPECT_EQ(ctx.expirationDate, "951231");
+    EXPECT_EQ(ctx.languageExt, "");
+    TenMinuteVisit(ctx);
+    EXPECT_EQ(FormatUsersSys(ctx, kLeaving), Pcboard(c.golden));
+    EXPECT_EQ(FormatPcboardSys(ctx), Pcboard("pcboard_us.golden"));
+    EXPECT_EQ(FormatUsersFileRecord(ctx), UsersRecord(Pcboard("users_us.golden"), ctx.userRecord));
   }
 }
 
-TEST_F(PcboardFiles, ExpirationDatesBecomeDayNumbers) {
+TEST(PcboardFiles, ExpirationDatesBecomeDayNumbers) {
   const struct {
     const char* date;
     int day;
   } cases[] = {
       {"921221", 33958}, {"000101", 1}, {"000000", 0}, {"991231", 36524}, {"941399", 34432},
   };
-  UsersSysCall("users1499.sys");
-  ASSERT_EQ(Run(ReadUsersSys), 0);
+  DoorContext ctx = UsersSysCall(Pcboard("users1499.sys"));
   for (const auto& c : cases) {
-    door.expirationDate = c.date;
-    ASSERT_EQ(Run(WriteUsersSys), 0);
-    EXPECT_EQ(Word(ReadFile("node1/users.sys"), 222), c.day) << c.date;
+    ctx.expirationDate = c.date;
+    EXPECT_EQ(Word(FormatUsersSys(ctx, kLeaving), 222), c.day) << c.date;
   }
 }
 
-TEST_F(PcboardFiles, PcbdatNamesPcboardDatWhenSet) {
-  std::filesystem::rename(std::filesystem::path(dir) / "node1/pcboard.dat",
-                          std::filesystem::path(dir) / "elsewhere.dat");
-  machine.env["PCBDAT"] = "ELSEWHERE.DAT";
-  PcboardCall();
-  ASSERT_EQ(Run(ReadPcboardSys), 0);
-  EXPECT_EQ(door.pcboardDatPath, "ELSEWHERE.DAT");
-  EXPECT_EQ(door.city, "ANYTOWN, USA");
+TEST(PcboardFiles, TheFilesBesideTheDropFile) {
+  EXPECT_EQ(PcboardDatBesidePcboardSys("NODE1\\PCBOARD.SYS"), "NODE1\\PCBOARD.DAT");
+  EXPECT_EQ(PcboardDatBesidePcboardSys("PCBOARD.SYS"), "PCBOARD.DAT");
+  EXPECT_EQ(BesideUsersSys("C:\\PCB\\NODE2\\USERS.SYS", "PCBOARD.SYS"),
+            "C:\\PCB\\NODE2\\PCBOARD.SYS");
+  EXPECT_EQ(BesideUsersSys("USERS.SYS", "PCBOARD.DAT"), "PCBOARD.DAT");
 }
 
-TEST_F(PcboardFiles, AMissingPcboardSysShowsTheNoticeAndIsLogged) {
-  std::filesystem::remove(std::filesystem::path(dir) / "node1/pcboard.sys");
-  PcboardCall();
-  machine.limitSeconds = 3;  // stop inside the notice's pause, before the error trap's banner
-  EXPECT_THROW(Run(ReadPcboardSys), VirtualTimeLimit);
-  EXPECT_EQ(ScreenRow(19).substr(19, 27), "Error reading System File!!");
-  EXPECT_EQ(localScreen.At(19, 20).attr, 0x0C);  // light red
-
-  ResetProgramState();
-  machine.limitSeconds = 60;
-  PcboardCall();
-  EXPECT_EQ(Run(ReadPcboardSys), 1);
-  EXPECT_EQ(ErrorLog().rfind("Tessel: ERROR #  53  in Line 50  ON ", 0), 0u) << ErrorLog();
-  EXPECT_GE(machine.ElapsedSeconds(), 3.9);
-}
-
-TEST_F(PcboardFiles, AnEmptyConnectSpeedEndsSilently) {
-  PatchPcboardSys(18, "     ");
-  PcboardCall();
-  EXPECT_EQ(Run(ReadPcboardSys), 1);
-  EXPECT_FALSE(Exists("TESSEL.ERR"));
-  EXPECT_EQ(machine.ElapsedSeconds(), 0);
-  EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
-}
-
-TEST_F(PcboardFiles, UsersSysWithoutAWholePcboardSysShowsItsNotice) {
-  for (bool missing : {false, true}) {
-    ResetProgramState();
-    if (missing)
-      std::filesystem::remove(std::filesystem::path(dir) / "node1/pcboard.sys");
-    else
-      WriteFile("node1/pcboard.sys", PcboardFixture("pcboard.sys").substr(0, 127));
-    UsersSysCall("users1499.sys");
-    EXPECT_EQ(Run(ReadUsersSys), 1);
-    EXPECT_EQ(ScreenRow(1).substr(0, 25), "Error reading PCBOARD.SYS");
-    EXPECT_FALSE(Exists("TESSEL.ERR"));
-    EXPECT_EQ(Exists("node1/pcboard.sys"), !missing);  // nothing is created
-  }
-}
-
-TEST_F(PcboardFiles, FileErrorsGoToTheErrorTrap) {
-  const struct {
-    const char* what;
-    size_t offset;  // of PCBOARD.SYS
-    std::string bytes;
-    int dropLines;  // lines of PCBOARD.DAT left out at its end
-    const char* logged;
-  } cases[] = {
-      {"PCBOARD.DAT short of a line", 0, "-1", 1, "ERROR #  62 "},
-      {"record 0", 23, std::string(2, '\0'), 0, "ERROR #  63 "},
-      {"record past the end", 23, std::string("\x03\x00", 2), 0, "ERROR #  63 "},
-  };
-  for (const auto& c : cases) {
-    ResetProgramState();
-    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
-    PatchPcboardSys(c.offset, c.bytes);
-    std::vector<std::string> dat = SplitLines(PcboardFixture("pcboard.dat"));
-    dat.resize(dat.size() - static_cast<size_t>(c.dropLines));
-    WriteFile("node1/pcboard.dat", JoinLines(dat));
-    PcboardCall();
-    EXPECT_EQ(Run(ReadPcboardSys), 1) << c.what;
-    EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << c.what << ": " << ErrorLog();
-    EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users")) << c.what;
-  }
+TEST(PcboardFiles, APcboardDatShortOfALineIsRefused) {
+  std::vector<std::string> dat = Lines(Pcboard("pcboard.dat"));
+  ASSERT_EQ(dat.size(), 119u);
+  DropFileRead whole = ParsePcboardDat(Join(dat), DoorContext{});
+  EXPECT_FALSE(whole.problem);
+  EXPECT_EQ(whole.ctx.usersFilePath, "USERS");
+  dat.pop_back();
+  DropFileRead read = ParsePcboardDat(Join(dat), DoorContext{});
+  ASSERT_TRUE(read.problem);
+  EXPECT_EQ(read.problem->errorNumber, 62);
+  EXPECT_EQ(read.problem->detail, "reading a line past the end of a text file");
 }
 
 // A record cut short would read its missing bytes as zeros (no minutes, level 0) and write them
-// back to the BBS as the caller's: it is refused under the reader's label, and nothing changes.
-TEST_F(PcboardFiles, ARecordCutShortIsRefusedAndLeftAsItWas) {
+// back to the BBS as the caller's: it is refused, with the file's length and its record's.
+TEST(PcboardFiles, ARecordCutShortIsRefused) {
   const struct {
     const char* what;
-    const char* file;  // in the node directory
     std::string bytes;
     bool usersSys;
-    const char* logged;
     const char* detail;
   } cases[] = {
-      {"PCBOARD.SYS", "node1/pcboard.sys", PcboardFixture("pcboard.sys").substr(0, 100), false,
-       "ERROR #  62  in Line 50 ",
+      {"PCBOARD.SYS", Pcboard("pcboard.sys").substr(0, 100), false,
        "NODE1\\PCBOARD.SYS has 100 bytes; its record is 128 bytes long"},
-      {"USERS.SYS 1499", "node1/users.sys", PcboardFixture("users1499.sys").substr(0, 257), true,
-       "ERROR #  62  in Line 60 ", "NODE1\\USERS.SYS has 257 bytes; its record is 258 bytes long"},
-      {"USERS.SYS 1500", "node1/users.sys", PcboardFixture("users1500.sys").substr(0, 258), true,
-       "ERROR #  62  in Line 60 ", "NODE1\\USERS.SYS has 258 bytes; its record is 285 bytes long"},
+      {"USERS.SYS 1499", Pcboard("users1499.sys").substr(0, 257), true,
+       "NODE1\\USERS.SYS has 257 bytes; its record is 258 bytes long"},
+      {"USERS.SYS 1500", Pcboard("users1500.sys").substr(0, 258), true,
+       "NODE1\\USERS.SYS has 258 bytes; its record is 285 bytes long"},
+      {"empty USERS.SYS", "", true, "NODE1\\USERS.SYS has 0 bytes; its record is 258 bytes long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetProgramState();
-    std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
-    CopyFixture("pcboard/pcboard.sys", "node1/pcboard.sys");
-    if (c.usersSys)
-      UsersSysCall("users1499.sys");
-    else
-      PcboardCall();
-    WriteFile(c.file, c.bytes);
-    EXPECT_EQ(Run(c.usersSys ? ReadUsersSys : ReadPcboardSys), 1);
-    EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << ErrorLog();
-    EXPECT_EQ(ScreenRow(22).substr(0, std::string(c.detail).size()), c.detail);
-    EXPECT_EQ(ReadFile(c.file), c.bytes);
-    EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users"));
+    DropFileRead read = c.usersSys
+                            ? ParseUsersSys(c.bytes, DoorContext{}, ReadAt("NODE1\\USERS.SYS"))
+                            : ParsePcboardSys(c.bytes, DoorContext{}, ReadAt("NODE1\\PCBOARD.SYS"));
+    ASSERT_TRUE(read.problem);
+    EXPECT_EQ(read.problem->errorNumber, 62);
+    EXPECT_EQ(read.problem->detail, c.detail);
+    EXPECT_EQ(read.ctx.pcboardSysImage, "");
+    EXPECT_EQ(read.ctx.usersSysImage, "");
   }
 }
 

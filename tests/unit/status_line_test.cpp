@@ -1,12 +1,10 @@
-#include "screen/status_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "bbs/door_context.h"
-#include "platform/text_screen.h"
-#include "serial/serial_port.h"
+#include "core/text_screen.h"
+#include "door/door.h"
+#include "dropfile/door_context.h"
 #include "support/door_test.h"
 
 namespace {
@@ -20,9 +18,9 @@ struct ExpectedRow {
   }
 };
 
-std::string Attrs(int row) {
+std::string Attrs(const TextScreen& screen, int row) {
   std::string attrs;
-  for (int col = 1; col <= TextScreen::kCols; ++col) attrs += char(localScreen.At(row, col).attr);
+  for (int col = 1; col <= TextScreen::kCols; ++col) attrs += char(screen.At(row, col).attr);
   return attrs;
 }
 
@@ -30,39 +28,38 @@ class StatusLineTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.localDisplay = kTrue;
-    door.isLocal = 0;
-    door.nodeNumber = 3;
-    door.connectSpeed = "2400";
-    door.errorCorrected = kTrue;
-    door.fullName = "JOHN DOE";
-    door.doorTitle = "KELVAR TRIVIA ";
-    door.doorVersion = "Version 1.0";
-    door.logonTime = "09:50";
-    door.lastCallDate = "12-20-94";
-    door.securityLevel = 100;
-    door.timesOn = 1234;
-    door.uploads = 5;
-    door.downloads = 7;
-    door.ansiDetected = kTrue;
-    door.dropFileKind = DropFileKind::DoorSys;
-    door.doorStartMinute = 600;
-    door.logonMinute = 590;
-    door.minutesLeftAtEntry = 60;
-    door.cursorRow = 12;
-    door.cursorCol = 34;
+    door.ctx.localDisplay = true;
+    door.ctx.isLocal = false;
+    door.ctx.nodeNumber = 3;
+    door.ctx.connectSpeed = "2400";
+    door.ctx.errorCorrected = true;
+    door.ctx.fullName = "JOHN DOE";
+    door.ctx.doorTitle = "KELVAR TRIVIA ";
+    door.ctx.doorVersion = "Version 1.0";
+    door.ctx.logonTime = "09:50";
+    door.ctx.lastCallDate = "12-20-94";
+    door.ctx.securityLevel = 100;
+    door.ctx.timesOn = 1234;
+    door.ctx.uploads = 5;
+    door.ctx.downloads = 7;
+    door.ctx.ansiDetected = true;
+    door.ctx.dropFileKind = DropFileKind::DoorSys;
+    door.ctx.doorStartMinute = 600;
+    door.ctx.logonMinute = 590;
+    door.ctx.minutesLeftAtEntry = 60;
+    door.ctx.cursorRow = 12;
+    door.ctx.cursorCol = 34;
     machine.SetNow(1994, 12, 21, 10, 15, 0);
-    int16_t status = 0;
-    ASSERT_EQ(SerialPort::Open(1, status, 0, 0, 0, 3, 1), 1);
+    ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1}));
   }
 
   void ExpectScreenHandedBack() {
-    EXPECT_EQ(localScreen.areaTop, 1);
-    EXPECT_EQ(localScreen.areaBottom, 23);
-    EXPECT_EQ(localScreen.attr, 0x0F);
-    EXPECT_EQ(localScreen.cursorRow, 12);
-    EXPECT_EQ(localScreen.cursorCol, 34);
-    EXPECT_TRUE(localScreen.cursorVisible);
+    EXPECT_EQ(door.screen.areaTop, 1);
+    EXPECT_EQ(door.screen.areaBottom, 23);
+    EXPECT_EQ(door.screen.attr, 0x0F);
+    EXPECT_EQ(door.screen.cursorRow, 12);
+    EXPECT_EQ(door.screen.cursorCol, 34);
+    EXPECT_TRUE(door.screen.cursorVisible);
     EXPECT_EQ(machine.sent, "");
   }
 };
@@ -80,25 +77,25 @@ TEST_F(StatusLineTest, TimeAccountingCountsPastMidnightAndNeverGoesBelowZeroLeft
       {"time given", 600, 600, 10, -30, 10, 5, 605, 5, 5, 35},
   };
   for (const Case& c : cases) {
-    door.doorStartMinute = static_cast<int16_t>(c.doorStart);
-    door.logonMinute = static_cast<int16_t>(c.logon);
-    door.minutesLeftAtEntry = static_cast<int16_t>(c.leftAtEntry);
-    door.timeAdjust = static_cast<int16_t>(c.adjust);
+    door.ctx.doorStartMinute = static_cast<int16_t>(c.doorStart);
+    door.ctx.logonMinute = static_cast<int16_t>(c.logon);
+    door.ctx.minutesLeftAtEntry = static_cast<int16_t>(c.leftAtEntry);
+    door.ctx.timeAdjust = static_cast<int16_t>(c.adjust);
     machine.SetNow(1994, 12, 22, c.hour, c.minute, 30);
-    for (Flag display : {kTrue, kFalse}) {
-      door.localDisplay = display;
-      RefreshStatus();
-      EXPECT_EQ(door.nowMinute, c.nowMinute) << c.what;
-      EXPECT_EQ(door.minutesInDoor, c.inDoor) << c.what;
-      EXPECT_EQ(door.minutesUsed, c.used) << c.what;
-      EXPECT_EQ(door.timeLeft, c.left) << c.what;
+    for (bool display : {true, false}) {
+      door.ctx.localDisplay = display;
+      door.RefreshStatus();
+      EXPECT_EQ(door.ctx.nowMinute, c.nowMinute) << c.what;
+      EXPECT_EQ(door.ctx.minutesInDoor, c.inDoor) << c.what;
+      EXPECT_EQ(door.ctx.minutesUsed, c.used) << c.what;
+      EXPECT_EQ(door.ctx.timeLeft, c.left) << c.what;
     }
   }
 }
 
 TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFive) {
-  helpLineShown = 1;
-  RefreshStatus();
+  door.helpLineShown = true;
+  door.RefreshStatus();
   ExpectedRow top;
   top.At(1, "3").At(3, "(2400E) JOHN DOE").At(27, "KELVAR TRIVIA Version 1.0").At(71, " 25");
   top.At(75, "09:50");
@@ -107,24 +104,25 @@ TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFi
   bottom.At(27, "Times On=1,234  Up:Dn=5:7").At(60, "HOME=Help").At(71, " 45").At(75, "10:15");
   EXPECT_EQ(ScreenRow(24), top.text);
   EXPECT_EQ(ScreenRow(25), bottom.text);
-  EXPECT_EQ(Attrs(24), "\x4E" + std::string(79, '\x70'));
-  EXPECT_EQ(Attrs(25), std::string(80, '\x70'));
-  EXPECT_EQ(helpLineShown, 0);
+  EXPECT_EQ(Attrs(door.screen, 24), "\x4E" + std::string(79, '\x70'));
+  EXPECT_EQ(Attrs(door.screen, 25), std::string(80, '\x70'));
+  EXPECT_FALSE(door.helpLineShown);
   ExpectScreenHandedBack();
 }
 
 TEST_F(StatusLineTest, PcboardCallShowsTheBlinkingSysopFlag) {
-  door.dropFileKind = DropFileKind::UsersSys;
-  door.pcbSysopFlag = "S";
-  door.isLocal = 1;  // no "E" without a remote caller
-  door.ansiDetected = kFalse;
-  door.nodeNumber = 12;
-  RefreshStatus();
+  door.ctx.dropFileKind = DropFileKind::UsersSys;
+  door.ctx.pcbSysopFlag = "S";
+  door.ctx.isLocal = true;  // no "E" without a remote caller
+  door.ctx.ansiDetected = false;
+  door.ctx.nodeNumber = 12;
+  door.RefreshStatus();
   ExpectedRow top;
   top.At(1, "12(2400) JOHN DOE").At(27, "KELVAR TRIVIA Version 1.0").At(71, " 25").At(74, "S");
   top.At(75, "09:50");
   EXPECT_EQ(ScreenRow(24), top.text);
-  EXPECT_EQ(Attrs(24), "\x4E\x4E" + std::string(71, '\x70') + "\xF0" + std::string(6, '\x70'));
+  EXPECT_EQ(Attrs(door.screen, 24),
+            "\x4E\x4E" + std::string(71, '\x70') + "\xF0" + std::string(6, '\x70'));
   EXPECT_EQ(ScreenRow(25)[0], 'A');
 }
 
@@ -140,9 +138,9 @@ TEST_F(StatusLineTest, FieldsMoveWithTheirWidth) {
       {12, -2, "  12", "-2 "},
   };
   for (const Case& c : cases) {
-    door.logonMinute = static_cast<int16_t>(615 - c.used);
-    door.timesOn = static_cast<int16_t>(c.timesOn);
-    RefreshStatus();
+    door.ctx.logonMinute = static_cast<int16_t>(615 - c.used);
+    door.ctx.timesOn = static_cast<int16_t>(c.timesOn);
+    door.RefreshStatus();
     EXPECT_EQ(ScreenRow(24).substr(69, 4), c.usedField) << c.used;
     EXPECT_EQ(ScreenRow(25).substr(26, 12 + c.timesOnText.size()),
               "Times On=" + c.timesOnText + "  U")
@@ -151,15 +149,15 @@ TEST_F(StatusLineTest, FieldsMoveWithTheirWidth) {
 }
 
 TEST_F(StatusLineTest, TitleStandsTwoBlanksAfterALongName) {
-  door.fullName = std::string(40, 'N');
-  RefreshStatus();
+  door.ctx.fullName = std::string(40, 'N');
+  door.RefreshStatus();
   EXPECT_EQ(ScreenRow(24).substr(45, 25), std::string(5, 'N') + "  KELVAR TRIVIA Vers");
 }
 
 TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
-  door.printerOn = kTrue;
-  door.pageBell = kFalse;
-  door.callerAlarm = kTrue;
+  door.ctx.printerOn = true;
+  door.ctx.pageBell = false;
+  door.ctx.callerAlarm = true;
   ExpectedRow bottom;
   bottom.At(1, "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat");
   struct Case {
@@ -173,33 +171,33 @@ TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
        "12 \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract "
        "Level  "},
   };
-  door.nodeNumber = 12;
+  door.ctx.nodeNumber = 12;
   for (const Case& c : cases) {
-    door.dropFileKind = c.kind;
-    helpLineShown = 0;
-    ToggleHelpLine();
-    EXPECT_EQ(helpLineShown, 1);
+    door.ctx.dropFileKind = c.kind;
+    door.helpLineShown = false;
+    door.ToggleHelpLine();
+    EXPECT_TRUE(door.helpLineShown);
     EXPECT_EQ(ScreenRow(24), c.top);
     EXPECT_EQ(ScreenRow(25), bottom.text);
-    EXPECT_EQ(Attrs(24), "\x4E\x4E" + std::string(78, '\x70'));
-    EXPECT_EQ(Attrs(25), std::string(80, '\x70'));
+    EXPECT_EQ(Attrs(door.screen, 24), "\x4E\x4E" + std::string(78, '\x70'));
+    EXPECT_EQ(Attrs(door.screen, 25), std::string(80, '\x70'));
     ExpectScreenHandedBack();
   }
-  ToggleHelpLine();
-  EXPECT_EQ(helpLineShown, 0);
+  door.ToggleHelpLine();
+  EXPECT_FALSE(door.helpLineShown);
   EXPECT_EQ(ScreenRow(25).substr(59, 9), "HOME=Help");
 }
 
 TEST_F(StatusLineTest, WithTheLocalDisplayOffNothingIsDrawnButTheHelpFlagStillToggles) {
-  door.localDisplay = kFalse;
-  TextScreen before = localScreen;
-  ToggleHelpLine();
-  EXPECT_EQ(helpLineShown, 1);
-  ToggleHelpLine();
-  EXPECT_EQ(helpLineShown, 0);
-  RefreshStatus();
-  EXPECT_EQ(localScreen, before);
-  EXPECT_EQ(door.timeLeft, 45);
+  door.ctx.localDisplay = false;
+  TextScreen before = door.screen;
+  door.ToggleHelpLine();
+  EXPECT_TRUE(door.helpLineShown);
+  door.ToggleHelpLine();
+  EXPECT_FALSE(door.helpLineShown);
+  door.RefreshStatus();
+  EXPECT_EQ(door.screen, before);
+  EXPECT_EQ(door.ctx.timeLeft, 45);
 }
 
 }  // namespace
