@@ -111,17 +111,41 @@ bool ReadUntil(int fd, std::string& pending, const std::string& want, int timeou
   return true;
 }
 
-// Milliseconds from the start of a process on a new pseudo-terminal to its first byte.
-double StartToFirstByte(const std::string& binary, const std::vector<std::string>& args,
-                        const std::string& dir) {
-  PtyDoor process;
-  int64_t start = NowNs();
-  process.Start(binary, args, dir);
-  pollfd p{process.master, POLLIN, 0};
-  double ms = poll(&p, 1, 5000) > 0 ? double(NowNs() - start) / 1e6 : -1;
-  process.Signal(SIGHUP);
-  process.Hangup();
-  process.WaitExit(8000);
+// Milliseconds from the exec of a program on a new pseudo-terminal (a terminal answering
+// nothing) to its first byte: the child notes the moment just before it execs.
+double ExecToFirstByte(const std::string& binary, const std::vector<std::string>& args,
+                       const std::string& dir) {
+  int moment[2];
+  if (pipe2(moment, O_CLOEXEC) != 0) return -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    close(moment[0]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int64_t now = NowNs();
+    if (write(moment[1], &now, sizeof now) != sizeof now) _exit(125);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(moment[1]);
+  double ms = -1;
+  int64_t execAt = 0;
+  if (pid > 0 && read(moment[0], &execAt, sizeof execAt) == sizeof execAt) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5000) > 0) ms = double(NowNs() - execAt) / 1e6;
+  }
+  close(moment[0]);
+  if (pid > 0) {
+    kill(pid, SIGHUP);
+    if (master >= 0) close(master);
+    waitpid(pid, nullptr, 0);
+  }
   return ms;
 }
 
@@ -132,11 +156,11 @@ void StartFigures(const std::string& binary, const std::string& floor,
                    .decimals = 2,
                    .goal = 1.5,
                    .baselineName = "floor",
-                   .note = "process start to the door's first byte, the terminal probe"};
+                   .note = "exec to the door's first byte, the terminal probe"};
   Progress("start to first byte");
   for (int run = 0; run < kStartRuns; ++run) {
-    double door = StartToFirstByte(binary, {"DOOR.CFG", "/FD"}, templateDir);
-    double raw = StartToFirstByte(floor, {kProbe}, templateDir);
+    double door = ExecToFirstByte(binary, {"DOOR.CFG", "/FD"}, templateDir);
+    double raw = ExecToFirstByte(floor, {kProbe}, templateDir);
     if (door > 0) firstByte.samples.push_back(door);
     if (raw > 0) firstByte.baseline.push_back(raw);
   }
