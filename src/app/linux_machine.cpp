@@ -86,7 +86,8 @@ class LinuxMachine : public Machine {
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override;
   void Sleep(int64_t micros, const Line* line) override;
-  void WaitForInput(const Line* line) override;
+  void WaitForInput(const Line* line, int seconds) override;
+  void WaitForLine(const Line* line, int64_t micros) override;
   bool HasConsole() override { return consoleIn_ >= 0; }
   std::string ReadLocalKey() override;
   void RenderLocalScreen(const TextScreen& screen) override;
@@ -182,19 +183,33 @@ void LinuxMachine::Sleep(int64_t micros, const Line* line) {
   }
 }
 
-void LinuxMachine::WaitForInput(const Line* line) {
+void LinuxMachine::WaitForInput(const Line* line, int seconds) {
   if (terminal_ && terminal_->KeyPending()) return;
   // A hang-up ends the call through the caller line; without one the wait goes on as usual.
   if (HangupSignalled() && line != nullptr) return;
   pollfd fds[2] = {{WaitFdOf(line), POLLIN, 0}, {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
-  // Wake when the next whole second of the clock begins.
+  // Wake when the asked whole second of the clock has begun (a millisecond into it, so that a
+  // timer running a little early still finds the new second); the console's clock wants every
+  // second.
+  if (terminal_ || seconds < 1) seconds = 1;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  timespec span{0, 1'000'000'000L - now.tv_nsec};
+  timespec span{static_cast<time_t>(seconds - 1), 1'001'000'000L - now.tv_nsec};
+  if (span.tv_nsec >= 1'000'000'000L) {
+    ++span.tv_sec;
+    span.tv_nsec -= 1'000'000'000L;
+  }
   if (WaitWithHangups(fds, 2, &span) > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The sysop's terminal has gone away; carry on headless.
     DropConsole();
   }
+}
+
+void LinuxMachine::WaitForLine(const Line* line, int64_t micros) {
+  if (HangupSignalled() || micros <= 0) return;
+  pollfd watched{WaitFdOf(line), POLLIN, 0};
+  timespec span = SpanOf(micros);
+  WaitWithHangups(&watched, 1, &span);
 }
 
 std::string LinuxMachine::ReadLocalKey() {

@@ -2,6 +2,26 @@
 
 namespace {
 constexpr size_t kReadBlock = 4096;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// ESC "[" digits ";" digits "R" anywhere in the bytes.
+bool HoldsCursorReport(std::string_view bytes) {
+  for (size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    size_t rows = i;
+    while (i < bytes.size() && IsDigit(bytes[i])) ++i;
+    if (i == rows || i >= bytes.size() || bytes[i] != ';') continue;
+    size_t cols = ++i;
+    while (i < bytes.size() && IsDigit(bytes[i])) ++i;
+    if (i > cols && i < bytes.size() && bytes[i] == 'R') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CallerPort::Open(const LineRequest& request) {
@@ -36,12 +56,18 @@ void CallerPort::SendString(std::string_view bytes) {
   if (!line_->Write(bytes)) RaiseCarrierLoss();
 }
 
+void CallerPort::Receive() {
+  received_.erase(0, next_);
+  next_ = 0;
+  size_t had = received_.size();
+  received_.resize(had + kReadBlock);
+  long got = line_->Read(received_.data() + had, kReadBlock);
+  received_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+}
+
 bool CallerPort::Buffered() {
   if (next_ < received_.size()) return true;
-  received_.resize(kReadBlock);
-  long got = line_->Read(received_.data(), received_.size());
-  received_.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  next_ = 0;
+  Receive();
   return !received_.empty();
 }
 
@@ -67,6 +93,16 @@ void CallerPort::PurgeInput() {
   received_.clear();
   next_ = 0;
   if (line_) line_->Purge();
+}
+
+bool CallerPort::HasRoomToReceive() const {
+  return received_.size() - next_ < kReadBlock;
+}
+
+bool CallerPort::CursorReportReceived() {
+  if (!line_) return false;
+  if (HasRoomToReceive()) Receive();
+  return HoldsCursorReport(std::string_view(received_).substr(next_));
 }
 
 void CallerPort::CheckCarrierNotice() {

@@ -41,6 +41,11 @@ class CallerPort {
   // 1 when the carrier is gone, else 0; 0 when no line is open.
   int NoCarrier();
   void PurgeInput();
+  // Reads what the line has into the buffer without handing anything out (while the buffer has
+  // room for another block); true once the bytes waiting there hold a complete cursor position
+  // report: ESC "[" rows ";" columns "R".
+  bool CursorReportReceived();
+  bool HasRoomToReceive() const;
 
   void SetCarrierLossHandler(std::function<void()> handler) { handler_ = std::move(handler); }
   void ArmCarrierLoss() { armed_ = true; }
@@ -55,6 +60,8 @@ class CallerPort {
   void RaiseCarrierLoss();
   // True when a received byte waits in the buffer, reading what the line has when it is empty.
   bool Buffered();
+  // Appends what the line has, up to one block, to the buffer.
+  void Receive();
 
   Machine& machine_;
   std::unique_ptr<Line> line_;
