@@ -185,8 +185,9 @@ void LinuxMachine::Sleep(int64_t micros, const Line* line) {
 
 void LinuxMachine::WaitForInput(const Line* line, int seconds) {
   if (terminal_ && terminal_->KeyPending()) return;
-  // A hang-up ends the call through the caller line; without one the wait goes on as usual.
-  if (HangupSignalled() && line != nullptr) return;
+  // A hang-up ends the call through the caller line; without one the wait goes on as usual. One
+  // still pending ends the wait itself at once.
+  if (HangupSeen() && line != nullptr) return;
   pollfd fds[2] = {{WaitFdOf(line), POLLIN, 0}, {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
   // Wake when the asked whole second of the clock has begun (a millisecond into it, so that a
   // timer running a little early still finds the new second); the console's clock wants every

@@ -34,6 +34,7 @@ void CallerPort::Close() {
   line_.reset();
   received_.clear();
   next_ = 0;
+  pass_ = PassKnows::kNothing;
 }
 
 void CallerPort::Release() {
@@ -56,13 +57,14 @@ void CallerPort::SendString(std::string_view bytes) {
   if (!line_->Write(bytes)) RaiseCarrierLoss();
 }
 
-void CallerPort::Receive() {
+long CallerPort::Receive() {
   received_.erase(0, next_);
   next_ = 0;
   size_t had = received_.size();
   received_.resize(had + kReadBlock);
   long got = line_->Read(received_.data() + had, kReadBlock);
   received_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+  return got;
 }
 
 bool CallerPort::Buffered() {
@@ -73,6 +75,22 @@ bool CallerPort::Buffered() {
 
 int CallerPort::ReadByte() {
   if (!line_ || !Buffered()) return 0;
+  return static_cast<unsigned char>(received_[next_++]);
+}
+
+int CallerPort::PassByte() {
+  if (!line_) return 0;
+  if (pass_ == PassKnows::kNothing && !line_->CarrierPresent()) return -1;
+  if (next_ >= received_.size()) {
+    if (pass_ == PassKnows::kDrained) return 0;
+    long got = Receive();
+    if (got < 0) return -1;
+    // A read that came back short took everything the line had.
+    pass_ = static_cast<size_t>(got) < kReadBlock ? PassKnows::kDrained : PassKnows::kCarrier;
+    if (got == 0) return 0;
+  } else if (pass_ == PassKnows::kNothing) {
+    pass_ = PassKnows::kCarrier;
+  }
   return static_cast<unsigned char>(received_[next_++]);
 }
 
@@ -92,6 +110,7 @@ int CallerPort::NoCarrier() {
 void CallerPort::PurgeInput() {
   received_.clear();
   next_ = 0;
+  pass_ = PassKnows::kNothing;
   if (line_) line_->Purge();
 }
 

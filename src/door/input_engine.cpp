@@ -183,6 +183,7 @@ const std::string& Door::GetInput(const InputOptions& options) {
                            .inlineCodes = true});
   entry.startCol = ctx.cursorCol;
   bool refreshedThisSecond = false;
+  port.BeginPasses();
 
   for (;;) {
     CheckTimeLimits(ctx.lastKeyTime);
@@ -196,8 +197,8 @@ const std::string& Door::GetInput(const InputOptions& options) {
     PassKeys keys;
     bool tookByte = false;
     if (!ctx.isLocal) {
-      if (port.NoCarrier() != 0) CarrierLost();
-      keys.remote = port.ReadByte();
+      keys.remote = port.PassByte();
+      if (keys.remote < 0) CarrierLost();
       tookByte = keys.remote != 0;
       if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
     } else if (HangupSignalled()) {
@@ -241,6 +242,7 @@ const std::string& Door::GetInput(const InputOptions& options) {
       if (timeout != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout + 1 - elapsed, 1));
       due = std::min<int64_t>(due, SecondsUntilTimeLimitsAct(ctx.lastKeyTime));
       machine.WaitForInput(port.line(), static_cast<int>(due));
+      port.PassWaitEnded();
       // The passes of the seconds slept through would each have seen a second that is no
       // multiple of 30.
       if (ClockSeconds() != now) refreshedThisSecond = false;
