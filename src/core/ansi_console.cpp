@@ -29,16 +29,20 @@ void EraseToEndOfLine(TextScreen& screen) {
     screen.At(screen.cursorRow, col) = Cell{' ', screen.attr};
 }
 
-// A run of ordinary characters goes straight into the row; only the character that reaches
-// column 80 takes the wrapping path. Long screen files are mostly such runs.
+// A run of ordinary characters goes straight into the row, as many as fit before column 80; only
+// the character that lands on column 80 takes the wrapping path. Long screen files are mostly
+// such runs.
 void PutRun(TextScreen& screen, std::string_view run) {
   const uint8_t attr = screen.attr;
-  for (char c : run) {
-    auto ch = static_cast<uint8_t>(c);
-    if (screen.cursorCol < TextScreen::kCols)
-      screen.At(screen.cursorRow, screen.cursorCol++) = Cell{ch, attr};
-    else
-      screen.PutChar(ch);
+  size_t pos = 0;
+  while (pos < run.size()) {
+    auto room = static_cast<size_t>(TextScreen::kCols - screen.cursorCol);
+    size_t count = std::min(room, run.size() - pos);
+    Cell* cell = &screen.At(screen.cursorRow, screen.cursorCol);
+    for (size_t k = 0; k < count; ++k) cell[k] = Cell{static_cast<uint8_t>(run[pos + k]), attr};
+    screen.cursorCol += static_cast<int>(count);
+    pos += count;
+    if (pos < run.size()) screen.PutChar(static_cast<uint8_t>(run[pos++]));
   }
 }
 
@@ -181,13 +185,14 @@ bool AnsiConsole::CsiByte(TextScreen& screen, uint8_t b) {
 int AnsiConsole::Write(TextScreen& screen, std::string_view bytes) {
   int bells = 0;
   size_t i = 0;
-  while (i < bytes.size()) {
+  const size_t size = bytes.size();
+  while (i < size) {
     auto b = static_cast<uint8_t>(bytes[i]);
     switch (state_) {
       case State::Ground:
         if (b >= 32) {
           size_t end = i;
-          while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 32) ++end;
+          while (end < size && static_cast<uint8_t>(bytes[end]) >= 32) ++end;
           PutRun(screen, bytes.substr(i, end - i));
           i = end;
           continue;
@@ -202,6 +207,18 @@ int AnsiConsole::Write(TextScreen& screen, std::string_view bytes) {
         }
         break;
       case State::Csi:
+        // The digits and separators of a sequence, most of a colour change, stay in this loop.
+        while (b >= '0' && b <= ';' && b != ':') {
+          if (count_ == 0) count_ = 1;
+          if (b == ';') {
+            if (count_ < kMaxParams) ++count_;
+          } else {
+            int& p = params_[count_ - 1];
+            p = std::min(p * 10 + (b - '0'), kMaxParamValue);
+          }
+          if (++i == size) return bells;
+          b = static_cast<uint8_t>(bytes[i]);
+        }
         bells += CsiByte(screen, b) ? 1 : 0;
         break;
     }
