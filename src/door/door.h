@@ -197,6 +197,9 @@ class Door {
 
   // The probe of the caller's terminal (terminal_detection.cpp).
   void DetectAnsi();
+  // Run by DetectAnsi once the terminal has answered (charset_probe.cpp): a terminal that shows
+  // UTF-8 gets the charset filter on its line. "/UTF8" and "/CP437" skip it.
+  void ProbeCharset();
 
   // Local machine services (machine_services.cpp).
   // Pauses units x 18 PC timer ticks (about 0.989 s a unit).
