@@ -7,7 +7,7 @@
 namespace {
 
 bool TerminalControl(uint8_t b) {
-  return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27;
+  return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 27;
 }
 
 // The length of the UTF-8 character a lead byte starts; 0 for a byte that starts none.

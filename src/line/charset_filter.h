@@ -1,7 +1,7 @@
 // A caller on a UTF-8 terminal, as a filter that owns the line it wraps: the session above it
 // always sends and reads CP437 bytes. Out, every glyph byte becomes the UTF-8 form of its
 // character (the table the local console draws with), while the bytes a terminal acts on (NUL,
-// BEL, BS, TAB, LF, CR, ESC) and so every escape sequence go out unchanged. In, each UTF-8
+// BEL, BS, TAB, LF, FF, CR, ESC) and so every escape sequence go out unchanged. In, each UTF-8
 // character the caller types comes back as its CP437 byte, however its bytes are split across
 // reads; one that CP437 has no glyph for, and bytes that are no UTF-8, are dropped.
 #pragma once

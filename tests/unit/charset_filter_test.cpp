@@ -21,7 +21,7 @@ TEST(CharsetFilter, GlyphsGoOutAsUtf8AndTerminalBytesUnchanged) {
       {"box drawing", "\xc9\xcd\xbb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},
       {"blocks", "\xdb\xdc\xdf\xb0", "\xe2\x96\x88\xe2\x96\x84\xe2\x96\x80\xe2\x96\x91"},
       {"an escape sequence", "\x1b[1;37;40m\x1b[10;5H\x1b[6n", "\x1b[1;37;40m\x1b[10;5H\x1b[6n"},
-      {"the bytes a terminal acts on", "\r\n\b\t\a\x1b"s + '\0', "\r\n\b\t\a\x1b"s + '\0'},
+      {"the bytes a terminal acts on", "\r\n\b\t\a\f\x1b"s + '\0', "\r\n\b\t\a\f\x1b"s + '\0'},
       {"the other control bytes are glyphs", "\x01\x03\x7f",
        "\xe2\x98\xba\xe2\x99\xa5\xe2\x8c\x82"},
       {"accents", "\x82\xe1", "\xc3\xa9\xc3\x9f"},
