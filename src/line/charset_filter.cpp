@@ -27,10 +27,20 @@ bool AllContinuations(std::string_view bytes) {
 
 }  // namespace
 
+// Bytes that give no character (half of one, or one without a CP437 form) are followed by
+// another read, so that 0 still means that nothing waits.
 long CharsetFilter::Read(char* buffer, size_t size) {
-  long got = inner_->Read(buffer, size);
-  if (got <= 0) return got;
-  std::string in = partial_ + std::string(buffer, static_cast<size_t>(got));
+  long out = 0;
+  while (out == 0) {
+    long got = inner_->Read(buffer, size);
+    if (got <= 0) return got;
+    out = static_cast<long>(Decode(buffer, static_cast<size_t>(got)));
+  }
+  return out;
+}
+
+size_t CharsetFilter::Decode(char* buffer, size_t got) {
+  std::string in = partial_ + std::string(buffer, got);
   partial_.clear();
   size_t out = 0;
   size_t pos = 0;
@@ -61,7 +71,7 @@ long CharsetFilter::Read(char* buffer, size_t size) {
     }
   }
   // Each character gives at most one byte, so what comes out fits where the bytes came in.
-  return static_cast<long>(out);
+  return out;
 }
 
 bool CharsetFilter::Write(std::string_view bytes) {

@@ -26,6 +26,9 @@ class CharsetFilter : public Line {
   int WaitFd() const override { return inner_->WaitFd(); }
 
  private:
+  // Turns got raw bytes in buffer into CP437 bytes in place; returns their count.
+  size_t Decode(char* buffer, size_t got);
+
   std::unique_ptr<Line> inner_;
   std::string partial_;  // the first bytes of a character cut off by the end of a read
 };

@@ -144,11 +144,15 @@ bool TelnetFilter::Decode(std::string_view raw, std::string& out) {
   return inner_->Write(replies);
 }
 
+// Bytes that were all commands give no data: the line is read again, so that 0 still means that
+// nothing waits.
 long TelnetFilter::Read(char* buffer, size_t size) {
-  long got = inner_->Read(buffer, size);
-  if (got <= 0) return got;
   std::string data;
-  if (!Decode(std::string_view(buffer, static_cast<size_t>(got)), data)) return -1;
+  while (data.empty()) {
+    long got = inner_->Read(buffer, size);
+    if (got <= 0) return got;
+    if (!Decode(std::string_view(buffer, static_cast<size_t>(got)), data)) return -1;
+  }
   // Decoding never makes more bytes than it was given.
   data.copy(buffer, data.size());
   return static_cast<long>(data.size());

@@ -72,6 +72,15 @@ TEST(CharsetFilter, TypedUtf8ComesBackAsCp437InEverySplit) {
   }
 }
 
+TEST(CharsetFilter, OneReadGoesPastReadsOfNoWholeCharacter) {
+  MemoryLineState state;
+  CharsetFilter filter(std::make_unique<MemoryLine>(state));
+  state.chunks = {"\xe2", "\x82", "\xac", "\xc3", "\xa9"};  // a euro sign, then an e acute
+  char buffer[8];
+  ASSERT_EQ(filter.Read(buffer, sizeof buffer), 1);
+  EXPECT_EQ(buffer[0], '\x82');
+}
+
 TEST(CharsetFilter, APurgeForgetsAHalfCharacter) {
   MemoryLineState state;
   CharsetFilter filter(std::make_unique<MemoryLine>(state));

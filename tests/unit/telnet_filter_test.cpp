@@ -127,6 +127,16 @@ TEST(TelnetFilter, APurgeDropsDataButKeepsTheConversation) {
             "ok");
 }
 
+// Reads that bring only commands are followed by the next one: nothing read means nothing waits.
+TEST(TelnetFilter, OneReadGoesPastReadsOfCommandsOnly) {
+  MemoryLineState state;
+  TelnetFilter filter(std::make_unique<MemoryLine>(state));
+  state.chunks = {"\xff\xfd\x18", "\xff\xfb\x05", "x"};
+  char buffer[8];
+  ASSERT_EQ(filter.Read(buffer, sizeof buffer), 1);
+  EXPECT_EQ(buffer[0], 'x');
+}
+
 TEST(TelnetFilter, AHangUpIsPassedOn) {
   MemoryLineState state;
   TelnetFilter filter(std::make_unique<MemoryLine>(state));
