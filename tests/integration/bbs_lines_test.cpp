@@ -17,7 +17,7 @@ const std::string kTelnetOffers = "\xff\xfb\x01\xff\xfb\x03";
 
 std::string Door32(const std::string& commType, const std::string& handle,
                    const std::string& bbs = "Magicka BBS") {
-  return JoinLines(
+  return drop_test::Join(
       {commType, handle, "38400", bbs, "12", "Jane Caller", "Jane", "60", "45", "1", "3"});
 }
 
@@ -29,7 +29,7 @@ class BbsLines : public DoorTest {
     return Run(session, [&] { session.DoorStartup(); });
   }
   void Config(const std::string& dropFile) {
-    WriteFile("DOOR.CFG", JoinLines({dropFile, "Kelvar BBS", "Jane", "Doe"}));
+    WriteFile("DOOR.CFG", drop_test::Join({dropFile, "Kelvar BBS", "Jane", "Doe"}));
   }
 };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dropfile/configuration.h"
-#include "unit/drop_file_bytes.h"
+#include "support/drop_fixtures.h"
 
 namespace {
 
