@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/linux_machine.h"
 #include "core/process_end.h"
@@ -22,9 +23,11 @@ std::string DoorDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tail = CommandTailOf(argc - 1, argv + 1);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::string tail = CommandTailOfArguments(arguments);
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
-  Door door(*machine, DoorSetup{.directory = DoorDirectory(), .commandTail = tail});
+  Door door(*machine,
+            DoorSetup{.directory = DoorDirectory(), .commandTail = tail, .arguments = arguments});
   int exitCode = kFatalExitCode;
   try {
     exitCode = door.RunGuarded([&door] { Trivia(door).Run(); });
