@@ -82,6 +82,10 @@ class Door {
   DoorContext ctx;
   TextScreen screen;  // the local screen
   AnsiConsole console;
+  // The bytes of a screen file already sent to the caller and not yet on the local screen: the
+  // console takes them a stretch behind the caller, looking at what follows to pass over what it
+  // scrolls away. Shown before anything else touches the local screen (ShowSent).
+  std::string unshown;
   CallerPort port;
   std::string inputText;         // result of the last GetInput ("-1" after a timeout)
   bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
@@ -161,6 +165,8 @@ class Door {
   std::string AnsiColor(int fg, int bg) const;
   // The console device "CONS:": the bytes land on the local screen; BEL rings the local bell.
   void ConsoleWrite(std::string_view bytes);
+  // Writes unshown through the console but for its last keep bytes, which it only looks at.
+  void ShowSent(size_t keep = 0);
 
   // The sysop's status rows and the time accounting (status_line.cpp).
   void RefreshStatus();

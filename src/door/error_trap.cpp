@@ -61,6 +61,7 @@ void Door::ErrorNotice(std::string_view text) {
 
 void Door::ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
+  ShowSent();
   ctx.localDisplay = true;
   port.DisarmCarrierLoss();
   ShowBanner(*this, text);

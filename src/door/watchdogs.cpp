@@ -94,6 +94,7 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
 }
 
 void Door::CarrierLost() {
+  ShowSent();
   // The line is gone: notices raised by this routine's own output are not acted on again.
   port.DisarmCarrierLoss();
   if (ctx.localDisplay) {
