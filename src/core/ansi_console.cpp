@@ -273,6 +273,7 @@ size_t AnsiConsole::PassScrolledOff(TextScreen& screen, std::string_view bytes, 
     if (after >= rows && feed + 1 <= limit && bytes[feed - 1] == '\r') cut = feed + 1;
     pos = feed;
   }
+  if (cut == 0) return 0;
   // Its colour changes still count, from the last one that starts with a reset (which makes the
   // earlier ones moot); its last CR LF leaves the cursor at column 1 of the same row.
   size_t from = bytes.rfind(static_cast<char>(kEsc), cut - 1);
@@ -306,7 +307,8 @@ int AnsiConsole::Write(TextScreen& screen, std::string_view bytes, size_t count)
           continue;
         }
         bells += Ground(screen, b) ? 1 : 0;
-        if (b == '\n' && screen.cursorRow == screen.areaBottom && i + 1 >= scanned) {
+        if (b == '\n' && screen.cursorRow == screen.areaBottom && i + 1 >= scanned &&
+            i + 1 < size) {
           size_t looked = 0;
           size_t passed = PassScrolledOff(screen, bytes.substr(i + 1), size - (i + 1), looked);
           scanned = i + 1 + looked;
