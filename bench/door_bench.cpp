@@ -35,7 +35,7 @@ constexpr int kStartRuns = 9;
 constexpr int kScreenRuns = 3;
 constexpr int kEchoDoors = 3;
 constexpr int kEchoKeys = 2000;
-constexpr int kShowFileRuns = 9;
+constexpr int kShowFileRuns = 21;
 constexpr size_t kShowFileBytes = 4 << 20;
 // One door's idle spell at a prompt: from the menu to just before the inactivity timeout, so that
 // the status refreshes, both idle port resets and the prompt's own timeout are all in it.
