@@ -1,9 +1,12 @@
-// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL").
+// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL"),
+// and the program's own commands (usage, version, a new door directory).
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "app/linux_machine.h"
+#include "app/program_commands.h"
 #include "core/process_end.h"
 #include "door/door.h"
 #include "dropfile/command_line.h"
@@ -22,6 +25,7 @@ std::string DoorDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::optional<int> exitCode = RunProgramCommand(argc, argv)) return *exitCode;
   const std::string tail = CommandTailOf(argc - 1, argv + 1);
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
   Door door(*machine, DoorSetup{.directory = DoorDirectory(), .commandTail = tail});
