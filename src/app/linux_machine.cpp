@@ -8,13 +8,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "line/serial_device_line.h"
 #include "line/stdio_line.h"
 #include "os/hangup_signals.h"
 #include "os/local_terminal.h"
+#include "os/system_log.h"
 
 namespace {
 
@@ -72,13 +76,22 @@ timespec SpanOf(int64_t micros) {
                   static_cast<long>(micros % 1'000'000) * 1000};
 }
 
+// The system log's socket: the one KELVAR_SYSLOG_SOCKET names (a test's own), else the system's.
+std::string SystemLogSocket() {
+  const char* named = getenv("KELVAR_SYSLOG_SOCKET");
+  return named != nullptr && *named != '\0' ? named : kSystemLogSocket;
+}
+
 int WaitFdOf(const Line* line) {
   return line != nullptr ? line->WaitFd() : -1;
 }
 
 class LinuxMachine : public Machine {
  public:
-  explicit LinuxMachine(bool callerOnStandardIo) { PickConsole(callerOnStandardIo); }
+  explicit LinuxMachine(bool callerOnStandardIo)
+      : callerOnStandardIo_(callerOnStandardIo), systemLog_(SystemLogSocket()) {
+    PickConsole(callerOnStandardIo);
+  }
   ~LinuxMachine() override { DropConsole(); }
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
@@ -93,6 +106,7 @@ class LinuxMachine : public Machine {
   void LocalBeep() override;
   void RunShell(const TextScreen& screen) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  void ReportToSysop(const std::string& report, const Line* line) override;
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen& lastScreen) override;
 
@@ -103,6 +117,10 @@ class LinuxMachine : public Machine {
   void DropConsole();
   // Leaves the door without a console when the line is on the console's own terminal.
   bool TakeLineFromConsole(Line& line);
+  // True when standard error is where the caller is, or will be: the open line, or with "/FD"
+  // standard input or output.
+  bool StandardErrorReachesCaller(const Line* line) const;
+  void FlushStandardErrorReports();
 
   int consoleIn_ = -1;
   int consoleOut_ = -1;
@@ -110,6 +128,11 @@ class LinuxMachine : public Machine {
   Identity consoleId_;
   std::unique_ptr<LocalTerminal> terminal_;
   bool shutDown_ = false;
+  bool callerOnStandardIo_;
+  std::string systemLog_;  // the log socket: KELVAR_SYSLOG_SOCKET, else /dev/log
+  // Reports for standard error, written once the console has given the terminal back, so that
+  // they are not drawn into (or over) the local screen.
+  std::vector<std::string> standardErrorReports_;
 };
 
 // The console is the process's own terminal: standard input when it is a terminal that is not
@@ -237,6 +260,21 @@ bool LinuxMachine::TakeLineFromConsole(Line& line) {
   return !wasDriven || line.Reacquire();
 }
 
+bool LinuxMachine::StandardErrorReachesCaller(const Line* line) const {
+  Identity standardError = IdentityOfFd(2);
+  if (!standardError.known) return true;
+  if (line != nullptr && standardError == IdentityOfFd(line->WaitFd())) return true;
+  return callerOnStandardIo_ &&
+         (standardError == IdentityOfFd(0) || standardError == IdentityOfFd(1));
+}
+
+void LinuxMachine::ReportToSysop(const std::string& report, const Line* line) {
+  SendToSystemLog(systemLog_, "kelvar", report);
+  if (!StandardErrorReachesCaller(line))
+    standardErrorReports_.push_back("kelvar: " + report + "\n");
+  if (shutDown_ || !terminal_) FlushStandardErrorReports();
+}
+
 std::string LinuxMachine::GetEnv(const std::string& name) {
   const char* value = getenv(name.c_str());
   return value != nullptr ? value : "";
@@ -247,6 +285,20 @@ void LinuxMachine::Shutdown(const TextScreen& lastScreen) {
   shutDown_ = true;
   if (terminal_) terminal_->StopShowing(lastScreen);
   DropConsole();
+  FlushStandardErrorReports();
+}
+
+void LinuxMachine::FlushStandardErrorReports() {
+  for (const std::string& report : standardErrorReports_) {
+    std::string_view left = report;
+    while (!left.empty()) {
+      ssize_t wrote = write(2, left.data(), left.size());
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      left.remove_prefix(static_cast<size_t>(wrote));
+    }
+  }
+  standardErrorReports_.clear();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/machine.h"
 #include "line/line.h"
@@ -87,6 +88,7 @@ class TestMachine : public Machine {
   int beeps = 0;
   int renders = 0;
   int shutdowns = 0;
+  std::vector<std::string> sysopReports;  // what ReportToSysop was told, in order
 
   // Machine.
   LocalDateTime Now() override;
@@ -99,6 +101,9 @@ class TestMachine : public Machine {
   void LocalBeep() override { ++beeps; }
   void RunShell(const TextScreen& screen) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  void ReportToSysop(const std::string& report, const Line*) override {
+    sysopReports.push_back(report);
+  }
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen&) override { ++shutdowns; }
 
