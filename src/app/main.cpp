@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/linux_machine.h"
 #include "app/program_commands.h"
@@ -26,9 +27,11 @@ std::string DoorDirectory() {
 
 int main(int argc, char** argv) {
   if (std::optional<int> exitCode = RunProgramCommand(argc, argv)) return *exitCode;
-  const std::string tail = CommandTailOf(argc - 1, argv + 1);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::string tail = CommandTailOfArguments(arguments);
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
-  Door door(*machine, DoorSetup{.directory = DoorDirectory(), .commandTail = tail});
+  Door door(*machine,
+            DoorSetup{.directory = DoorDirectory(), .commandTail = tail, .arguments = arguments});
   int exitCode = kFatalExitCode;
   try {
     exitCode = door.RunGuarded([&door] { Trivia(door).Run(); });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/door_template.h"
+#include "core/text_helpers.h"
 #include "version.h"
 
 namespace {
@@ -12,17 +13,23 @@ namespace {
 constexpr int kDone = 0;
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: kelvar CONFIGFILE [switches]  serve the caller the BBS hands over\n"
-         "       kelvar LOCAL                 play the door at this terminal, with no caller\n"
-         "       kelvar --init DIR            lay out a new door directory in DIR\n"
-         "       kelvar --help | -h           show this text\n"
-         "       kelvar --version             show the version\n"
-         "Run it in the door directory. CONFIGFILE names the drop file, the BBS and the sysop.\n"
-         "Switches, after CONFIGFILE:\n"
-         "  /FD        the caller is on standard input and output (telnet and SSH BBSes);\n"
-         "             without it, the serial device of the drop file's COM port\n"
-         "  /n, %IRQ%  the serial port's interrupt line: accepted and ignored\n"
-         "See kelvar(6).\n";
+  out << "usage: kelvar CONFIGFILE [options] [switches]  serve the BBS's caller\n"
+         "       kelvar LOCAL                  play the door here, the sysop the caller\n"
+         "       kelvar monitor [--dir DIR] [NODE]  list headless doors, or watch NODE\n"
+         "       kelvar --init DIR             lay out a new door directory in DIR\n"
+         "       kelvar --help | -h            show this text\n"
+         "       kelvar --version              show the version\n"
+         "Run the door in its door directory. CONFIGFILE names the drop file, the BBS and\n"
+         "the sysop. Options and switches, after CONFIGFILE:\n"
+         "  --dropfile PATH  the drop file, in place of CONFIGFILE's line 1\n"
+         "  --node N         the node number (and %NODE% in CONFIGFILE's line 1)\n"
+         "  --connect PORT   the caller is a connection to 127.0.0.1:PORT\n"
+         "  /FD              the caller is on standard input and output (pty, socket);\n"
+         "                   else DOOR32.SYS's handle or the drop file's COM port\n"
+         "  /TELNET, /RAW    telnet on the caller line or not (else by the line's kind)\n"
+         "  /UTF8, /CP437    the caller's terminal is UTF-8 or CP437 (else it is asked)\n"
+         "  /n, %IRQ%        the serial port's interrupt line: accepted and ignored\n"
+         "See kelvar(6) and /usr/share/doc/kelvar/SYSOP.md.\n";
 }
 
 void PrintVersion() {
@@ -38,16 +45,23 @@ int Refuse(std::string_view problem) {
   return kUsageExitCode;
 }
 
-// The door's own options start with "--"; a first argument starting with "-" is one too. DOS
-// switches ("/FD") and the configuration file are not options.
+// Options start with "--"; a first argument starting with "-" is one too. DOS switches ("/FD")
+// and the configuration file are not options.
 bool IsOption(std::string_view word, bool first) {
   return word.substr(0, 2) == "--" || (first && word.substr(0, 1) == "-");
+}
+
+// The options a visit takes after the configuration file, each with a value.
+bool IsVisitOption(std::string_view word) {
+  std::string name = Upper(word);
+  return name == "--DROPFILE" || name == "--NODE" || name == "--CONNECT";
 }
 
 }  // namespace
 
 std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
   if (argc < 2) return Refuse("");
+  if (std::string_view(argv[1]) == "monitor") return std::nullopt;  // it reads its own arguments
   for (int i = 1; i < argc; ++i) {
     std::string_view word = argv[i];
     if (word == "--help" || word == "-h") {
@@ -64,7 +78,12 @@ std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
     if (argc != 3) return Refuse("--init takes one directory");
     return LayOutDoorDirectory(argv[2]);
   }
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1 && IsVisitOption(argv[i])) {
+      ++i;  // its value is the visit's to judge, whatever it looks like
+      continue;
+    }
     if (IsOption(argv[i], i == 1)) return Refuse("unknown option " + std::string(argv[i]));
+  }
   return std::nullopt;
 }

@@ -257,11 +257,11 @@ TEST(SysopReports, UsageAndVersionWithTheirExitCodes) {
     const char* out;  // the start of standard output
     const char* err;  // the start of standard error
   } cases[] = {
-      {"--help", 0, "usage: kelvar CONFIGFILE [switches]", ""},
-      {"-h", 0, "usage: kelvar CONFIGFILE [switches]", ""},
-      {"DOOR.CFG /FD --help", 0, "usage: kelvar CONFIGFILE [switches]", ""},
+      {"--help", 0, "usage: kelvar CONFIGFILE [options] [switches]", ""},
+      {"-h", 0, "usage: kelvar CONFIGFILE [options] [switches]", ""},
+      {"DOOR.CFG /FD --help", 0, "usage: kelvar CONFIGFILE [options] [switches]", ""},
       {"--version", 0, "kelvar 1.0.0", ""},
-      {"", 2, "", "usage: kelvar CONFIGFILE [switches]"},
+      {"", 2, "", "usage: kelvar CONFIGFILE [options] [switches]"},
       {"--bogus", 2, "", "kelvar: unknown option --bogus\nusage: kelvar CONFIGFILE"},
       {"-x DOOR.CFG", 2, "", "kelvar: unknown option -x\nusage: "},
       {"DOOR.CFG /FD --bogus", 2, "", "kelvar: unknown option --bogus\n"},

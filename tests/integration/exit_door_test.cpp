@@ -164,9 +164,11 @@ TEST_F(ExitDoorTest, WithoutADropFileTheSysopSeesTheErrorNotice) {
     bool notice;
   } cases[] = {
       {0, true},
-      {11, true},
+      {12, true},
       {5, false},
       {static_cast<int>(DropFileKind::GtuserBbs), false},
+      // No BBS reads DOOR32.SYS back: it stays as the BBS wrote it.
+      {static_cast<int>(DropFileKind::Door32Sys), false},
   };
   for (const auto& c : cases) {
     Door door(machine, Setup());
