@@ -51,6 +51,7 @@ bool IsDropFileReadLabel(int label) {
     case 60:   // USERS.SYS with PCBOARD.SYS and the users file
     case 73:   // TRIBBS.SYS
     case 75:   // USERINFO.DAT
+    case 78:   // DOOR32.SYS
     case 120:  // SFDOORS.DAT
       return true;
     default:
@@ -101,7 +102,14 @@ StepAdvice FrameworkStep(const Door& door, int errorNumber, int label) {
   }
   if (label == 90) {
     StepAdvice step{"opening the caller line", ""};
-    if (errorNumber == 68)
+    if (errorNumber != 68) return step;
+    if (door.options.connectPort)
+      step.advice = "check that the BBS listens on the port --connect names while the door runs";
+    else if (door.ctx.dropFileKind == DropFileKind::Door32Sys)
+      step.advice =
+          "have the BBS hand the caller over on the handle DOOR32.SYS names, or on standard input "
+          "and output (add /FD)";
+    else
       step.advice =
           "check the drop file's COM port (COMn is /dev/ttyS(n-1), or the device KELVAR_COMn "
           "names); a BBS that hands the caller over on standard input and output needs /FD";

@@ -181,6 +181,42 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
         "HERE/node2/PCBOARD.SYS, which is missing or shorter than its 128 bytes",
         " — check that the BBS writes PCBOARD.SYS beside USERS.SYS"},
        ""},
+      {"DOOR32.SYS missing",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("DOOR.CFG", "NODE2\\DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.door.SetCommandTail("DOOR.CFG");
+       },
+       1,
+       {"reading the drop file: DOOR.CFG line 1 names NODE2\\DOOR32.SYS",
+        " — check the BBS's drop-file path", "(error 53 \"File not found\" in Line 78"},
+       "ERROR #  53  in Line 78 "},
+      {"DOOR32.SYS naming a handle that is not open",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("node2/DOOR32.SYS",
+                     drop_test::Join({"2", "8", "38400", "Some BBS 1.0", "12", "Jane Caller",
+                                      "Jane", "60", "45", "1", "2"}));
+         t.WriteFile("DOOR.CFG", "NODE2\\DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.door.SetCommandTail("DOOR.CFG");
+         t.machine.handles = {{0, HandleKind::kOther}};
+       },
+       1,
+       {"node 2: opening the caller line: ", "DOOR32.SYS names handle 8",
+        " — have the BBS hand the caller over on the handle DOOR32.SYS names, or on standard "
+        "input and output (add /FD)",
+        "(error 68 \"Device unavailable\" in Line 90"},
+       "ERROR #  68  in Line 90 "},
+      {"an option without its value",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG /FD --node seven");
+       },
+       1,
+       {"reading the configuration file DOOR.CFG: --node seven: the node is a number from 1 to "
+        "32767",
+        " — see kelvar --help", "(error 5 "},
+       "ERROR #  5  in Line 10 "},
       {"a serial line that is not there",
        [](Scene& t) {
          t.DoorSysCall();
