@@ -18,8 +18,10 @@ build: configure
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
 
+# Builds quietly: the build's output is shown only when the build fails.
 play: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions
+	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions >$(BUILD)/play-build.log 2>&1 \
+	  || { grep -E -A4 'error|Error' $(BUILD)/play-build.log || cat $(BUILD)/play-build.log; exit 1; }
 	@bash scripts/lay-demo.sh $(BUILD)
 	@cd $(BUILD)/demo && ../kelvar LOCAL
 

@@ -97,21 +97,21 @@ Outcome LayOut(const fs::directory_entry& entry, const fs::path& target, std::st
 void PrintNextSteps(const fs::path& dir, const fs::path& from) {
   fs::path guide = from.parent_path().parent_path() / "doc/kelvar/SYSOP.md";
   std::error_code error;
-  std::cout
-      << "Next steps:\n"
-         "  1. Try the door at this terminal:  cd "
-      << dir.string()
-      << " && kelvar LOCAL\n"
-         "  2. Write the configuration file the BBS names on the door's command line, for\n"
-         "     example "
-      << (dir / "DOOR.CFG").string()
-      << ": line 1 the drop file's path (one file serves\n"
-         "     every node: /bbs/node%PCBNODE%/DOOR.SYS), line 2 the BBS's name, lines 3 and 4\n"
-         "     the sysop's first and last name.\n"
-         "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletin files (now the bulletins\n"
-         "     folder here), and give the door's user the right to write this directory.\n"
-         "  4. Have the BBS start the door in this directory:  kelvar DOOR.CFG /FD\n"
-         "     (without /FD for a serial line). Each BBS's set-up: man 6 kelvar";
+  std::cout << "Next steps:\n"
+               "  1. Try the door at this terminal:  cd "
+            << dir.string()
+            << " && kelvar LOCAL\n"
+               "  2. Write the configuration file the BBS names on the door's command line, for\n"
+               "     example "
+            << (dir / "DOOR.CFG").string()
+            << ": line 1 the drop file's path (one file\n"
+               "     serves every node: /bbs/node%NODE%/door32.sys with --node N), line 2 the\n"
+               "     BBS's name, lines 3 and 4 the sysop's first and last name.\n"
+               "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletins (now the bulletins\n"
+               "     folder here), and give the door's user the right to write this directory.\n"
+               "  4. Have the BBS start the door in this directory, for example\n"
+               "     kelvar DOOR.CFG --dropfile PATH --node N /FD (see kelvar --help).\n"
+               "     Each BBS's set-up: man 6 kelvar";
   if (fs::exists(guide, error)) std::cout << " and\n     " << guide.string();
   std::cout << ".\n";
 }
