@@ -73,10 +73,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kelvar Trivia is a door: a bulletin-board system starts it for one caller,
 who answers questions A to D for points and a place on the monthly top
-ten, published as two bulletins. It reads nine drop-file formats, runs on
-standard I/O (telnet and SSH BBSes) or a serial line, mirrors the call on
-the sysop's console with status rows and sysop keys, and reports every
-failure to the system log.
+ten, published as two bulletins. It reads ten drop-file formats, DOOR32.SYS
+among them, and takes the caller on standard I/O, a socket the BBS hands
+over (with telnet where the BBS leaves that to the door), a loopback
+connection or a serial line, converting its screens for UTF-8 callers. The
+sysop watches and steers headless doors with kelvar monitor, and every
+failure is reported to the system log.
 .
 kelvar --init lays out a door directory; kelvar-questions builds the
 question file from text.")
