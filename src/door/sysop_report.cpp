@@ -127,7 +127,9 @@ StepAdvice FrameworkStep(const Door& door, int errorNumber, int label) {
 }  // namespace
 
 void Door::ReportToSysop(std::string_view report) {
-  std::string text = ctx.nodeNumber > 0 ? "node " + Decimal(ctx.nodeNumber) + ": " : "";
+  // "--node" names the node before the drop file is read, so a drop file that fails names it too.
+  int node = ctx.nodeNumber > 0 ? ctx.nodeNumber : options.node.value_or(0);
+  std::string text = node > 0 ? "node " + Decimal(node) + ": " : "";
   text += report.substr(0, kLongestReport);
   // Paths come from files the BBS wrote: nothing in them may act on the sysop's terminal.
   for (char& c : text)

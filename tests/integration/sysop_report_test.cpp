@@ -184,11 +184,11 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
       {"DOOR32.SYS missing",
        [](Scene& t) {
          t.DoorSysCall();
-         t.WriteFile("DOOR.CFG", "NODE2\\DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
-         t.door.SetCommandTail("DOOR.CFG");
+         t.WriteFile("DOOR.CFG", "NODE%NODE%\\DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.door.SetCommandTail("DOOR.CFG --node 2");
        },
        1,
-       {"reading the drop file: DOOR.CFG line 1 names NODE2\\DOOR32.SYS",
+       {"node 2: reading the drop file: DOOR.CFG line 1 names NODE2\\DOOR32.SYS",
         " — check the BBS's drop-file path", "(error 53 \"File not found\" in Line 78"},
        "ERROR #  53  in Line 78 "},
       {"DOOR32.SYS naming a handle that is not open",
