@@ -23,8 +23,9 @@ std::string DoorDirectory() {
 
 int main(int argc, char** argv) {
   const std::string tail = CommandTailOf(argc - 1, argv + 1);
-  auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
-  Door door(*machine, DoorSetup{.directory = DoorDirectory(), .commandTail = tail});
+  const std::string directory = DoorDirectory();
+  auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail), directory);
+  Door door(*machine, DoorSetup{.directory = directory, .commandTail = tail});
   int exitCode = kFatalExitCode;
   try {
     exitCode = door.RunGuarded([&door] { Trivia(door).Run(); });
