@@ -1,9 +1,12 @@
-// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL").
+// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL"),
+// and the sysop's monitor of headless doors ("kelvar monitor [--dir DIR] [NODE]").
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/linux_machine.h"
+#include "app/monitor_client.h"
 #include "core/process_end.h"
 #include "door/door.h"
 #include "dropfile/command_line.h"
@@ -22,6 +25,7 @@ std::string DoorDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "monitor") return RunMonitor(argc - 2, argv + 2);
   const std::string tail = CommandTailOf(argc - 1, argv + 1);
   const std::string directory = DoorDirectory();
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail), directory);
