@@ -171,3 +171,13 @@ TEST_F(MonitorCall, AnotherUserCannotAttachAndIsLogged) {
   EXPECT_NE(log.find("Kelvar: monitor refused: uid 65534 (pid "), std::string::npos) << log;
   CallerLeaves();
 }
+
+TEST_F(MonitorCall, TheSocketOfAKilledDoorIsClearedByTheMonitor) {
+  ASSERT_EQ(Sockets().size(), 1u);
+  door.Signal(SIGKILL);
+  EXPECT_EQ(door.WaitExit(5000), 128 + SIGKILL);
+  ASSERT_EQ(Sockets().size(), 1u);
+  std::string listed = Shell(Monitor(""));
+  EXPECT_NE(listed.find("No doors to monitor"), std::string::npos) << listed;
+  EXPECT_TRUE(Sockets().empty());
+}
