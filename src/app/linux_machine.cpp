@@ -14,6 +14,7 @@
 
 #include "core/process_end.h"
 #include "line/serial_device_line.h"
+#include "line/socket_line.h"
 #include "line/stdio_line.h"
 #include "os/dos_files.h"
 #include "os/hangup_signals.h"
@@ -104,6 +105,7 @@ class LinuxMachine : public Machine {
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen& lastScreen) override;
 
@@ -282,8 +284,13 @@ void LinuxMachine::LogToDoor(const std::string& what) {
 
 std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
   std::unique_ptr<Line> line;
-  if (request.standardIo) {
-    line = OpenStandardIoLine(0, 1);
+  if (request.connectPort != 0) {
+    line = ConnectLoopbackLine(request.connectPort);
+  } else if (request.socketHandle >= 0) {
+    line = OpenInheritedSocketLine(request.socketHandle);
+  } else if (request.standardIo) {
+    int handle = request.terminalHandle;
+    line = handle == 0 ? OpenStandardIoLine(0, 1) : OpenStandardIoLine(handle, handle);
   } else {
     std::string path = SerialDevicePathFor(request.comPort,
                                            GetEnv("KELVAR_COM" + std::to_string(request.comPort)));
@@ -294,6 +301,13 @@ std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
   }
   if (line && !TakeLineFromConsole(*line)) return nullptr;
   return line;
+}
+
+HandleKind LinuxMachine::InspectHandle(int handle) {
+  if (handle < 0 || fcntl(handle, F_GETFD) < 0) return HandleKind::kClosed;
+  if (IsStreamSocket(handle)) return HandleKind::kSocket;
+  if (isatty(handle)) return HandleKind::kTerminal;
+  return HandleKind::kOther;
 }
 
 bool LinuxMachine::TakeLineFromConsole(Line& line) {

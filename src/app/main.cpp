@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/linux_machine.h"
 #include "app/monitor_client.h"
@@ -26,10 +27,12 @@ std::string DoorDirectory() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "monitor") return RunMonitor(argc - 2, argv + 2);
-  const std::string tail = CommandTailOf(argc - 1, argv + 1);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::string tail = CommandTailOfArguments(arguments);
   const std::string directory = DoorDirectory();
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail), directory);
-  Door door(*machine, DoorSetup{.directory = directory, .commandTail = tail});
+  Door door(*machine,
+            DoorSetup{.directory = directory, .commandTail = tail, .arguments = arguments});
   int exitCode = kFatalExitCode;
   try {
     exitCode = door.RunGuarded([&door] { Trivia(door).Run(); });

@@ -16,6 +16,10 @@ void CallerPort::Close() {
   next_ = 0;
 }
 
+void CallerPort::Wrap(const std::function<std::unique_ptr<Line>(std::unique_ptr<Line>)>& make) {
+  if (line_) line_ = make(std::move(line_));
+}
+
 void CallerPort::Release() {
   if (line_) line_->Release();
 }

@@ -26,6 +26,9 @@ class CallerPort {
   bool Open(const LineRequest& request);
   // Gives the line back to the BBS (the end of the visit).
   void Close();
+  // Puts a filter (telnet, character set) on the open line: make takes the line and returns the
+  // filter, which owns it from then on.
+  void Wrap(const std::function<std::unique_ptr<Line>(std::unique_ptr<Line>)>& make);
   bool IsOpen() const { return line_ != nullptr; }
   // The idle port reset: lets go of the line without hanging up the caller, and takes it again;
   // Reacquire is false when the line cannot be taken again.

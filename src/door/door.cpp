@@ -8,8 +8,17 @@ Door::Door(Machine& machine, DoorSetup setup)
       files(std::move(setup.directory),
             DriveRootsFrom([&machine](const std::string& name) { return machine.GetEnv(name); })),
       commandTail(CommandTailOf(setup.commandTail)),
-      port(machine) {}
+      port(machine) {
+  if (setup.arguments.empty()) {
+    options = ParseDoorOptions(ArgumentWords(setup.commandTail));
+  } else {
+    options = ParseDoorOptions(setup.arguments);
+    commandTail = CommandTailOfArguments(setup.arguments);
+  }
+}
 
 void Door::SetCommandTail(std::string_view text) {
-  commandTail = CommandTailOf(text);
+  std::vector<std::string> arguments = ArgumentWords(text);
+  commandTail = CommandTailOfArguments(arguments);
+  options = ParseDoorOptions(arguments);
 }

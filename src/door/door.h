@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ansi_console.h"
 #include "core/colors.h"
@@ -17,6 +18,7 @@
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
 #include "door/machine.h"
+#include "dropfile/command_line.h"
 #include "dropfile/door_context.h"
 #include "os/dos_files.h"
 #include "os/file_lock.h"
@@ -25,6 +27,9 @@
 struct DoorSetup {
   std::string directory;    // the door directory: every relative DOS name starts here
   std::string commandTail;  // as DOS hands it over (see CommandTailOf in dropfile/command_line.h)
+  // The program's arguments as given, when there are any: the command tail and the door's options
+  // both come from them.
+  std::vector<std::string> arguments = {};
 };
 
 enum class TextCase { kAsIs, kUpper, kLower };
@@ -74,6 +79,7 @@ class Door {
   Machine& machine;
   DosFileSystem files;
   std::string commandTail;
+  DoorOptions options;  // the door's own options, from the arguments in their own case
   DoorContext ctx;
   TextScreen screen;  // the local screen
   AnsiConsole console;
@@ -88,13 +94,25 @@ class Door {
   VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
   int32_t visitQuestion = 0;                      // the question on screen in the question phase
 
-  // The command tail as DOS hands it over: upper-cased, leading blanks removed.
+  // The command tail as DOS hands it over (upper-cased, leading blanks removed) and the door's
+  // options, from a text whose blanks separate the arguments.
   void SetCommandTail(std::string_view text);
 
   // Start-up (startup.cpp).
   void DoorStartup();
   // Opens the caller line as start-up does; true when a line is open.
   bool OpenCallerLine();
+  // The caller line to open and what runs on it (line_choice.cpp).
+  struct CallerLineChoice {
+    LineRequest request;
+    bool telnet = false;   // the telnet filter wraps the line
+    bool local = false;    // a DOOR32.SYS local call: no line at all
+    std::string problem;   // no usable line: what the error log says
+    std::string describe;  // the line, for the error log when it cannot be opened
+  };
+  CallerLineChoice ChooseCallerLine();
+  // The caller's terminal shows UTF-8 from now on: the charset filter wraps the line.
+  void ConvertForUtf8Caller();
   // In the FOSSIL role ("/FD") an open, or the idle port reset's reopen, must leave the driver's
   // signature in fossilStatus; without it the visit ends with "Fossil driver not initialized!".
   void CheckFossilStatus();
@@ -112,6 +130,7 @@ class Door {
   void ReadUserinfoDat();
   void ReadGtuserBbs();
   void ReadTribbsSys();
+  void ReadDoor32Sys();
   void WritePcboardSys();
   void WriteUsersSys();
   void WriteDoorSys();
@@ -185,6 +204,9 @@ class Door {
 
   // The probe of the caller's terminal (terminal_detection.cpp).
   void DetectAnsi();
+  // Run by DetectAnsi once the terminal has answered (charset_probe.cpp): a terminal that shows
+  // UTF-8 gets the charset filter on its line. "/UTF8" and "/CP437" skip it.
+  void ProbeCharset();
 
   // Local machine services (machine_services.cpp).
   // Pauses units x 18 PC timer ticks (about 0.989 s a unit).

@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "dropfile/callinfo_bbs.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/drop_file.h"
@@ -33,6 +34,7 @@ constexpr int16_t kReadUsersSysLabel = 60;
 constexpr int16_t kWriteUsersSysLabel = 65;
 constexpr int16_t kTribbsLabel = 73;
 constexpr int16_t kUserinfoLabel = 75;
+constexpr int16_t kDoor32Label = 78;
 constexpr int16_t kSfdoorsLabel = 120;
 constexpr int16_t kWriteDoorSysLabel = 130;
 constexpr int16_t kWriteCallinfoLabel = 135;
@@ -179,6 +181,10 @@ void Door::ReadGtuserBbs() {
 
 void Door::ReadTribbsSys() {
   ReadTextDropFile(*this, kTribbsLabel, ParseTribbsSys);
+}
+
+void Door::ReadDoor32Sys() {
+  ReadTextDropFile(*this, kDoor32Label, ParseDoor32Sys);
 }
 
 void Door::WritePcboardSys() {

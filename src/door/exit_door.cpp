@@ -73,6 +73,7 @@ void WriteDropFile(Door& door) {
       door.WriteTribbsSys();
       return;
     case DropFileKind::GtuserBbs:
+    case DropFileKind::Door32Sys:
       return;
     case DropFileKind::None:
       break;

@@ -17,7 +17,14 @@
 struct LineRequest {
   bool standardIo = false;  // "/FD": the standard input/output the BBS handed over
   int comPort = 0;          // otherwise the serial device of this COM port
+  // With standardIo, the terminal handle to use both ways instead (0: standard input and output).
+  int terminalHandle = 0;
+  int socketHandle = -1;  // a socket the BBS handed over, when not -1
+  int connectPort = 0;    // a connection to 127.0.0.1 on this port, when not 0
 };
+
+// What an inherited handle is.
+enum class HandleKind { kClosed, kSocket, kTerminal, kOther };
 
 class Machine {
  public:
@@ -57,6 +64,8 @@ class Machine {
   // line is given back to the BBS when the session destroys it. A serial device that is the
   // console's own terminal leaves the machine without a console.
   virtual std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) = 0;
+  // What the handle the BBS names (in DOOR32.SYS) is in this process.
+  virtual HandleKind InspectHandle(int handle) = 0;
 
   // Environment variable, "" when unset.
   virtual std::string GetEnv(const std::string& name) = 0;

@@ -1,16 +1,20 @@
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/process_end.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "dropfile/command_line.h"
 #include "dropfile/configuration.h"
+#include "line/telnet_filter.h"
 
 namespace {
 
 // Location labels of the error report.
 constexpr int16_t kConfigurationLabel = 10;
 constexpr int16_t kPortLabel = 90;
+constexpr std::string_view kNodeToken = "%NODE%";
 
 // A start-up that cannot serve the caller ends the process with the exit code of a fatal end,
 // so that the BBS can tell it from a visit that ended normally.
@@ -63,13 +67,21 @@ void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
   if (read.problem) ThrowDosError(read.problem->errorNumber, read.problem->detail);
   const Configuration& config = read.config;
   DoorContext& ctx = door.ctx;
-  ctx.dropFilePath = config.dropFilePath;
+  // "--dropfile" takes the place of line 1 with the path as given; "--node" fills "%NODE%".
+  if (door.options.dropFile) {
+    ctx.dropFilePath = *door.options.dropFile;
+  } else {
+    ctx.dropFilePath = config.dropFilePath;
+    size_t token = ctx.dropFilePath.find(kNodeToken);
+    if (door.options.node && token != std::string::npos)
+      ctx.dropFilePath.replace(token, kNodeToken.size(), Decimal(*door.options.node));
+  }
   ctx.bbsName = config.bbsName;
   ctx.sysopFirstName = config.sysopFirstName;
   ctx.sysopLastName = config.sysopLastName;
   ctx.sysopName = config.sysopFirstName + " " + config.sysopLastName;
 
-  switch (DropFileKindFor(ctx.dropFilePath)) {
+  switch (DropFileKindFor(Upper(ctx.dropFilePath))) {
     case DropFileKind::PcboardSys:
       door.ReadPcboardSys();
       break;
@@ -98,9 +110,13 @@ void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
     case DropFileKind::TribbsSys:
       door.ReadTribbsSys();
       break;
+    case DropFileKind::Door32Sys:
+      door.ReadDoor32Sys();
+      break;
     case DropFileKind::None:
       UnknownDropFileNotice(door);
   }
+  if (door.options.node) ctx.nodeNumber = *door.options.node;
 }
 
 }  // namespace
@@ -117,6 +133,10 @@ void Door::DoorStartup() {
   ctx.irq = TailIrq(commandTail, machine.GetEnv("IRQ"));
   ctx.useFossil = TailSelectsFossil(commandTail);
   std::string configName = TailConfigFile(commandTail);
+  if (!options.problem.empty()) {
+    errorLabel = kConfigurationLabel;
+    ThrowDosError(5, options.problem);
+  }
 
   if (TailSelectsLocal(commandTail)) {
     FillLocalDefaults(ctx, now);
@@ -129,6 +149,10 @@ void Door::DoorStartup() {
     size_t blank = ctx.fullName.find(' ');
     if (blank != std::string::npos) ctx.firstName = ctx.fullName.substr(0, blank);
   }
+  // A DOOR32.SYS local call hands over no line at all.
+  if (ctx.dropFileKind == DropFileKind::Door32Sys && !ctx.useFossil && !options.connectPort &&
+      ChooseCallerLine().local)
+    ctx.connectSpeed = "LOCAL";
   ctx.isLocal = ctx.connectSpeed == "LOCAL";
 
   RefreshStatus();
@@ -140,17 +164,26 @@ void Door::DoorStartup() {
   // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
   // I/O and the port does not matter.
   errorLabel = kPortLabel;
-  if (!ctx.useFossil && ctx.comPort < 1) {
+  CallerLineChoice choice = ChooseCallerLine();
+  if (!choice.problem.empty()) ThrowDosError(68, choice.problem);
+  bool serial = !choice.request.standardIo && choice.request.socketHandle < 0 &&
+                choice.request.connectPort == 0;
+  if (serial && ctx.comPort < 1) {
     std::string portText = ctx.comPortName.empty() ? Decimal(ctx.comPort) : ctx.comPortName;
     ThrowDosError(68, "no COM port to open: the drop file's port is \"" + portText + "\"");
   }
-  if (!OpenCallerLine()) ThrowDosError(68, "opening the serial line of COM" + Decimal(ctx.comPort));
+  if (!OpenCallerLine()) ThrowDosError(68, choice.describe);
   port.SetCarrierLossHandler([this] { CarrierLost(); });
   port.ArmCarrierLoss();
 }
 
 bool Door::OpenCallerLine() {
-  ctx.portOpened = port.Open({.standardIo = ctx.useFossil, .comPort = ctx.comPort});
+  CallerLineChoice choice = ChooseCallerLine();
+  ctx.portOpened = !choice.local && choice.problem.empty() && port.Open(choice.request);
+  if (ctx.portOpened && choice.telnet)
+    port.Wrap(
+        [](std::unique_ptr<Line> line) { return std::make_unique<TelnetFilter>(std::move(line)); });
+  if (ctx.portOpened && options.charset == CharsetChoice::kUtf8) ConvertForUtf8Caller();
   if (ctx.useFossil) {
     // Standard I/O plays the FOSSIL driver's part: it answers with the driver's signature.
     ctx.fossilStatus = ctx.portOpened ? CallerPort::kFossilSignature : 0;

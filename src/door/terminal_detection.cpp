@@ -23,6 +23,7 @@ void Door::DetectAnsi() {
       if (port.ReadByte() == '[') {
         ctx.ansiDetected = true;
         port.PurgeInput();
+        ProbeCharset();
         return;
       }
     }

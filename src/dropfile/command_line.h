@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The tail as DOS hands it over from the program's arguments: joined by blanks, upper-cased,
 // leading blanks removed.
@@ -26,3 +28,32 @@ bool TailSelectsFossil(const std::string& tail);
 // with "%IRQ%" the number in irqVariable (the environment variable IRQ), else the number formed by
 // the two characters after the first "/" of the switches. 0 otherwise (the port's default).
 int16_t TailIrq(const std::string& tail, const std::string& irqVariable);
+
+// The door's own options after the configuration file name, for BBSes that pass the drop file
+// and node as arguments and for today's lines. They are read from the arguments as given, so a
+// path keeps its own case and may hold blanks: "--dropfile PATH" in place of configuration line
+// 1, "--node N" (the node number, and the value of a "%NODE%" in configuration line 1),
+// "--connect PORT" (the line is a connection to 127.0.0.1:PORT), and the switches "/TELNET" and
+// "/RAW" (telnet on the line or not, whatever the line is), "/UTF8" and "/CP437" (the caller's
+// character set, without asking the terminal).
+enum class TelnetChoice { kByLine, kOn, kOff };
+enum class CharsetChoice { kAsk, kUtf8, kCp437 };
+
+struct DoorOptions {
+  std::optional<std::string> dropFile;
+  std::optional<int16_t> node;
+  std::optional<int> connectPort;
+  TelnetChoice telnet = TelnetChoice::kByLine;
+  CharsetChoice charset = CharsetChoice::kAsk;
+  std::string problem;  // an option given without a usable value, for the error log
+};
+
+// arguments[0] is the configuration file name.
+DoorOptions ParseDoorOptions(const std::vector<std::string>& arguments);
+// The arguments without the values of the options that take one, so that a path given to
+// "--dropfile" selects no switch of the command tail ("/USR/LOCAL/..." is not "LOCAL").
+std::vector<std::string> WithoutOptionValues(const std::vector<std::string>& arguments);
+// The command tail of the arguments, with the options' values left out.
+std::string CommandTailOfArguments(const std::vector<std::string>& arguments);
+// A text split at blanks, for a tail given as one text.
+std::vector<std::string> ArgumentWords(std::string_view text);

@@ -53,6 +53,7 @@ DropFileKind DropFileKindFor(const std::string& path) {
   if (EndsWith(path, "USERINFO.DAT")) return DropFileKind::UserinfoDat;
   if (EndsWith(path, "GTUSER.BBS")) return DropFileKind::GtuserBbs;
   if (EndsWith(path, "TRIBBS.SYS")) return DropFileKind::TribbsSys;
+  if (EndsWith(path, "DOOR32.SYS")) return DropFileKind::Door32Sys;
   return DropFileKind::None;
 }
 

@@ -19,6 +19,7 @@ enum class DropFileKind : int16_t {
   UserinfoDat = 8,
   GtuserBbs = 9,
   TribbsSys = 10,
+  Door32Sys = 11,
 };
 
 struct DoorContext {
@@ -80,6 +81,13 @@ struct DoorContext {
   bool pageBell = false;
   bool callerAlarm = false;
   int16_t parity = 0;
+  // DOOR32.SYS: the comm type (0 local, 1 serial, 2 telnet), the handle of the line the BBS hands
+  // over (-1 for none) and the BBS's name and version.
+  int16_t commType = 0;
+  int32_t lineHandle = -1;
+  std::string bbsSoftware;
+  // The caller's terminal shows UTF-8: the line converts CP437 both ways.
+  bool utf8Caller = false;
 
   // Time, in minutes unless said otherwise.
   std::string logonTime;

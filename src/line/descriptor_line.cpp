@@ -10,6 +10,10 @@
 
 #include "os/hangup_signals.h"
 
+namespace {
+constexpr timespec kWriteRetry{0, 200'000'000};
+}  // namespace
+
 bool DescriptorLine::HungUp() const {
   return hungUp_ || HangupSignalled();
 }
@@ -69,9 +73,12 @@ bool DescriptorLine::Write(std::string_view bytes) {
     }
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The line is busy or flow control holds it: wait until it takes more, or a hang-up.
+      // The line is busy or flow control holds it: wait until it takes more, or a hang-up. A
+      // pseudo-terminal can make room without waking its writer, so the wait also tries again
+      // after a while.
       pollfd p{writeFd_, POLLOUT, 0};
-      if (WaitWithHangups(&p, 1, nullptr) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+      if (WaitWithHangups(&p, 1, &kWriteRetry) > 0 &&
+          (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
         MarkHungUp();
       continue;
     }

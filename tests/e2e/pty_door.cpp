@@ -91,6 +91,83 @@ void PtyDoor::Start(const std::string& binary, const std::vector<std::string>& a
   tcgetattr(master, &handedOver);
 }
 
+void PtyDoor::StartOnSocket(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& dir, int doorEnd, int handle, int callerEnd) {
+  // A write to a connection the door has closed fails instead of ending the test.
+  signal(SIGPIPE, SIG_IGN);
+  pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (doorEnd >= 0 && doorEnd != handle) {
+      dup2(doorEnd, handle);
+      close(doorEnd);
+    }
+    if (callerEnd >= 0) close(callerEnd);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+      if (fd != handle) dup2(null, fd);
+    if (null > 2 && null != handle) close(null);
+    setenv("TERM", "xterm", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  if (doorEnd >= 0) close(doorEnd);
+  if (callerEnd >= 0) AttachMaster(callerEnd);
+}
+
+std::string PtyDoor::FromLine(const char* bytes, size_t count) {
+  std::string data;
+  if (!telnet) return std::string(bytes, count);
+  std::string replies;
+  for (size_t i = 0; i < count; ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    switch (telnetState_) {
+      case 0:  // data
+        if (b == 255)
+          telnetState_ = 1;
+        else
+          data += char(b);
+        break;
+      case 1:  // after IAC
+        if (b == 255) {
+          data += char(b);
+          telnetState_ = 0;
+        } else if (b >= 251 && b <= 254) {
+          telnetCommands += char(255);
+          telnetCommands += char(b);
+          telnetState_ = b;
+        } else {
+          telnetState_ = b == 250 ? 2 : 0;
+        }
+        break;
+      case 2:  // in a subnegotiation
+        if (b == 255) telnetState_ = 3;
+        break;
+      case 3:
+        telnetState_ = b == 240 ? 0 : 2;
+        break;
+      default: {  // the option of a WILL, WONT, DO or DONT
+        int verb = telnetState_;
+        telnetCommands += char(b);
+        if (verb == 251) replies += std::string("\xff\xfd") + char(b);
+        if (verb == 253) replies += std::string("\xff\xfb") + char(b);
+        telnetState_ = 0;
+      }
+    }
+  }
+  if (!replies.empty() && master >= 0) {
+    ssize_t ignored = write(master, replies.data(), replies.size());
+    (void)ignored;
+  }
+  return data;
+}
+
 void PtyDoor::AttachMaster(int fd) {
   master = fd;
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -109,12 +186,14 @@ void PtyDoor::Pump(int ms) {
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) return;
     raw.append(buf, static_cast<size_t>(n));
+    std::string data = FromLine(buf, static_cast<size_t>(n));
     std::string utf8;
-    for (ssize_t i = 0; i < n; ++i) {
-      auto b = static_cast<unsigned char>(buf[i]);
-      // Control bytes pass to the emulator; the rest are CP437 glyphs.
-      if (b < 32 || b == 127)
-        utf8 += char(b);
+    for (char c : data) {
+      auto b = static_cast<unsigned char>(c);
+      // Control bytes pass to the emulator; the rest are CP437 glyphs, unless the terminal
+      // shows UTF-8.
+      if (b < 32 || b == 127 || utf8Terminal)
+        utf8 += c;
       else
         AppendUtf8(utf8, Cp437ToUnicode(b));
     }
@@ -141,6 +220,16 @@ bool PtyDoor::WaitForBytes(const std::string& bytes, int timeoutMs) {
 }
 
 void PtyDoor::Send(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    out += c;
+    if (telnet && c == '\xff') out += c;
+  }
+  ssize_t ignored = write(master, out.data(), out.size());
+  (void)ignored;
+}
+
+void PtyDoor::SendRaw(const std::string& bytes) {
   ssize_t ignored = write(master, bytes.data(), bytes.size());
   (void)ignored;
 }

@@ -24,6 +24,20 @@ class PtyDoor {
   // Uses an existing pseudo-terminal master (the caller's end of a serial line) instead of
   // starting a process.
   void AttachMaster(int fd);
+  // Starts the binary as a BBS that hands over a socket does: the door's end of the connection
+  // as descriptor handle (its other end is the caller's, which this takes), standard input and
+  // output on /dev/null, no controlling terminal. callerEnd -1 starts the door without a line
+  // (it connects itself: attach the accepted connection with AttachMaster).
+  void StartOnSocket(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& dir, int doorEnd, int handle, int callerEnd);
+
+  // The caller's terminal shows UTF-8: the door's bytes reach the emulator unchanged.
+  bool utf8Terminal = false;
+  // The caller's side speaks telnet: commands are taken out of what the door sends (and kept in
+  // telnetCommands), a doubled 255 is one data byte, and a 255 sent goes out doubled. The
+  // door's WILL and DO are agreed to.
+  bool telnet = false;
+  std::string telnetCommands;
 
   // When false the terminal never answers the ESC [6n probe.
   bool answerProbe = true;
@@ -35,6 +49,8 @@ class PtyDoor {
   // Pumps until the raw byte stream contains bytes; false on timeout.
   bool WaitForBytes(const std::string& bytes, int timeoutMs);
   void Send(const std::string& bytes);
+  // Sends bytes as they are, telnet commands included.
+  void SendRaw(const std::string& bytes);
   // Closes the master side: the door's line hangs up.
   void Hangup();
   // Sends a signal to the door.
@@ -59,6 +75,9 @@ class PtyDoor {
 
  private:
   static void OutputCallback(const char* s, size_t len, void* user);
+  // The door's bytes as data for the emulator (telnet taken out when the side speaks it).
+  std::string FromLine(const char* bytes, size_t count);
+  int telnetState_ = 0;
   VTerm* vt_;
   VTermScreen* screen_;
   int exitCode_ = -1;

@@ -98,9 +98,9 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
 
 TEST_F(ExitDoorTest, TheDropFileIsWrittenBackAfterTheGoodbye) {
   DoorSysCall(door);
-  TenMinuteVisit(door.ctx);
+  drop_test::TenMinuteVisit(door.ctx);
   EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
-  EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.golden"));
+  EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Fixture("dropfiles/door.golden"));
   EXPECT_NE(machine.sent.find("Thank you for using"), std::string::npos);
   EXPECT_EQ(machine.lineCloses, 1);
 }
@@ -116,19 +116,19 @@ TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(SplitLines(ReadFile("DOOR.SYS"))[14], "77");
+  EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS"))[14], "77");
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(ScreenRow(row).find("Thank you"), std::string::npos) << row;
 }
 
 TEST_F(ExitDoorTest, ALineThatDropsDuringTheGoodbyeRaisesNoSecondExit) {
   DoorSysCall(door);
-  TenMinuteVisit(door.ctx);
+  drop_test::TenMinuteVisit(door.ctx);
   door.port.SetCarrierLossHandler([] { throw ProcessEnd{9}; });
   door.port.ArmCarrierLoss();
   machine.DropCarrier();
   EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
-  EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.golden"));
+  EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Fixture("dropfiles/door.golden"));
 }
 
 TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
@@ -150,7 +150,7 @@ TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
     machine.sent.clear();
     int closes = machine.lineCloses;
     EXPECT_EQ(Exit(door, Goodbye::kShow), 0) << c.tail;
-    EXPECT_EQ(ReadFile("DOOR.SYS") == DropFixture("door.sys"), c.local) << c.tail;
+    EXPECT_EQ(ReadFile("DOOR.SYS") == drop_test::Fixture("dropfiles/door.sys"), c.local) << c.tail;
     EXPECT_EQ(Row(door, 2).rfind("Returning you to DOS", 0) == 0, c.local) << c.tail;
     EXPECT_EQ(machine.sent, "") << c.tail;
     // A line start-up did not open is not given back by the exit.
@@ -164,9 +164,11 @@ TEST_F(ExitDoorTest, WithoutADropFileTheSysopSeesTheErrorNotice) {
     bool notice;
   } cases[] = {
       {0, true},
-      {11, true},
+      {12, true},
       {5, false},
       {static_cast<int>(DropFileKind::GtuserBbs), false},
+      // No BBS reads DOOR32.SYS back: it stays as the BBS wrote it.
+      {static_cast<int>(DropFileKind::Door32Sys), false},
   };
   for (const auto& c : cases) {
     Door door(machine, Setup());

@@ -23,10 +23,10 @@ class GamePlayTest : public GameDoorTest {
     WriteGameDirectory(QuestionFileBytes(3, "ABC"));
     PrepareRemoteVisit();
   }
-  // The caller answers the ANSI probe, presses Enter at the title, then types the keys. By
+  // The caller answers the probes, presses Enter at the title, then types the keys. By
   // default the run is cut off before a silent caller would be timed out.
   bool Play(const std::string& keys, double seconds = 240) {
-    machine.CallerSends("\x1b[1;1R", 0.5);
+    AnswerTerminalProbes(machine);
     machine.CallerTypes("\r" + keys, 3);
     machine.limitSeconds = seconds;
     return RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); });

@@ -18,9 +18,9 @@ class GameScreensTest : public GameDoorTest {
     machine.SetNow(1994, 12, 21, 10, 11, 12);
     WriteGameDirectory(QuestionFileBytes(3));
   }
-  // A remote caller whose terminal answers the ANSI probe, then types keys from second 3 on.
+  // A remote caller whose terminal answers the probes, then types keys from second 3 on.
   void Caller(const std::string& keys) {
-    machine.CallerSends("\x1b[1;1R", 0.5);
+    AnswerTerminalProbes(machine);
     machine.CallerTypes(keys, 3);
   }
   void Sysop(const std::string& keys, double after = 3) {
@@ -175,7 +175,7 @@ class SilentCallerTest : public GameScreensTest,
 TEST_P(SilentCallerTest, IsTimedOutFiveMinutesAfterTheLastKey) {
   const SilentCallerCase& c = GetParam();
   PrepareRemoteVisit();
-  machine.CallerSends("\x1b[1;1R", 0.5);
+  AnswerTerminalProbes(machine);
   machine.CallerTypes(c.keys, c.typedAt);
   EXPECT_TRUE(Visit(3600));
   EXPECT_EQ(exitCode, 0);
@@ -263,7 +263,7 @@ TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
 TEST_F(GameScreensTest, AVisitAcrossTheMonthsMidnightIsClearedAtTheNextStart) {
   machine.SetNow(1994, 11, 30, 23, 58, 0);
   PrepareRemoteVisit();
-  machine.CallerSends("\x1b[1;1R", 0.5);
+  AnswerTerminalProbes(machine);
   machine.CallerTypes("\r1\rA\r", 10);
   machine.CallerTypes("Q\rE\rn", 200);  // 00:01:20 on December 1st
   EXPECT_TRUE(Visit(600));

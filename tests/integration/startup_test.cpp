@@ -31,7 +31,7 @@ class Startup : public DoorTest {
               const std::vector<std::string>& more = {}) {
     std::vector<std::string> lines = {dropFile, "  Kelvar BBS ", " Jane ", " Doe "};
     lines.insert(lines.end(), more.begin(), more.end());
-    WriteFile(name, JoinLines(lines));
+    WriteFile(name, drop_test::Join(lines));
   }
   static int Start(Door& session, const std::string& tail) {
     session.SetCommandTail(tail);
@@ -51,23 +51,6 @@ class Startup : public DoorTest {
   }
 };
 
-TEST_F(Startup, EnvironmentTokensAreReplacedOnceEach) {
-  machine.env = {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB\\"}, {"WCNODEID", "n3"}};
-  const struct {
-    std::string path;
-    std::string replaced;
-  } cases[] = {
-      {"%PCBDRIVE%%PCBDIR%PCBOARD.SYS", "C:\\PCB\\PCBOARD.SYS"},
-      {"\\NODE%WCNODEID%\\DOOR.SYS", "\\NODEn3\\DOOR.SYS"},  // the value is not upper-cased
-      {"\\BBS%PCBNODE%\\DOOR.SYS", "\\BBS\\DOOR.SYS"},       // an unset variable removes it
-      {"%PCBDIR%X%PCBDIR%", "\\PCB\\X%PCBDIR%"},
-      {"%PCBDIR", "%PCBDIR"},
-  };
-  auto getEnv = [&](const std::string& name) { return machine.GetEnv(name); };
-  for (const auto& c : cases)
-    EXPECT_EQ(ReplaceEnvironmentTokens(c.path, getEnv), c.replaced) << c.path;
-}
-
 TEST_F(Startup, ConfigurationLineOneIsTrimmedUpperCasedAndItsTokensReplaced) {
   machine.env = {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB\\"}};
   Config("DOOR.CFG", "  %pcbdrive%%pcbdir%pcboard.sys  ");
@@ -77,31 +60,6 @@ TEST_F(Startup, ConfigurationLineOneIsTrimmedUpperCasedAndItsTokensReplaced) {
   EXPECT_EQ(door.ctx.bbsName, "Kelvar BBS");
   EXPECT_EQ(door.ctx.sysopName, "Jane Doe");
   EXPECT_NE(ErrorLog().find("ERROR #  53  in Line 50 "), std::string::npos);
-}
-
-TEST_F(Startup, TheEndOfTheDropFilePathChoosesTheReader) {
-  const struct {
-    std::string path;
-    DropFileKind kind;
-  } cases[] = {
-      {"C:\\PCB\\PCBOARD.SYS", DropFileKind::PcboardSys},
-      {"C:\\PCB\\USERS.SYS", DropFileKind::UsersSys},
-      {"/BBS/NODE1/DOOR.SYS", DropFileKind::DoorSys},
-      {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
-      {"C:\\RA\\DORINFO1.DEF", DropFileKind::DorinfoDef},
-      {"\\DORINFO\\A.B", DropFileKind::DorinfoDef},  // anywhere in the last 12 characters
-      {"\\DORINFO\\AB.CD", DropFileKind::None},
-      {"SFDOORS.DAT", DropFileKind::SfdoorsDat},
-      {"USERINFO.DAT", DropFileKind::UserinfoDat},
-      {"GTUSER.BBS", DropFileKind::GtuserBbs},
-      {"TRIBBS.SYS", DropFileKind::TribbsSys},
-      {"XPCBOARD.SYS", DropFileKind::PcboardSys},
-      {"CBOARD.SYS", DropFileKind::None},
-      {"DOOR.SYS.BAK", DropFileKind::None},
-      {"door.sys", DropFileKind::None},  // the path is upper-cased before the test
-      {"", DropFileKind::None},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DropFileKindFor(c.path), c.kind) << c.path;
 }
 
 TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
@@ -180,14 +138,14 @@ TEST_F(Startup, TheCarrierWatchIsArmedOnceTheLineIsOpen) {
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(DropFixtureLines("door.sys").size(), SplitLines(ReadFile("DOOR.SYS")).size());
-  EXPECT_EQ(SplitLines(ReadFile("DOOR.SYS"))[14], "77");
+  EXPECT_EQ(drop_test::FixtureLines("dropfiles/door.sys").size(), drop_test::Lines(ReadFile("DOOR.SYS")).size());
+  EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS"))[14], "77");
 }
 
 TEST_F(Startup, ADropFileThatSaysLocalLeavesThePortClosed) {
-  std::vector<std::string> lines = DropFixtureLines("door.sys");
+  std::vector<std::string> lines = drop_test::FixtureLines("dropfiles/door.sys");
   lines[1] = "LOCAL";
-  WriteFile("DOOR.SYS", JoinLines(lines));
+  WriteFile("DOOR.SYS", drop_test::Join(lines));
   Config("DOOR.CFG", "DOOR.SYS");
   EXPECT_EQ(Start("DOOR.CFG"), 0);
   EXPECT_TRUE(door.ctx.isLocal);
@@ -249,7 +207,7 @@ TEST_F(Startup, AMissingFossilDriverEndsThroughTheExitSequenceWithGoodbye) {
   EXPECT_GT(machine.ElapsedSeconds(), 4.9);
   EXPECT_FALSE(door.ctx.portOpened);
   EXPECT_TRUE(Exists("DOOR.SYS"));
-  EXPECT_EQ(SplitLines(ReadFile("DOOR.SYS")).size(), DropFixtureLines("door.sys").size());
+  EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS")).size(), drop_test::FixtureLines("dropfiles/door.sys").size());
 }
 
 TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
@@ -258,7 +216,7 @@ TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
   CopyFixture("dropfiles/door.sys", "DOOR.SYS");
   EXPECT_EQ(Start("DOOR.CFG"), 1);
   EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos);
-  EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
+  EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Fixture("dropfiles/door.sys"));
 }
 
 // The lines of a drop file as a BBS writes them, with CR LF or LF ends.
@@ -368,8 +326,8 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
     EXPECT_EQ(door.ctx.minutesLeftAtEntry, c.minutesLeft);
     EXPECT_EQ(door.ctx.logonMinute, c.logonMinute);
 
-    std::vector<std::string> read = TextLines(DropFixture(c.fixture));
-    std::vector<std::string> back = SplitLines(ReadFile(c.fileName));
+    std::vector<std::string> read = TextLines(drop_test::Fixture(std::string("dropfiles/") + c.fixture));
+    std::vector<std::string> back = drop_test::Lines(ReadFile(c.fileName));
     EXPECT_EQ(back.size(), c.linesBack);
     for (size_t n : c.asRead) {
       ASSERT_LE(n, back.size());
@@ -410,9 +368,9 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     Door door(machine, Setup());
     Name(door);
     std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
-    std::vector<std::string> lines = DropFixtureLines("door.sys");
+    std::vector<std::string> lines = drop_test::FixtureLines("dropfiles/door.sys");
     lines[0] = c.port;
-    WriteFile("DOOR.SYS", JoinLines(lines));
+    WriteFile("DOOR.SYS", drop_test::Join(lines));
     Config("DOOR.CFG", "DOOR.SYS");
     machine.lineOpens = 0;
     machine.lastOpenStandardIo = false;
@@ -428,7 +386,7 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     EXPECT_EQ(door.ctx.comPortName, c.port);
     if (c.exitCode != 0) {
       EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos) << ErrorLog();
-      EXPECT_EQ(ReadFile("DOOR.SYS"), JoinLines(lines));
+      EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Join(lines));
     }
   }
 }
@@ -436,9 +394,9 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
 // A DOOR.SYS cut short after three lines would go back with level 0 and no minutes: it is refused
 // with the file's name and its line counts, logged, and left exactly as it was.
 TEST_F(Startup, ACutShortDoorSysIsRefusedAndLeftUntouched) {
-  std::vector<std::string> lines = DropFixtureLines("door.sys");
+  std::vector<std::string> lines = drop_test::FixtureLines("dropfiles/door.sys");
   lines.resize(3);
-  const std::string bytes = JoinLines(lines);
+  const std::string bytes = drop_test::Join(lines);
   WriteFile("DOOR.SYS", bytes);
   Config("DOOR.CFG", "DOOR.SYS");
   EXPECT_EQ(Start("DOOR.CFG /FD"), 1);
@@ -463,7 +421,7 @@ TEST_F(Startup, AConfigurationFileMissingOrShortIsAFatalError) {
     Name(door);
     std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
     std::filesystem::remove(std::filesystem::path(dir) / "DOOR.CFG");
-    if (!c.lines.empty()) WriteFile("DOOR.CFG", JoinLines(c.lines));
+    if (!c.lines.empty()) WriteFile("DOOR.CFG", drop_test::Join(c.lines));
     EXPECT_EQ(Start(door, "DOOR.CFG"), 1) << c.what;
     EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << c.what << ": " << ErrorLog();
   }

@@ -8,6 +8,9 @@
 namespace {
 
 const std::string kProbe = "\x1b[6n";
+// The charset question after an answer, and the erasing of its character.
+const std::string kCharsetProbe = "\r\xe2\x94\x80\x1b[6n";
+const std::string kCharsetErase = "\r\x1b[K";
 
 class TerminalDetection : public DoorTest {
  protected:
@@ -36,12 +39,13 @@ TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
     int probes;
     double seconds;
   } cases[] = {
-      {"answers in time", "", "\x1b[12;40R", 0.3, false, true, 1, 1.98},
+      // An answer brings the charset question, unanswered here: its pause is added.
+      {"answers in time", "", "\x1b[12;40R", 0.3, false, true, 1, 3.96},
       {"silent keeps no", "", "", -1, false, false, 2, 3.96},
       {"silent keeps yes", "", "", -1, true, true, 2, 3.96},
       {"a \"[\" typed before the probe is discarded", "[", "", -1, false, false, 2, 3.96},
       {"keys typed during the wait are lost", "", "ab", 1.0, false, false, 2, 3.96},
-      {"a late reply is taken by the second probe", "", "\x1b[1;1R", 2.5, false, true, 2, 3.96},
+      {"a late reply is taken by the second probe", "", "\x1b[1;1R", 2.5, false, true, 2, 5.93},
   };
   for (const auto& c : cases) {
     Door door(machine, Setup());
@@ -55,10 +59,52 @@ TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
     EXPECT_EQ(door.ctx.ansiDetected, c.detected) << c.what;
     std::string probes;
     for (int i = 0; i < c.probes; ++i) probes += kProbe;
+    if (c.replyAt >= 0 && c.detected) probes += kCharsetProbe + kCharsetErase;
     EXPECT_EQ(machine.sent, probes) << c.what;
     EXPECT_NEAR(machine.ElapsedSeconds() - start, c.seconds, 0.01) << c.what;
     // Nothing of a reply is left for the input routine.
     EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
+  }
+}
+
+// The charset question: a UTF-8 terminal reports column 2 and gets its line converted, a CP437
+// one (or a BBS that converts itself) column 4; a terminal silent to the ANSI probe is not asked.
+TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
+  const struct {
+    const char* what;
+    std::string firstReply;   // to the ANSI probe, at 0.3 s; "" for none
+    std::string secondReply;  // to the charset probe, at 2.3 s
+    std::string tail;
+    bool asked;
+    bool utf8;
+  } cases[] = {
+      {"a UTF-8 terminal", "\x1b[5;1R", "\x1b[5;2R", "DOOR.CFG", true, true},
+      {"a wide glyph is UTF-8 too", "\x1b[5;1R", "\x1b[5;3R", "DOOR.CFG", true, true},
+      {"a CP437 terminal", "\x1b[5;1R", "\x1b[5;4R", "DOOR.CFG", true, false},
+      {"a reply cut short", "\x1b[5;1R", "\x1b[5;2", "DOOR.CFG", true, false},
+      {"no answer to the charset probe", "\x1b[5;1R", "", "DOOR.CFG", true, false},
+      {"silent to the ANSI probe", "", "", "DOOR.CFG", false, false},
+      {"/CP437 asks nothing", "\x1b[5;1R", "\x1b[5;2R", "DOOR.CFG /CP437", false, false},
+  };
+  for (const auto& c : cases) {
+    Door door(machine, Setup());
+    door.SetCommandTail(c.tail);
+    RemoteCall(door);
+    if (!c.firstReply.empty()) machine.CallerSends(c.firstReply, 0.3);
+    if (!c.secondReply.empty()) machine.CallerSends(c.secondReply, 2.3);
+    machine.sent.clear();
+    door.DetectAnsi();
+    bool asked = machine.sent.find(kCharsetProbe) != std::string::npos;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(door.ctx.utf8Caller, c.utf8) << c.what;
+    if (asked) {
+      EXPECT_TRUE(machine.sent.ends_with(kCharsetProbe + kCharsetErase)) << c.what;
+    }
+    EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
+    machine.sent.clear();
+    door.port.SendString("\xc4");
+    EXPECT_EQ(machine.sent, c.utf8 ? "\xe2\x94\x80" : "\xc4") << c.what;
+    machine.Advance(10);
   }
 }
 

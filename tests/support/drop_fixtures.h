@@ -1,5 +1,5 @@
-// Helpers for drop-file tests: the fixture drop files as lines, files built from lines, and the
-// changes of a typical visit.
+// Helpers for the drop-file tests: fixture files as bytes and
+// lines, files built from lines, the settings of a read, and the changes of a typical visit.
 #pragma once
 
 #include <algorithm>
@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "dropfile/door_context.h"
-#include "support/door_test.h"
+#include "dropfile/drop_file.h"
 
-// The bytes of a file under tests/fixtures/dropfiles.
-inline std::string DropFixture(const std::string& name) {
-  std::ifstream in(FixturePath("dropfiles/" + name), std::ios::binary);
+namespace drop_test {
+
+// The bytes of a file under tests/fixtures.
+inline std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(KELVAR_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 // The lines of CR LF text, without their line ends.
-inline std::vector<std::string> SplitLines(const std::string& bytes) {
+inline std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find("\r\n", start);
@@ -31,26 +33,32 @@ inline std::vector<std::string> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-inline std::vector<std::string> DropFixtureLines(const std::string& name) {
-  return SplitLines(DropFixture(name));
+inline std::vector<std::string> FixtureLines(const std::string& name) {
+  return Lines(Fixture(name));
 }
 
 // Lines joined into a file with the given line end after each.
-inline std::string JoinLines(const std::vector<std::string>& lines,
-                             const std::string& end = "\r\n") {
+inline std::string Join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + end;
   return bytes;
 }
 
+// A read of the file at path at that time of 21 December 1994 (10:00 unless said).
+inline DropFileSettings ReadAt(const std::string& path, int hour = 10, int minute = 0) {
+  return DropFileSettings{.path = path, .now = LocalDateTime{1994, 12, 21, hour, minute, 0}};
+}
+
 // A visit of ten minutes that ends at 10:10: the sysop gave five minutes and raised the level by
 // one; timeLeft and minutesUsed as the time accounting leaves them.
-inline void TenMinuteVisit(DoorContext& door) {
-  door.timeAdjust = -5;
-  door.securityLevel += 1;
-  door.minutesInDoor = 10;
-  door.timeLeft = static_cast<int16_t>(
-      std::max(0, door.minutesLeftAtEntry - door.timeAdjust - door.minutesInDoor));
-  int used = 610 - door.logonMinute;
-  door.minutesUsed = static_cast<int16_t>(used < 0 ? used + 1440 : used);
+inline void TenMinuteVisit(DoorContext& ctx) {
+  ctx.timeAdjust = -5;
+  ctx.securityLevel += 1;
+  ctx.minutesInDoor = 10;
+  ctx.timeLeft = static_cast<int16_t>(
+      std::max(0, ctx.minutesLeftAtEntry - ctx.timeAdjust - ctx.minutesInDoor));
+  int used = 610 - ctx.logonMinute;
+  ctx.minutesUsed = static_cast<int16_t>(used < 0 ? used + 1440 : used);
 }
+
+}  // namespace drop_test

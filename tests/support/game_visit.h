@@ -31,6 +31,13 @@ inline void ConnectRemoteCaller(Door& door, bool ansi = true) {
   door.port.Open({.standardIo = true, .comPort = 1});
 }
 
+// The caller's terminal answers the door's probes as a CP437 ANSI terminal does: the ANSI probe
+// at 0.5 s, the charset question (the cursor after three characters) at 2.1 s.
+inline void AnswerTerminalProbes(TestMachine& machine) {
+  machine.CallerSends("\x1b[1;1R", 0.5);
+  machine.CallerSends("\x1b[1;4R", 2.1);
+}
+
 // Text as a terminal shows it: escape sequences (ESC [ ... letter) and NUL bytes removed.
 inline std::string WithoutSequences(const std::string& bytes) {
   std::string text;

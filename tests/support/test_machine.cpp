@@ -146,9 +146,15 @@ void TestMachine::RunShell(const TextScreen&) {
 std::unique_ptr<Line> TestMachine::OpenCallerLine(const LineRequest& request) {
   lastOpenStandardIo = request.standardIo;
   lastOpenComPort = request.comPort;
+  lastRequest = request;
   if (!lineAvailable) return nullptr;
   ++lineOpens;
   return std::make_unique<ScriptedLine>(*this);
+}
+
+HandleKind TestMachine::InspectHandle(int handle) {
+  auto it = handles.find(handle);
+  return it == handles.end() ? HandleKind::kClosed : it->second;
 }
 
 std::string TestMachine::GetEnv(const std::string& name) {

@@ -87,6 +87,8 @@ class TestMachine : public Machine {
   double shellSeconds = 0;            // how long the sysop stays in the shell
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
+  // What each inherited handle is (closed when not listed).
+  std::map<int, HandleKind> handles;
 
   // What happened. lineCloses counts every time the door let go of a line: the idle port reset's
   // release and the line given back at the end; lineReopens the times it took one again.
@@ -95,6 +97,7 @@ class TestMachine : public Machine {
   int lineReopens = 0;
   bool lastOpenStandardIo = false;
   int lastOpenComPort = 0;
+  LineRequest lastRequest;
   int shellRuns = 0;
   int beeps = 0;
   int renders = 0;
@@ -112,6 +115,7 @@ class TestMachine : public Machine {
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen&) override;
 

@@ -56,10 +56,10 @@ TEST_F(DropFilesSession, AMissingOrUnreadableFileEndsTheDoorUnderItsLabel) {
       {"DORINFO1.DEF", &Door::ReadDorinfoDef, {}, 53, 40},
       {"GTUSER.BBS", &Door::ReadGtuserBbs, {}, 53, 45},
       {"TRIBBS.SYS", &Door::ReadTribbsSys, {}, 53, 73},
-      {"USERINFO.DAT", &Door::ReadUserinfoDat, {{"DOOR.SYS", DropFixture("door.sys")}}, 53, 75},
+      {"USERINFO.DAT", &Door::ReadUserinfoDat, {{"DOOR.SYS", drop_test::Fixture("dropfiles/door.sys")}}, 53, 75},
       {"USERINFO.DAT",
        &Door::ReadUserinfoDat,
-       {{"USERINFO.DAT", DropFixture("userinfo.dat")}},
+       {{"USERINFO.DAT", drop_test::Fixture("dropfiles/userinfo.dat")}},
        53,
        30},
       {"USERINFO.DAT", &Door::ReadUserinfoDat, {}, 53, 30},
@@ -109,12 +109,12 @@ TEST_F(DropFilesSession, AFileCutShortIsRefusedUnderItsLabelAndLeftAsItWas) {
       SCOPED_TRACE(shortName + " with " + std::to_string(lines) + " lines");
       RemoveFile("TESSEL.ERR");
       if (std::string(c.dosName) == "USERINFO.DAT") {
-        WriteFile("USERINFO.DAT", DropFixture("userinfo.dat"));
-        WriteFile("DOOR.SYS", DropFixture("door.sys"));
+        WriteFile("USERINFO.DAT", drop_test::Fixture("dropfiles/userinfo.dat"));
+        WriteFile("DOOR.SYS", drop_test::Fixture("dropfiles/door.sys"));
       }
-      std::vector<std::string> kept = DropFixtureLines(c.fixture);
+      std::vector<std::string> kept = drop_test::FixtureLines(std::string("dropfiles/") + c.fixture);
       kept.resize(lines);
-      const std::string bytes = JoinLines(kept);
+      const std::string bytes = drop_test::Join(kept);
       WriteFile(shortName, bytes);
       Door session(machine, Setup());
       session.ctx.dropFilePath = c.dosName;
@@ -159,17 +159,17 @@ TEST_F(DropFilesSession, TheFileIsFoundAndWrittenBackWhateverItsCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
     EmptyTheDoorDirectory();
-    WriteFile(c.fileName, JoinLines(DropFixtureLines(c.fixture), "\n"));
+    WriteFile(c.fileName, drop_test::Join(drop_test::FixtureLines(std::string("dropfiles/") + c.fixture), "\n"));
     Door session(machine, Setup());
     session.ctx.dropFilePath = c.dosName;
     ASSERT_EQ(Run(session,
                   [&] {
                     (session.*c.reader)();
-                    TenMinuteVisit(session.ctx);
+                    drop_test::TenMinuteVisit(session.ctx);
                     (session.*c.writer)();
                   }),
               0);
-    EXPECT_EQ(ReadFile(c.fileName), DropFixture(c.golden));
+    EXPECT_EQ(ReadFile(c.fileName), drop_test::Fixture(std::string("dropfiles/") + c.golden));
     if (std::string(c.fileName) != c.dosName) {
       EXPECT_FALSE(Exists(c.dosName));
     }
@@ -184,12 +184,12 @@ TEST_F(DropFilesSession, UserinfoIsWrittenBackAndTheDoorSysBesideItIsLeftAlone) 
               door.ReadUserinfoDat();
               EXPECT_EQ(door.ctx.dropFilePath, "USERINFO.DAT");
               EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::UserinfoDat);
-              TenMinuteVisit(door.ctx);
+              drop_test::TenMinuteVisit(door.ctx);
               door.WriteUserinfoDat();
             }),
             0);
-  EXPECT_EQ(ReadFile("USERINFO.DAT"), DropFixture("userinfo.golden"));
-  EXPECT_EQ(ReadFile("DOOR.SYS"), DropFixture("door.sys"));
+  EXPECT_EQ(ReadFile("USERINFO.DAT"), drop_test::Fixture("dropfiles/userinfo.golden"));
+  EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Fixture("dropfiles/door.sys"));
 }
 
 // Each writer logs a failure under its own label, whatever ran before it.
@@ -259,7 +259,7 @@ class PcboardSession : public DropFilesSession {
   }
   // The visit leaves at 10:10.
   void Visit(Door& session) {
-    TenMinuteVisit(session.ctx);
+    drop_test::TenMinuteVisit(session.ctx);
     machine.SetNow(1994, 12, 21, 10, 10, 0);
   }
 };
@@ -370,9 +370,9 @@ TEST_F(PcboardSession, FileErrorsGoToTheErrorTrap) {
     SCOPED_TRACE(c.what);
     RemoveFile("TESSEL.ERR");
     PatchPcboardSys(c.offset, c.bytes);
-    std::vector<std::string> dat = SplitLines(PcboardFixture("pcboard.dat"));
+    std::vector<std::string> dat = drop_test::Lines(PcboardFixture("pcboard.dat"));
     dat.resize(dat.size() - static_cast<size_t>(c.dropLines));
-    WriteFile("node1/pcboard.dat", JoinLines(dat));
+    WriteFile("node1/pcboard.dat", drop_test::Join(dat));
     Door session(machine, Setup());
     PcboardCall(session);
     EXPECT_EQ(Run(session, [&] { session.ReadPcboardSys(); }), 1);

@@ -12,7 +12,7 @@
 #include "dropfile/sfdoors_dat.h"
 #include "dropfile/tribbs_sys.h"
 #include "dropfile/userinfo_dat.h"
-#include "unit/drop_file_bytes.h"
+#include "support/drop_fixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "dropfile/door_context.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/pcboard.h"
-#include "unit/drop_file_bytes.h"
+#include "support/drop_fixtures.h"
 
 namespace {
 

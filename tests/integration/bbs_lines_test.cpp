@@ -1,0 +1,251 @@
+// Start-up as today's BBSes hand a caller over: the line chosen from DOOR32.SYS, "--connect" and
+// the switches, telnet on it or not, and the drop file and node from the command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "support/door_test.h"
+#include "support/drop_fixtures.h"
+
+namespace {
+
+const std::string kTelnetOffers = "\xff\xfb\x01\xff\xfb\x03";
+
+std::string Door32(const std::string& commType, const std::string& handle,
+                   const std::string& bbs = "Magicka BBS") {
+  return drop_test::Join(
+      {commType, handle, "38400", bbs, "12", "Jane Caller", "Jane", "60", "45", "1", "3"});
+}
+
+class BbsLines : public DoorTest {
+ protected:
+  int Start(Door& session, const std::string& tail) {
+    session.ctx.doorTitle = "KELVAR TRIVIA ";
+    session.SetCommandTail(tail);
+    return Run(session, [&] { session.DoorStartup(); });
+  }
+  void Config(const std::string& dropFile) {
+    WriteFile("DOOR.CFG", drop_test::Join({dropFile, "Kelvar BBS", "Jane", "Doe"}));
+  }
+};
+
+TEST_F(BbsLines, TheLineComesFromWhatTheBbsHandedOver) {
+  const struct {
+    const char* bbs;
+    std::string door32;
+    std::string switches;
+    std::map<int, HandleKind> handles;
+    bool local;
+    bool standardIo;
+    int terminalHandle;
+    int socketHandle;
+    int connectPort;
+    bool telnet;
+  } cases[] = {
+      // Synchronet's intercept I/O says "local" and no handle: "/FD" names standard I/O.
+      {"Synchronet, intercept I/O",
+       Door32("0", "-1", "Synchronet BBS for Linux  Version 3.20"),
+       " /FD",
+       {{0, HandleKind::kTerminal}},
+       false,
+       true,
+       0,
+       -1,
+       0,
+       false},
+      {"comm type 0 without a handle",
+       Door32("0", "-1"),
+       "",
+       {{0, HandleKind::kTerminal}},
+       true,
+       false,
+       0,
+       -1,
+       0,
+       false},
+      {"Synchronet, socket",
+       Door32("2", "5", "Synchronet BBS for Linux  Version 3.20"),
+       "",
+       {{5, HandleKind::kSocket}},
+       false,
+       false,
+       0,
+       5,
+       0,
+       false},
+      {"WWIV",
+       Door32("0", "7", "WWIV 5.9"),
+       "",
+       {{7, HandleKind::kSocket}},
+       false,
+       false,
+       0,
+       7,
+       0,
+       true},
+      {"Magicka", Door32("2", "4"), "", {{4, HandleKind::kSocket}}, false, false, 0, 4, 0, true},
+      {"Mystic",
+       Door32("2", "0", "Mystic 1.12"),
+       "",
+       {{0, HandleKind::kTerminal}},
+       false,
+       true,
+       0,
+       -1,
+       0,
+       false},
+      {"ENiGMA on a pty",
+       Door32("2", "-1", "ENiGMA 1/2"),
+       "",
+       {{0, HandleKind::kTerminal}},
+       false,
+       true,
+       0,
+       -1,
+       0,
+       false},
+      {"ENiGMA, io: socket",
+       Door32("2", "-1", "ENiGMA 1/2"),
+       " --connect 2300",
+       {},
+       false,
+       false,
+       0,
+       -1,
+       2300,
+       false},
+      {"a closed handle on a socket on standard input",
+       Door32("2", "9"),
+       "",
+       {{0, HandleKind::kSocket}},
+       false,
+       true,
+       0,
+       -1,
+       0,
+       false},
+      {"a terminal handle other than 0",
+       Door32("1", "6"),
+       "",
+       {{6, HandleKind::kTerminal}},
+       false,
+       true,
+       6,
+       -1,
+       0,
+       false},
+      {"/RAW on a socket",
+       Door32("2", "4"),
+       " /RAW",
+       {{4, HandleKind::kSocket}},
+       false,
+       false,
+       0,
+       4,
+       0,
+       false},
+      {"/TELNET on --connect",
+       Door32("2", "-1"),
+       " --connect 2300 /TELNET",
+       {},
+       false,
+       false,
+       0,
+       -1,
+       2300,
+       true},
+      {"/TELNET on Synchronet's socket",
+       Door32("2", "5", "Synchronet"),
+       " /TELNET",
+       {{5, HandleKind::kSocket}},
+       false,
+       false,
+       0,
+       5,
+       0,
+       true},
+      {"/FD before the handle",
+       Door32("2", "4"),
+       " /FD",
+       {{4, HandleKind::kSocket}},
+       false,
+       true,
+       0,
+       -1,
+       0,
+       false},
+  };
+  for (const auto& c : cases) {
+    Door session(machine, Setup());
+    WriteFile("DOOR32.SYS", c.door32);
+    Config("DOOR32.SYS");
+    machine.handles = c.handles;
+    machine.lastRequest = {};
+    machine.sent.clear();
+    EXPECT_EQ(Start(session, "DOOR.CFG" + c.switches), 0) << c.bbs;
+    EXPECT_EQ(session.ctx.isLocal, c.local) << c.bbs;
+    EXPECT_EQ(session.port.IsOpen(), !c.local) << c.bbs;
+    if (c.local) continue;
+    EXPECT_EQ(machine.lastRequest.standardIo, c.standardIo) << c.bbs;
+    EXPECT_EQ(machine.lastRequest.terminalHandle, c.terminalHandle) << c.bbs;
+    EXPECT_EQ(machine.lastRequest.socketHandle, c.socketHandle) << c.bbs;
+    EXPECT_EQ(machine.lastRequest.connectPort, c.connectPort) << c.bbs;
+    EXPECT_EQ(machine.sent, c.telnet ? kTelnetOffers : "") << c.bbs;
+  }
+}
+
+TEST_F(BbsLines, NoUsableLineIsAFatalErrorNamingTheFileAndHandle) {
+  for (const char* handle : {"-1", "8"}) {
+    Door session(machine, Setup());
+    WriteFile("DOOR32.SYS", Door32("2", handle));
+    Config("DOOR32.SYS");
+    machine.handles = {{0, HandleKind::kOther}, {8, HandleKind::kOther}};
+    EXPECT_EQ(Start(session, "DOOR.CFG"), 1) << handle;
+    EXPECT_NE(ReadFile("TESSEL.ERR").find("ERROR #  68  in Line 90 "), std::string::npos);
+    std::string detail;
+    for (int col = 1; col <= 80; ++col) detail += char(session.screen.At(22, col).ch);
+    EXPECT_NE(detail.find("DOOR32.SYS names handle " + std::string(handle)), std::string::npos)
+        << detail;
+    EXPECT_EQ(machine.lineOpens, 0);
+  }
+}
+
+TEST_F(BbsLines, ADropFileAndNodeOnTheCommandLine) {
+  std::filesystem::create_directory(dir + "/node7");
+  WriteFile("node7/Door32.Sys", Door32("2", "4"));
+  machine.handles = {{4, HandleKind::kSocket}};
+  // Line 1 is not read when --dropfile gives the path; its own case is kept.
+  Config("NOWHERE.SYS");
+  EXPECT_EQ(Start(door, "DOOR.CFG --dropfile " + dir + "/node7/Door32.Sys --node 7"), 0);
+  EXPECT_EQ(door.ctx.dropFilePath, dir + "/node7/Door32.Sys");
+  EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::Door32Sys);
+  EXPECT_EQ(door.ctx.nodeNumber, 7);
+
+  // --node fills %NODE% in line 1.
+  Door session(machine, Setup());
+  Config("NODE%NODE%/DOOR32.SYS");
+  EXPECT_EQ(Start(session, "DOOR.CFG --node 7"), 0);
+  EXPECT_EQ(session.ctx.dropFilePath, "NODE7/DOOR32.SYS");
+  EXPECT_EQ(session.ctx.fullName, "Jane Caller");
+
+  Door bad(machine, Setup());
+  EXPECT_EQ(Start(bad, "DOOR.CFG --node seven"), 1);
+  EXPECT_NE(ReadFile("TESSEL.ERR").find("ERROR #  5  in Line 10 "), std::string::npos)
+      << ReadFile("TESSEL.ERR");
+}
+
+TEST_F(BbsLines, ForcedUtf8ConvertsFromTheFirstByte) {
+  WriteFile("DOOR32.SYS", Door32("2", "4"));
+  Config("DOOR32.SYS");
+  machine.handles = {{4, HandleKind::kSocket}};
+  EXPECT_EQ(Start(door, "DOOR.CFG /RAW /UTF8"), 0);
+  EXPECT_TRUE(door.ctx.utf8Caller);
+  door.port.SendString("\xc4");
+  EXPECT_EQ(machine.sent, "\xe2\x94\x80");
+}
+
+}  // namespace
