@@ -70,7 +70,14 @@ class SysopAtMonitor {
       i += length - 1;
     }
   }
+  // The sysop's terminal goes away: the connection closes, the last screen stays.
+  void Leave() {
+    link_.Close();
+    attached = false;
+  }
   bool Shows(const std::string& text) const { return framed && ScreenShows(screen, text); }
+
+  bool attached = true;  // not yet left
 
   bool framed = false;  // a frame has come
   TextScreen screen;
@@ -84,9 +91,9 @@ class SysopAtMonitor {
 };
 
 // One move of a visit's script: when the cue is on screen (the caller's, or the monitor's for the
-// sysop), the caller sends or the sysop presses the keys.
+// sysop), the caller sends or the sysop presses the keys, or the sysop's monitor goes away.
 struct Move {
-  enum Who { kCaller, kSysop } who;
+  enum Who { kCaller, kSysop, kSysopLeaves } who;
   const char* cue;
   std::string keys;
 };
@@ -117,7 +124,7 @@ class ScriptedVisit {
     if (withMonitor) machine.OfferMonitor(runDirectory);
     size_t next = 0;
     machine.onRender = [&](const TextScreen& local) {
-      if (withMonitor) {
+      if (withMonitor && sysop.attached) {
         sysop.Watch();
         if (sysop.framed) {
           ++compared;
@@ -134,6 +141,9 @@ class ScriptedVisit {
         ++next;
       } else if (move.who == Move::kSysop && sysop.Shows(move.cue)) {
         sysop.Press(move.keys);
+        ++next;
+      } else if (move.who == Move::kSysopLeaves && sysop.Shows(move.cue)) {
+        sysop.Leave();
         ++next;
       }
     };
@@ -249,6 +259,16 @@ TEST(Monitor, KeysFromTheMonitorAreTheSysopsLocalKeys) {
        [&](const ScriptedVisit& visit) {
          EXPECT_TRUE(sent(visit, "Sysop CHAT active at 10:0"));
          EXPECT_TRUE(sent(visit, "HI THERE"));
+         EXPECT_TRUE(sent(visit, "Sysop CHAT ended at 10:0"));
+       }},
+      {"a chat whose monitor goes away ends as the sysop's ESC would, and the caller goes on",
+       {{Move::kSysop, "Welcome To Kelvar Trivia", kF10},
+        {Move::kSysopLeaves, "Sysop CHAT active", ""},
+        {Move::kCaller, "Sysop CHAT ended", "\r"},
+        {Move::kCaller, "Welcome To Kelvar Trivia", "E\r"},
+        {Move::kCaller, "Top Ten List?", "n"}},
+       [&](const ScriptedVisit& visit) {
+         EXPECT_TRUE(sent(visit, "Sysop CHAT active at 10:0"));
          EXPECT_TRUE(sent(visit, "Sysop CHAT ended at 10:0"));
        }},
       {"F8 drops the caller with the goodbye",
