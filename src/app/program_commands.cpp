@@ -61,7 +61,6 @@ bool IsVisitOption(std::string_view word) {
 
 std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
   if (argc < 2) return Refuse("");
-  if (std::string_view(argv[1]) == "monitor") return std::nullopt;  // it reads its own arguments
   for (int i = 1; i < argc; ++i) {
     std::string_view word = argv[i];
     if (word == "--help" || word == "-h") {

@@ -16,6 +16,7 @@
 #include "core/ansi_console.h"
 #include "core/colors.h"
 #include "core/text_screen.h"
+#include "core/visit_summary.h"
 #include "door/caller_port.h"
 #include "door/machine.h"
 #include "dropfile/command_line.h"
@@ -102,6 +103,8 @@ class Door {
   // Set by the game once start-up has returned: from then on the labels it shares with start-up
   // name the game's steps in the report of a fatal error.
   StepAccount gameSteps;
+  VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
+  int32_t visitQuestion = 0;                      // the question on screen in the question phase
 
   // The command tail as DOS hands it over (upper-cased, leading blanks removed) and the door's
   // options, from a text whose blanks separate the arguments.
@@ -183,6 +186,10 @@ class Door {
   // The sysop's status rows and the time accounting (status_line.cpp).
   void RefreshStatus();
   void ToggleHelpLine();
+  // The game says what the caller is doing; the machine shows it to the sysop's monitor.
+  void SetVisitPhase(VisitPhase phase, int32_t question = 0);
+  // Tells the machine who is on, the minutes left and the phase (every RefreshStatus does).
+  void DescribeVisit();
 
   // The input engine (input_engine.cpp): the entry, also left in inputText.
   const std::string& GetInput(const InputOptions& options);

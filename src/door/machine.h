@@ -10,6 +10,7 @@
 
 #include "core/local_date_time.h"
 #include "core/text_screen.h"
+#include "core/visit_summary.h"
 #include "line/line.h"
 
 // Which caller line start-up asks for.
@@ -40,7 +41,8 @@ class Machine {
   // arrives (or came before), or the next whole second of the clock begins.
   virtual void WaitForInput(const Line* line) = 0;
 
-  // True when the door has a local console (screen and keyboard) of its own.
+  // True when the door has a local console (screen and keyboard) of its own, or a sysop's monitor
+  // steers it (its keys are then the local keys).
   virtual bool HasConsole() = 0;
   // The next local key: "" for none, one character, or a zero byte plus the PC scan code.
   virtual std::string ReadLocalKey() = 0;
@@ -51,6 +53,12 @@ class Machine {
   // when the shell ends. A hang-up signal meanwhile hangs up the shell instead of waiting for it;
   // the session then finds HangupSignalled() set. A shell that cannot start throws DosError.
   virtual void RunShell(const TextScreen& screen) = 0;
+
+  // What the sysop's monitor lists for the visit, told whenever the status rows are refreshed.
+  // Without a local console the machine offers the local screen to monitors from the first call
+  // on: RenderLocalScreen shows it to them too, and a steering monitor's keys are local keys
+  // (except F5: the shell needs a terminal of the door's own).
+  virtual void DescribeVisit(const VisitSummary& visit) = 0;
 
   // Opens a caller line; nullptr when no usable line exists. The session owns what it gets: the
   // line is given back to the BBS when the session destroys it. A serial device that is the

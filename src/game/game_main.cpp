@@ -129,6 +129,7 @@ void LogVisit(Door& door) {
 }
 
 void TitleScreen(Door& door) {
+  door.SetVisitPhase(VisitPhase::kTitle);
   door.ClearScreen(0);
   door.PrintAt("Preparing Potions Please Wait",
                {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
@@ -164,6 +165,7 @@ std::string AskMenuChoice(Door& door) {
 }
 
 void DrawMenu(Door& door) {
+  door.SetVisitPhase(VisitPhase::kMenu);
   door.ClearScreen(0);
   door.ShowFile("0009.DAT");
   door.PrintAt("Welcome To Kelvar Trivia",

@@ -19,6 +19,7 @@ void Draw(Door& door, std::string_view text, int fg, int row, int col) {
 void DrawQuestionScreen(Trivia& trivia) {
   Door& door = trivia.door;
   const GameState& state = trivia.state;
+  door.SetVisitPhase(VisitPhase::kQuestion, state.currentQuestion);
   door.ClearScreen(0);
   door.ShowFile("0002.DAT");
   Draw(door, "Your Score", kLightGrey, 19, 5);
