@@ -207,6 +207,17 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
         "input and output (add /FD)",
         "(error 68 \"Device unavailable\" in Line 90"},
        "ERROR #  68  in Line 90 "},
+      {"no BBS listening on the --connect port",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG --connect 2323");
+         t.machine.lineAvailable = false;
+       },
+       1,
+       {"node 2: opening the caller line: connecting to 127.0.0.1 port 2323",
+        " — check that the BBS listens on the port --connect names while the door runs",
+        "(error 68 "},
+       "ERROR #  68  in Line 90 "},
       {"an option without its value",
        [](Scene& t) {
          t.DoorSysCall();
