@@ -8,9 +8,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/process_end.h"
 #include "line/serial_device_line.h"
@@ -20,6 +23,7 @@
 #include "os/hangup_signals.h"
 #include "os/local_terminal.h"
 #include "os/monitor_socket.h"
+#include "os/system_log.h"
 
 namespace {
 
@@ -77,6 +81,12 @@ timespec SpanOf(int64_t micros) {
                   static_cast<long>(micros % 1'000'000) * 1000};
 }
 
+// The system log's socket: the one KELVAR_SYSLOG_SOCKET names (a test's own), else the system's.
+std::string SystemLogSocket() {
+  const char* named = getenv("KELVAR_SYSLOG_SOCKET");
+  return named != nullptr && *named != '\0' ? named : kSystemLogSocket;
+}
+
 int WaitFdOf(const Line* line) {
   return line != nullptr ? line->WaitFd() : -1;
 }
@@ -84,7 +94,9 @@ int WaitFdOf(const Line* line) {
 class LinuxMachine : public Machine {
  public:
   LinuxMachine(bool callerOnStandardIo, std::string doorDirectory)
-      : doorDirectory_(std::move(doorDirectory)),
+      : callerOnStandardIo_(callerOnStandardIo),
+        systemLog_(SystemLogSocket()),
+        doorDirectory_(std::move(doorDirectory)),
         monitor_([this](const std::string& what) { LogToDoor(what); }) {
     PickConsole(callerOnStandardIo);
   }
@@ -105,6 +117,7 @@ class LinuxMachine : public Machine {
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  void ReportToSysop(const std::string& report, const Line* line) override;
   HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen& lastScreen) override;
@@ -116,6 +129,10 @@ class LinuxMachine : public Machine {
   void DropConsole();
   // Leaves the door without a console when the line is on the console's own terminal.
   bool TakeLineFromConsole(Line& line);
+  // True when standard error is where the caller is, or will be: the open line, or with "/FD"
+  // standard input or output.
+  bool StandardErrorReachesCaller(const Line* line) const;
+  void FlushStandardErrorReports();
   // Adds the monitor socket's descriptors behind the first `used` entries; returns the count.
   int WithMonitorFds(pollfd* fds, int used) const;
   // Serves the monitors when any of their entries (from `first` on) is ready.
@@ -128,6 +145,11 @@ class LinuxMachine : public Machine {
   Identity consoleId_;
   std::unique_ptr<LocalTerminal> terminal_;
   bool shutDown_ = false;
+  bool callerOnStandardIo_;
+  std::string systemLog_;  // the log socket: KELVAR_SYSLOG_SOCKET, else /dev/log
+  // Reports for standard error, written once the console has given the terminal back, so that
+  // they are not drawn into (or over) the local screen.
+  std::vector<std::string> standardErrorReports_;
   std::string doorDirectory_;
   MonitorServer monitor_;
   bool monitorOffered_ = false;  // the socket was tried once: a failure is logged once
@@ -318,6 +340,21 @@ bool LinuxMachine::TakeLineFromConsole(Line& line) {
   return !wasDriven || line.Reacquire();
 }
 
+bool LinuxMachine::StandardErrorReachesCaller(const Line* line) const {
+  Identity standardError = IdentityOfFd(2);
+  if (!standardError.known) return true;
+  if (line != nullptr && standardError == IdentityOfFd(line->WaitFd())) return true;
+  return callerOnStandardIo_ &&
+         (standardError == IdentityOfFd(0) || standardError == IdentityOfFd(1));
+}
+
+void LinuxMachine::ReportToSysop(const std::string& report, const Line* line) {
+  SendToSystemLog(systemLog_, "kelvar", report);
+  if (!StandardErrorReachesCaller(line))
+    standardErrorReports_.push_back("kelvar: " + report + "\n");
+  if (shutDown_ || !terminal_) FlushStandardErrorReports();
+}
+
 std::string LinuxMachine::GetEnv(const std::string& name) {
   const char* value = getenv(name.c_str());
   return value != nullptr ? value : "";
@@ -329,6 +366,20 @@ void LinuxMachine::Shutdown(const TextScreen& lastScreen) {
   monitor_.Close();
   if (terminal_) terminal_->StopShowing(lastScreen);
   DropConsole();
+  FlushStandardErrorReports();
+}
+
+void LinuxMachine::FlushStandardErrorReports() {
+  for (const std::string& report : standardErrorReports_) {
+    std::string_view left = report;
+    while (!left.empty()) {
+      ssize_t wrote = write(2, left.data(), left.size());
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      left.remove_prefix(static_cast<size_t>(wrote));
+    }
+  }
+  standardErrorReports_.clear();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,14 @@ struct InputOptions {
   bool echo = false;  // typed characters are shown on both screens
 };
 
+// What a labelled step of the program was doing when it failed, and what the sysop can do.
+struct StepAdvice {
+  std::string doing;   // "reading the question file KELVAR.DAT"
+  std::string advice;  // "build it with kelvar-questions import"; "" for the error's own advice
+};
+// The game's account of its own labelled steps; nothing for a label it does not own.
+using StepAccount = std::function<std::optional<StepAdvice>(int errorNumber, int errorLine)>;
+
 // Whether ExitDoor says goodbye to the caller first.
 enum class Goodbye { kShow, kSkip };
 
@@ -91,6 +100,9 @@ class Door {
   bool helpLineShown = false;  // the help version of the status rows is shown
   int16_t errorLabel = 0;      // the location label of the last labelled step passed
   std::string errorDetail;     // what the failed operation was doing, shown under the banner
+  // Set by the game once start-up has returned: from then on the labels it shares with start-up
+  // name the game's steps in the report of a fatal error.
+  StepAccount gameSteps;
   VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
   int32_t visitQuestion = 0;                      // the question on screen in the question phase
 
@@ -151,6 +163,12 @@ class Door {
   [[noreturn]] void ErrorTrap(int errorNumber, int errorLine);
   // The big "ERROR!" notice on the local screen only.
   void ErrorNotice(std::string_view text);
+  // Tells the sysop why the door could not serve the caller, where a sysop with no local console
+  // looks (the machine's system log and standard error): "node N: " and the report, which says
+  // what was being done, on which file, and what to do about it (sysop_report.cpp).
+  void ReportToSysop(std::string_view report);
+  // The report of a fatal error: the step, the failed operation, the advice and the log's numbers.
+  std::string FatalErrorReport(int errorNumber, int errorLine) const;
   // Runs the body to the end of the process as main does: ProcessEnd gives the exit code, a
   // DosError or any other exception goes through ErrorTrap.
   int RunGuarded(const std::function<void()>& body);

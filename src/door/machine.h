@@ -67,6 +67,11 @@ class Machine {
   // What the handle the BBS names (in DOOR32.SYS) is in this process.
   virtual HandleKind InspectHandle(int handle) = 0;
 
+  // Tells the sysop why the door could not serve the caller, where a sysop with no local console
+  // looks: the system log, and standard error unless that is the caller line (given when one is
+  // open). One line of text.
+  virtual void ReportToSysop(const std::string& report, const Line* line) = 0;
+
   // Environment variable, "" when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
 

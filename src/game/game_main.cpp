@@ -8,6 +8,7 @@
 #include "core/process_end.h"
 #include "core/text_helpers.h"
 #include "game/clock_text.h"
+#include "game/game_steps.h"
 #include "game/player_file.h"
 #include "game/trivia.h"
 #include "os/command_interpreter.h"
@@ -184,6 +185,9 @@ void Trivia::Run() {
   door.ctx.doorVersion = "Version 1.0";
   door.ctx.doorShortName = "QUIZMO1";
   door.DoorStartup();
+  door.gameSteps = [&door = door](int errorNumber, int errorLine) {
+    return GameStep(door, errorNumber, errorLine);
+  };
   door.DetectAnsi();
   door.ctx.useColor = true;
   MonthlyReset(door);

@@ -72,6 +72,10 @@ void TellNoQuestions(Door& door, QuestionLookup cause) {
   TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
   log.WriteLine(NoQuestionsLogLine(cause, door.machine.Now()));
   log.Close();
+  door.ReportToSysop("reading the question file in " + door.files.DoorDirectory() + ": " +
+                     NoQuestionsReason(cause) +
+                     ", so the caller is told that no questions are available — build it with "
+                     "kelvar-questions import and check it with kelvar-questions check");
   door.ClearScreen(0);
   door.PrintAt("Sorry, no questions are available right now.",
                {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});

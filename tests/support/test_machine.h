@@ -102,6 +102,7 @@ class TestMachine : public Machine {
   int beeps = 0;
   int renders = 0;
   int shutdowns = 0;
+  std::vector<std::string> sysopReports;  // what ReportToSysop was told, in order
 
   // Machine.
   LocalDateTime Now() override;
@@ -115,6 +116,9 @@ class TestMachine : public Machine {
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  void ReportToSysop(const std::string& report, const Line*) override {
+    sysopReports.push_back(report);
+  }
   HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen&) override;
