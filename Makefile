@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test play fuzz clean
+.PHONY: all deps configure build test play package fuzz clean
 
 all: build
 
@@ -18,10 +18,21 @@ build: configure
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
 
+# Builds quietly: the build's output is shown only when the build fails.
 play: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions
+	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions >$(BUILD)/play-build.log 2>&1 \
+	  || { grep -E -A4 'error|Error' $(BUILD)/play-build.log || cat $(BUILD)/play-build.log; exit 1; }
 	@bash scripts/lay-demo.sh $(BUILD)
 	@cd $(BUILD)/demo && ../kelvar LOCAL
+
+# A .deb and a .tar.gz in $(BUILD)/packages, from a build of the programs alone; lintian checks the
+# .deb.
+package: deps
+	@cmake -S . -B $(BUILD)/package -DKELVAR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD)/package -j $(JOBS) >$(BUILD)/package/build.log 2>&1 \
+	  || { grep -E -A4 'error|Error' $(BUILD)/package/build.log || cat $(BUILD)/package/build.log; exit 1; }
+	@bash scripts/check-package.sh $(BUILD)/package $(BUILD)/packages
+	@ls $(BUILD)/packages/*.deb $(BUILD)/packages/*.tar.gz
 
 clean:
 	rm -rf $(BUILD)

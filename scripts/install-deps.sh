@@ -2,7 +2,8 @@
 # Installs the Debian packages the door's build and tests need, when any is missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
-          clang libclang-rt-14-dev util-linux)
+          clang libclang-rt-14-dev util-linux
+          man-db groff-base dpkg-dev lintian file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,21 +3,38 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "core/error_text.h"
 #include "core/process_end.h"
 #include "game/question_source.h"
 #include "os/dos_files.h"
+#include "version.h"
 
 namespace {
 
 constexpr int kOk = 0, kProblems = 1, kUsage = 2;
 
+void PrintUsage(std::ostream& out) {
+  out << "usage: kelvar-questions import SOURCE.txt KELVAR.DAT  build a question file from text\n"
+         "       kelvar-questions export KELVAR.DAT SOURCE.txt  write a question file as text\n"
+         "       kelvar-questions check KELVAR.DAT              list what the door never asks\n"
+         "       kelvar-questions --help | -h                   show this text\n"
+         "       kelvar-questions --version                     show the version\n"
+         "Exit status: 0 all is well, 1 problems found or a file unusable, 2 a wrong command\n"
+         "line. The text format is in kelvar-questions(1).\n";
+}
+
 int Usage() {
-  std::cerr << "usage: kelvar-questions import SOURCE.txt KELVAR.DAT\n"
-               "       kelvar-questions export KELVAR.DAT SOURCE.txt\n"
-               "       kelvar-questions check KELVAR.DAT\n";
+  PrintUsage(std::cerr);
   return kUsage;
+}
+
+void PrintVersion() {
+  std::string_view built = KELVAR_GIT_DESCRIPTION;
+  std::cout << "kelvar-questions " << KELVAR_VERSION;
+  if (!built.empty()) std::cout << " (git " << built << ")";
+  std::cout << "\n";
 }
 
 // The system's reason for a failure, as strerror words it.
@@ -91,6 +108,14 @@ int Check(const std::string& filePath) {
 
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
+  if ((command == "--help" || command == "-h") && argc == 2) {
+    PrintUsage(std::cout);
+    return kOk;
+  }
+  if (command == "--version" && argc == 2) {
+    PrintVersion();
+    return kOk;
+  }
   if (command == "import" && argc == 4) return Import(argv[2], argv[3]);
   if (command == "export" && argc == 4) return Export(argv[2], argv[3]);
   if (command == "check" && argc == 3) return Check(argv[2]);

@@ -143,8 +143,9 @@ def title_screen():
     c.box(1, 1, 79, 22, LBLUE, BLACK, double=True)
     big_word(c, 2, (81 - word_width("KELVAR", True)) // 2, "KELVAR", YELLOW, RED, wide=True)
     big_word(c, 9, (81 - word_width("TRIVIA", True)) // 2, "TRIVIA", LCYAN, BLUE, wide=True)
-    c.put(15, 3, "Brought to you by", LGREEN)
-    c.fill(16, 2, 50, 2, bg=GREEN)
+    # The game prints the BBS and sysop names on rows 16-17 in its own colours; a frame on black
+    # holds them.
+    c.box(15, 2, 51, 4, LGREEN, BLACK, title="Brought to you by", title_fg=WHITE)
     c.put(15, 57, "░▒▓ A trivia door ▓▒░", LMAGENTA)
     c.centre(16, "Version 1.0", WHITE, left=53, right=78)
     c.centre(17, "Four answers, one right", GREY, left=53, right=78)
@@ -160,29 +161,23 @@ def title_screen():
 
 def menu_screen():
     c = Canvas()
-    # Left: the choices, on magenta where the game prints its menu texts.
-    c.box(2, 8, 34, 12, WHITE, MAGENTA, double=True)
-    c.fill(3, 9, 32, 10, bg=MAGENTA)
-    c.put(5, 9, "─" * 32, WHITE, MAGENTA)
-    c.put(5, 8, "╟", WHITE, MAGENTA)
-    c.put(5, 41, "╢", WHITE, MAGENTA)
+    # Left: the choices. The game prints the welcome and two of the choices in its own colours;
+    # the frame and the screen's own texts are on black.
+    c.box(2, 8, 34, 12, WHITE, BLACK, double=True)
+    c.put(5, 9, "─" * 32, WHITE)
+    c.put(5, 8, "╟", WHITE)
+    c.put(5, 41, "╢", WHITE)
     c.put(9, 13, "E = EXIT", LGREEN, MAGENTA)
-    c.put(7, 31, "(play)", WHITE, MAGENTA)
-    c.put(9, 31, "(leave)", WHITE, MAGENTA)
-    c.put(11, 31, "(how to)", WHITE, MAGENTA)
+    c.put(7, 31, "(play)", GREY)
+    c.put(9, 31, "(leave)", GREY)
+    c.put(11, 31, "(how to)", GREY)
     for row, col, width in ((4, 12, 24), (7, 13, 17), (11, 13, 8)):
         c.empty(row, col, width)
-    # Right: the version plate, on green.
-    c.box(2, 50, 29, 5, WHITE, GREEN)
-    c.fill(3, 51, 27, 3, bg=GREEN)
-    c.centre(3, "KELVAR TRIVIA", WHITE, GREEN, left=51, right=77)
-    c.centre(5, "the trivia door", BLACK, GREEN, left=51, right=77)
-    c.empty(4, 59, 11)
-    c.box(8, 50, 29, 6, LCYAN, BLACK, title="How to play", title_fg=YELLOW)
-    c.put(9, 52, "Pick A, B, C or D.", LCYAN)
-    c.put(10, 52, "Right answer: 10 points.", LCYAN)
-    c.put(11, 52, "You carry on next visit", LCYAN)
-    c.put(12, 52, "where you stopped.", LCYAN)
+    # Right: the version plate; the game prints the version at row 4 column 59.
+    c.box(2, 50, 29, 5, WHITE, BLACK)
+    c.centre(3, "KELVAR TRIVIA", YELLOW, left=51, right=77)
+    c.centre(5, "the trivia door", LCYAN, left=51, right=77)
+    c.empty(4, 51, 27)
     # A band of question marks.
     for i, col in enumerate(range(4, 77, 6)):
         c.put(16, col, "?", (YELLOW, LMAGENTA, LCYAN, LGREEN)[i % 4])
@@ -264,50 +259,37 @@ def closing_bottom():
     return c
 
 
+# Shown whole from the main menu on a cleared screen, so it holds 21 lines: the cursor ends on
+# row 22 and the Enter prompt on row 23 scrolls nothing. The question screen pages the same text.
 HELP_LINES = [
     (YELLOW, "══════════════════════════ KELVAR TRIVIA  HELP ══════════════════════════"),
-    (GREY, ""),
-    (WHITE, " Kelvar Trivia is a multiple-choice quiz. Every question has four answers,"),
-    (WHITE, " A to D, and exactly one of them is right."),
+    (WHITE, " A multiple-choice quiz: every question has four answers, A to D, one right."),
     (GREY, ""),
     (LCYAN, " HOW A GAME GOES"),
-    (GREY, " Pick 1 at the main menu to start. The door shows one question at a time:"),
-    (GREY, " type the letter of your answer and press Enter. A right answer scores 10"),
-    (GREY, " points and CORRECT flashes; a wrong one shows WRONG. Then the next follows."),
-    (GREY, ""),
-    (GREY, " The questions come in turn, 1, 2, 3 and so on. The door keeps your score"),
-    (GREY, " and your place, so the next visit carries on where you stopped, and after"),
-    (GREY, " the last question it starts again at the first."),
+    (GREY, " Pick 1 at the main menu. Type the letter of your answer and press Enter:"),
+    (GREY, " a right answer scores 10 points and CORRECT flashes; a wrong one shows WRONG."),
+    (GREY, " The questions come in turn. Your score and place are kept, so the next visit"),
+    (GREY, " carries on where you stopped; after the last question comes the first."),
     (GREY, ""),
     (LCYAN, " KEYS ON THE QUESTION SCREEN (each followed by Enter)"),
-    (YELLOW, "   A B C D   answer the question"),
-    (YELLOW, "   R         show the question screen again"),
-    (YELLOW, "   V         see the Top Ten list, with your score entered"),
-    (YELLOW, "   H         this help"),
-    (YELLOW, "   Q         keep your score and go back to the main menu"),
-    (YELLOW, "   E         keep your score and leave the door"),
-    (GREY, ""),
+    (YELLOW, "   A B C D  answer           R  the screen again       V  the Top Ten"),
+    (YELLOW, "   H        this help        Q  back to the main menu  E  leave the door"),
+    (GREY, "   Q and E keep your score."),
     (LCYAN, " KEYS AT THE MAIN MENU"),
-    (YELLOW, "   1         play Kelvar Trivia"),
-    (YELLOW, "   H         this help"),
-    (YELLOW, "   E         leave the door"),
+    (YELLOW, "   1        play             H  this help              E  leave the door"),
     (GREY, ""),
-    (LCYAN, " THE TOP TEN"),
-    (GREY, " The ten best scores make the Top Ten list. When you leave with E your"),
-    (GREY, " score is entered, and the list goes out as a bulletin for everyone on"),
-    (GREY, " the board."),
-    (GREY, ""),
-    (LCYAN, " GOOD TO KNOW"),
-    (GREY, " Each new month every player starts again with 0 points at question 1."),
-    (GREY, " Stay idle for five minutes, or run out of time on the board, and the"),
-    (GREY, " door sends you back to the board."),
-    (GREY, ""),
+    (LCYAN, " THE TOP TEN AND THE MONTH"),
+    (GREY, " Leave with E and your score is weighed against the ten best; the list goes"),
+    (GREY, " out as a bulletin. Each new month everyone starts again at question 1. Five"),
+    (GREY, " idle minutes, or the end of your time on the board, send you back to it."),
     (LGREEN, " Good luck!"),
 ]
+HELP_ROWS = 21
 
 
 def help_text():
     """Plain lines with colour only (no cursor movement), so that it can be shown page by page."""
+    assert len(HELP_LINES) <= HELP_ROWS, len(HELP_LINES)
     lines = []
     for fg, text in HELP_LINES:
         assert len(text) <= 79, text

@@ -8,14 +8,22 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/process_end.h"
 #include "line/serial_device_line.h"
 #include "line/socket_line.h"
 #include "line/stdio_line.h"
+#include "os/dos_files.h"
 #include "os/hangup_signals.h"
 #include "os/local_terminal.h"
+#include "os/monitor_socket.h"
+#include "os/system_log.h"
 
 namespace {
 
@@ -73,13 +81,25 @@ timespec SpanOf(int64_t micros) {
                   static_cast<long>(micros % 1'000'000) * 1000};
 }
 
+// The system log's socket: the one KELVAR_SYSLOG_SOCKET names (a test's own), else the system's.
+std::string SystemLogSocket() {
+  const char* named = getenv("KELVAR_SYSLOG_SOCKET");
+  return named != nullptr && *named != '\0' ? named : kSystemLogSocket;
+}
+
 int WaitFdOf(const Line* line) {
   return line != nullptr ? line->WaitFd() : -1;
 }
 
 class LinuxMachine : public Machine {
  public:
-  explicit LinuxMachine(bool callerOnStandardIo) { PickConsole(callerOnStandardIo); }
+  LinuxMachine(bool callerOnStandardIo, std::string doorDirectory)
+      : callerOnStandardIo_(callerOnStandardIo),
+        systemLog_(SystemLogSocket()),
+        doorDirectory_(std::move(doorDirectory)),
+        monitor_([this](const std::string& what) { LogToDoor(what); }) {
+    PickConsole(callerOnStandardIo);
+  }
   ~LinuxMachine() override { DropConsole(); }
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
@@ -89,12 +109,16 @@ class LinuxMachine : public Machine {
   void Sleep(int64_t micros, const Line* line) override;
   void WaitForInput(const Line* line, int seconds) override;
   void WaitForLine(const Line* line, int64_t micros) override;
-  bool HasConsole() override { return consoleIn_ >= 0; }
+  bool HasConsole() override {
+    return consoleIn_ >= 0 || monitor_.Steering() || monitor_.KeyPending();
+  }
   std::string ReadLocalKey() override;
   void RenderLocalScreen(const TextScreen& screen) override;
   void LocalBeep() override;
   void RunShell(const TextScreen& screen) override;
+  void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  void ReportToSysop(const std::string& report, const Line* line) override;
   HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
   void Shutdown(const TextScreen& lastScreen) override;
@@ -106,6 +130,15 @@ class LinuxMachine : public Machine {
   void DropConsole();
   // Leaves the door without a console when the line is on the console's own terminal.
   bool TakeLineFromConsole(Line& line);
+  // True when standard error is where the caller is, or will be: the open line, or with "/FD"
+  // standard input or output.
+  bool StandardErrorReachesCaller(const Line* line) const;
+  void FlushStandardErrorReports();
+  // Adds the monitor socket's descriptors behind the first `used` entries; returns the count.
+  int WithMonitorFds(pollfd* fds, int used) const;
+  // Serves the monitors when any of their entries (from `first` on) is ready.
+  void ServeMonitors(const pollfd* fds, int first, int count);
+  void LogToDoor(const std::string& what);
 
   int consoleIn_ = -1;
   int consoleOut_ = -1;
@@ -113,6 +146,14 @@ class LinuxMachine : public Machine {
   Identity consoleId_;
   std::unique_ptr<LocalTerminal> terminal_;
   bool shutDown_ = false;
+  bool callerOnStandardIo_;
+  std::string systemLog_;  // the log socket: KELVAR_SYSLOG_SOCKET, else /dev/log
+  // Reports for standard error, written once the console has given the terminal back, so that
+  // they are not drawn into (or over) the local screen.
+  std::vector<std::string> standardErrorReports_;
+  std::string doorDirectory_;
+  MonitorServer monitor_;
+  bool monitorOffered_ = false;  // the socket was tried once: a failure is logged once
 };
 
 // The console is the process's own terminal: standard input when it is a terminal that is not
@@ -170,31 +211,37 @@ int64_t LinuxMachine::MonotonicMicros() {
 void LinuxMachine::Sleep(int64_t micros, const Line* line) {
   int64_t end = MonotonicMicros() + micros;
   // The caller line is watched for a hang-up only (no events asked for: POLLHUP and POLLERR
-  // are always reported).
-  pollfd watched{WaitFdOf(line), 0, 0};
+  // are always reported); monitors are served meanwhile.
+  int lineFd = WaitFdOf(line);
   while (!HangupSignalled()) {
     int64_t left = end - MonotonicMicros();
     if (left <= 0) return;
     timespec span = SpanOf(left);
-    watched.revents = 0;
-    int ready = WaitWithHangups(&watched, 1, &span);
+    pollfd fds[1 + MonitorServer::kPollLimit] = {{lineFd, 0, 0}};
+    int count = WithMonitorFds(fds, 1);
+    int ready = WaitWithHangups(fds, static_cast<nfds_t>(count), &span);
     if (ready > 0) {
-      if (watched.revents & (POLLHUP | POLLERR)) return;
-      watched.fd = -1;  // POLLNVAL: no usable line to watch
+      if (fds[0].revents & (POLLHUP | POLLERR)) return;
+      if (fds[0].revents & POLLNVAL) lineFd = -1;  // no usable line to watch
+      ServeMonitors(fds, 1, count);
     }
   }
 }
 
 void LinuxMachine::WaitForInput(const Line* line, int seconds) {
   if (terminal_ && terminal_->KeyPending()) return;
+  if (monitor_.KeyPending()) return;
   // A hang-up ends the call through the caller line; without one the wait goes on as usual. One
   // still pending ends the wait itself at once.
   if (HangupSeen() && line != nullptr) return;
-  pollfd fds[2] = {{WaitFdOf(line), POLLIN, 0}, {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
+  pollfd fds[2 + MonitorServer::kPollLimit] = {{WaitFdOf(line), POLLIN, 0},
+                                               {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
+  int count = WithMonitorFds(fds, 2);
   // Wake when the asked whole second of the clock has begun (a millisecond into it, so that a
-  // timer running a little early still finds the new second); the console's clock wants every
-  // second.
-  if (terminal_ || seconds < 1) seconds = 1;
+  // timer running a little early still finds the new second); the console's clock, and a monitor
+  // watching the screen (a descriptor beside the listening socket's), want every second.
+  bool watched = count > 2 + (monitor_.IsOpen() ? 1 : 0);
+  if (terminal_ || watched || seconds < 1) seconds = 1;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   timespec span{static_cast<time_t>(seconds - 1), 1'001'000'000L - now.tv_nsec};
@@ -202,9 +249,24 @@ void LinuxMachine::WaitForInput(const Line* line, int seconds) {
     ++span.tv_sec;
     span.tv_nsec -= 1'000'000'000L;
   }
-  if (WaitWithHangups(fds, 2, &span) > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  if (WaitWithHangups(fds, static_cast<nfds_t>(count), &span) <= 0) return;
+  if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     // The sysop's terminal has gone away; carry on headless.
     DropConsole();
+  }
+  ServeMonitors(fds, 2, count);
+}
+
+int LinuxMachine::WithMonitorFds(pollfd* fds, int used) const {
+  return used + monitor_.FillPollFds(fds + used, MonitorServer::kPollLimit);
+}
+
+void LinuxMachine::ServeMonitors(const pollfd* fds, int first, int count) {
+  for (int i = first; i < count; ++i) {
+    if (fds[i].revents != 0) {
+      monitor_.Service();
+      return;
+    }
   }
 }
 
@@ -216,11 +278,15 @@ void LinuxMachine::WaitForLine(const Line* line, int64_t micros) {
 }
 
 std::string LinuxMachine::ReadLocalKey() {
-  return Terminal() ? terminal_->ReadKey() : "";
+  return Terminal() ? terminal_->ReadKey() : monitor_.NextKey();
 }
 
 void LinuxMachine::RenderLocalScreen(const TextScreen& screen) {
-  if (Terminal()) terminal_->Render(screen);
+  if (Terminal()) {
+    terminal_->Render(screen);
+  } else {
+    monitor_.Publish(screen);
+  }
 }
 
 void LinuxMachine::LocalBeep() {
@@ -229,6 +295,30 @@ void LinuxMachine::LocalBeep() {
 
 void LinuxMachine::RunShell(const TextScreen& screen) {
   if (Terminal()) terminal_->RunShell(screen);
+}
+
+// A door without a console of its own offers its local screen to the sysop's monitors, from the
+// first description of the visit on (start-up knows the node by then); the socket follows the
+// node when it changes.
+void LinuxMachine::DescribeVisit(const VisitSummary& visit) {
+  if (consoleIn_ >= 0 || shutDown_) return;
+  if (!monitorOffered_) {
+    monitorOffered_ = true;
+    monitor_.Open(MonitorRunDirectory(GetEnv("XDG_RUNTIME_DIR"), doorDirectory_), visit.node);
+  }
+  monitor_.Describe(visit);
+}
+
+// What the monitor has to tell the sysop goes to the door's error log; a log that cannot be
+// written loses the line, never the call.
+void LinuxMachine::LogToDoor(const std::string& what) {
+  try {
+    DosFileSystem files(doorDirectory_, DriveRoots{});
+    TextFileWriter log(files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
+    log.WriteLine(MonitorLogLine(what, Now()));
+    log.Close();
+  } catch (const DosError&) {
+  }
 }
 
 std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
@@ -267,6 +357,21 @@ bool LinuxMachine::TakeLineFromConsole(Line& line) {
   return !wasDriven || line.Reacquire();
 }
 
+bool LinuxMachine::StandardErrorReachesCaller(const Line* line) const {
+  Identity standardError = IdentityOfFd(2);
+  if (!standardError.known) return true;
+  if (line != nullptr && standardError == IdentityOfFd(line->WaitFd())) return true;
+  return callerOnStandardIo_ &&
+         (standardError == IdentityOfFd(0) || standardError == IdentityOfFd(1));
+}
+
+void LinuxMachine::ReportToSysop(const std::string& report, const Line* line) {
+  SendToSystemLog(systemLog_, "kelvar", report);
+  if (!StandardErrorReachesCaller(line))
+    standardErrorReports_.push_back("kelvar: " + report + "\n");
+  if (shutDown_ || !terminal_) FlushStandardErrorReports();
+}
+
 std::string LinuxMachine::GetEnv(const std::string& name) {
   const char* value = getenv(name.c_str());
   return value != nullptr ? value : "";
@@ -275,13 +380,28 @@ std::string LinuxMachine::GetEnv(const std::string& name) {
 void LinuxMachine::Shutdown(const TextScreen& lastScreen) {
   if (shutDown_) return;
   shutDown_ = true;
+  monitor_.Close();
   if (terminal_) terminal_->StopShowing(lastScreen);
   DropConsole();
+  FlushStandardErrorReports();
+}
+
+void LinuxMachine::FlushStandardErrorReports() {
+  for (const std::string& report : standardErrorReports_) {
+    std::string_view left = report;
+    while (!left.empty()) {
+      ssize_t wrote = write(2, left.data(), left.size());
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      left.remove_prefix(static_cast<size_t>(wrote));
+    }
+  }
+  standardErrorReports_.clear();
 }
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeLinuxMachine(bool callerOnStandardIo) {
+std::unique_ptr<Machine> MakeLinuxMachine(bool callerOnStandardIo, std::string doorDirectory) {
   InstallHangupSignals();
-  return std::make_unique<LinuxMachine>(callerOnStandardIo);
+  return std::make_unique<LinuxMachine>(callerOnStandardIo, std::move(doorDirectory));
 }

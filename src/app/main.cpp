@@ -1,10 +1,16 @@
-// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL").
+// kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL"),
+// the sysop's monitor of headless doors ("kelvar monitor [--dir DIR] [NODE]"), and the program's
+// own commands (usage, version, a new door directory).
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/linux_machine.h"
+#include "app/monitor_client.h"
+#include "app/program_commands.h"
 #include "core/process_end.h"
 #include "door/door.h"
 #include "dropfile/command_line.h"
@@ -23,11 +29,14 @@ std::string DoorDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "monitor") return RunMonitor(argc - 2, argv + 2);
+  if (std::optional<int> exitCode = RunProgramCommand(argc, argv)) return *exitCode;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string tail = CommandTailOfArguments(arguments);
-  auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail));
+  const std::string directory = DoorDirectory();
+  auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail), directory);
   Door door(*machine,
-            DoorSetup{.directory = DoorDirectory(), .commandTail = tail, .arguments = arguments});
+            DoorSetup{.directory = directory, .commandTail = tail, .arguments = arguments});
   int exitCode = kFatalExitCode;
   try {
     exitCode = door.RunGuarded([&door] { Trivia(door).Run(); });

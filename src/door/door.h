@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/ansi_console.h"
 #include "core/colors.h"
 #include "core/text_screen.h"
+#include "core/visit_summary.h"
 #include "door/caller_port.h"
 #include "door/machine.h"
 #include "dropfile/command_line.h"
@@ -62,6 +64,14 @@ struct InputOptions {
   bool echo = false;  // typed characters are shown on both screens
 };
 
+// What a labelled step of the program was doing when it failed, and what the sysop can do.
+struct StepAdvice {
+  std::string doing;   // "reading the question file KELVAR.DAT"
+  std::string advice;  // "build it with kelvar-questions import"; "" for the error's own advice
+};
+// The game's account of its own labelled steps; nothing for a label it does not own.
+using StepAccount = std::function<std::optional<StepAdvice>(int errorNumber, int errorLine)>;
+
 // Whether ExitDoor says goodbye to the caller first.
 enum class Goodbye { kShow, kSkip };
 
@@ -94,6 +104,11 @@ class Door {
   bool helpLineShown = false;  // the help version of the status rows is shown
   int16_t errorLabel = 0;      // the location label of the last labelled step passed
   std::string errorDetail;     // what the failed operation was doing, shown under the banner
+  // Set by the game once start-up has returned: from then on the labels it shares with start-up
+  // name the game's steps in the report of a fatal error.
+  StepAccount gameSteps;
+  VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
+  int32_t visitQuestion = 0;                      // the question on screen in the question phase
 
   // The command tail as DOS hands it over (upper-cased, leading blanks removed) and the door's
   // options, from a text whose blanks separate the arguments.
@@ -152,6 +167,12 @@ class Door {
   [[noreturn]] void ErrorTrap(int errorNumber, int errorLine);
   // The big "ERROR!" notice on the local screen only.
   void ErrorNotice(std::string_view text);
+  // Tells the sysop why the door could not serve the caller, where a sysop with no local console
+  // looks (the machine's system log and standard error): "node N: " and the report, which says
+  // what was being done, on which file, and what to do about it (sysop_report.cpp).
+  void ReportToSysop(std::string_view report);
+  // The report of a fatal error: the step, the failed operation, the advice and the log's numbers.
+  std::string FatalErrorReport(int errorNumber, int errorLine) const;
   // Runs the body to the end of the process as main does: ProcessEnd gives the exit code, a
   // DosError or any other exception goes through ErrorTrap.
   int RunGuarded(const std::function<void()>& body);
@@ -171,6 +192,10 @@ class Door {
   // The sysop's status rows and the time accounting (status_line.cpp).
   void RefreshStatus();
   void ToggleHelpLine();
+  // The game says what the caller is doing; the machine shows it to the sysop's monitor.
+  void SetVisitPhase(VisitPhase phase, int32_t question = 0);
+  // Tells the machine who is on, the minutes left and the phase (every RefreshStatus does).
+  void DescribeVisit();
 
   // The input engine (input_engine.cpp): the entry, also left in inputText.
   const std::string& GetInput(const InputOptions& options);

@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "dropfile/callinfo_bbs.h"
+#include "dropfile/command_line.h"
 #include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
@@ -53,10 +54,24 @@ DoorContext Accepted(DropFileRead read) {
   return std::move(read.ctx);
 }
 
+// Where the sysop finds the name of a drop file that is missing: the configuration line that
+// names it, and the path the door looked for.
+std::string MissingDropFile(Door& door, const std::string& dosName) {
+  std::string config = TailConfigFile(door.commandTail);
+  std::string path = door.files.Path(dosName);
+  if (dosName != door.ctx.dropFilePath)  // the DOOR.SYS beside USERINFO.DAT
+    return path + ", which goes with the " + door.ctx.dropFilePath + " that " + config +
+           " line 1 names, does not exist";
+  std::string looked = path == dosName ? "" : " (looked for as " + path + ")";
+  return config + " line 1 names " + dosName + looked + ", which does not exist";
+}
+
 // A drop file is looked for under its label; a missing one shows the notice.
 void FindDropFile(Door& door, const std::string& dosName, int16_t label) {
   door.errorLabel = label;
-  if (!door.FileExists(dosName)) door.DropFileMissing(label);
+  if (door.FileExists(dosName)) return;
+  door.errorDetail = MissingDropFile(door, dosName);
+  door.DropFileMissing(label);
 }
 
 std::string DropFileBytes(Door& door, const std::string& dosName, int16_t label) {
@@ -82,10 +97,24 @@ void WriteTextDropFile(Door& door, int16_t label, std::string_view bytes) {
 
 // The PCBOARD.SYS beside a USERS.SYS is missing or shorter than its record: the sysop is told on
 // the local screen, and the door ends without a line in the error log.
-[[noreturn]] void ShortPcboardSysNotice(Door& door) {
+[[noreturn]] void ShortPcboardSysNotice(Door& door, const std::string& pcboardSysName) {
   door.machine.LocalBeep();
   door.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
+  door.ReportToSysop("reading the drop file: the " + door.ctx.dropFilePath + " that " +
+                     TailConfigFile(door.commandTail) + " line 1 names is read with " +
+                     door.files.Path(pcboardSysName) + ", which is missing or shorter than its " +
+                     Decimal(static_cast<long long>(kPcboardSysLength)) +
+                     " bytes — check that the BBS writes PCBOARD.SYS beside USERS.SYS");
   door.Delay(4);
+  EndStartup();
+}
+
+// An empty connect speed means the BBS did not set up the call: nothing is shown or written.
+void EndUnlessACallIsSetUp(Door& door, const std::string& pcboardSysName) {
+  if (!door.ctx.connectSpeed.empty()) return;
+  door.ReportToSysop("reading the drop file: " + door.files.Path(pcboardSysName) +
+                     " gives no connect speed, so the BBS has set up no call — start the door "
+                     "from the BBS, which writes the caller's speed there");
   EndStartup();
 }
 
@@ -127,8 +156,7 @@ void Door::ReadPcboardSys() {
   std::string bytes = DropFileBytes(*this, ctx.dropFilePath, kReadPcboardLabel);
   DropFileSettings settings{.path = ctx.dropFilePath, .now = machine.Now()};
   ctx = Accepted(ParsePcboardSys(bytes, ctx, settings));
-  // An empty connect speed means the BBS did not set up the call: nothing is shown or written.
-  if (ctx.connectSpeed.empty()) EndStartup();
+  EndUnlessACallIsSetUp(*this, ctx.dropFilePath);
   ReadUsersFileRecord(*this, PcboardDatBesidePcboardSys(ctx.dropFilePath));
 }
 
@@ -136,13 +164,13 @@ void Door::ReadUsersSys() {
   ctx.dropFileKind = DropFileKind::UsersSys;
   FindDropFile(*this, ctx.dropFilePath, kReadUsersSysLabel);
   std::string pcboardSysName = BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS");
-  if (!FileExists(pcboardSysName)) ShortPcboardSysNotice(*this);
+  if (!FileExists(pcboardSysName)) ShortPcboardSysNotice(*this, pcboardSysName);
   std::string pcboardSys = ReadFileBytes(files.Path(pcboardSysName));
-  if (pcboardSys.size() < kPcboardSysLength) ShortPcboardSysNotice(*this);
+  if (pcboardSys.size() < kPcboardSysLength) ShortPcboardSysNotice(*this, pcboardSysName);
   LocalDateTime now = machine.Now();
   ctx = Accepted(
       ParsePcboardSysBesideUsersSys(pcboardSys, ctx, {.path = pcboardSysName, .now = now}));
-  if (ctx.connectSpeed.empty()) EndStartup();
+  EndUnlessACallIsSetUp(*this, pcboardSysName);
   ReadUsersFileRecord(*this, BesideUsersSys(ctx.dropFilePath, "PCBOARD.DAT"));
   std::string usersSys = ReadFileBytes(files.Path(ctx.dropFilePath));
   ctx = Accepted(ParseUsersSys(usersSys, ctx, {.path = ctx.dropFilePath, .now = now}));

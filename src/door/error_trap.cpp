@@ -1,3 +1,4 @@
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -62,10 +63,12 @@ void Door::ErrorNotice(std::string_view text) {
 void Door::ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
   ShowSent();
+  std::string report = FatalErrorReport(errorNumber, errorLine);
   ctx.localDisplay = true;
   port.DisarmCarrierLoss();
   ShowBanner(*this, text);
   machine.RenderLocalScreen(screen);
+  ReportToSysop(report);
   machine.Sleep(kBannerPauseMicros, port.line());
   AppendToLog(*this, ErrorLogLine(errorNumber, errorLine, machine.Now()));
   port.Close();
@@ -82,6 +85,8 @@ int Door::RunGuarded(const std::function<void()>& body) {
   } catch (const DosError& error) {
     number = error.number;
     errorDetail = error.detail;
+    // A system call that failed also says why, in the system's words.
+    if (error.systemError != 0) errorDetail += std::string(": ") + std::strerror(error.systemError);
   } catch (const std::bad_alloc&) {
     number = kOutOfMemory;
   } catch (const std::exception& error) {

@@ -207,7 +207,14 @@ const std::string& Door::GetInput(const InputOptions& options) {
       ExitDoor(Goodbye::kSkip);
     }
     // Sysop keys exist only where the door has a console of its own.
-    if (machine.HasConsole()) keys.local = machine.ReadLocalKey();
+    if (machine.HasConsole()) {
+      keys.local = machine.ReadLocalKey();
+    } else if (chatActive) {
+      // The sysop who chats has gone (the steering monitor left, the console's terminal closed):
+      // the chat ends as the sysop's ESC would end it, and the caller goes on.
+      inputText = std::string(1, kEscape);
+      return inputText;
+    }
 
     if (keys.Either(kBackspace)) {
       EraseCharacter(entry);

@@ -10,6 +10,7 @@
 
 #include "core/local_date_time.h"
 #include "core/text_screen.h"
+#include "core/visit_summary.h"
 #include "line/line.h"
 
 // Which caller line start-up asks for.
@@ -45,7 +46,8 @@ class Machine {
   // micros have passed. The local keyboard does not end it.
   virtual void WaitForLine(const Line* line, int64_t micros) = 0;
 
-  // True when the door has a local console (screen and keyboard) of its own.
+  // True when the door has a local console (screen and keyboard) of its own, or a sysop's monitor
+  // steers it (its keys are then the local keys).
   virtual bool HasConsole() = 0;
   // The next local key: "" for none, one character, or a zero byte plus the PC scan code.
   virtual std::string ReadLocalKey() = 0;
@@ -57,12 +59,23 @@ class Machine {
   // the session then finds HangupSignalled() set. A shell that cannot start throws DosError.
   virtual void RunShell(const TextScreen& screen) = 0;
 
+  // What the sysop's monitor lists for the visit, told whenever the status rows are refreshed.
+  // Without a local console the machine offers the local screen to monitors from the first call
+  // on: RenderLocalScreen shows it to them too, and a steering monitor's keys are local keys
+  // (except F5: the shell needs a terminal of the door's own).
+  virtual void DescribeVisit(const VisitSummary& visit) = 0;
+
   // Opens a caller line; nullptr when no usable line exists. The session owns what it gets: the
   // line is given back to the BBS when the session destroys it. A serial device that is the
   // console's own terminal leaves the machine without a console.
   virtual std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) = 0;
   // What the handle the BBS names (in DOOR32.SYS) is in this process.
   virtual HandleKind InspectHandle(int handle) = 0;
+
+  // Tells the sysop why the door could not serve the caller, where a sysop with no local console
+  // looks: the system log, and standard error unless that is the caller line (given when one is
+  // open). One line of text.
+  virtual void ReportToSysop(const std::string& report, const Line* line) = 0;
 
   // Environment variable, "" when unset.
   virtual std::string GetEnv(const std::string& name) = 0;

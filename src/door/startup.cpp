@@ -25,12 +25,20 @@ constexpr std::string_view kNodeToken = "%NODE%";
 // The notices of start-up go to the local screen only: no caller is connected yet.
 [[noreturn]] void NoConfigurationNotice(Door& door) {
   door.ErrorNotice("No Configuration file has been specified!");
+  door.ReportToSysop("starting the door in " + door.files.DoorDirectory() +
+                     ": no configuration file is named on the command line — have the BBS start "
+                     "kelvar CONFIGFILE [/FD] there (kelvar --help shows every form)");
   door.Delay(3);
   EndStartup();
 }
 
 [[noreturn]] void UnknownDropFileNotice(Door& door) {
   door.machine.LocalBeep();
+  door.ReportToSysop("reading the configuration file " + TailConfigFile(door.commandTail) +
+                     ": line 1 names " + door.ctx.dropFilePath +
+                     ", which is no drop file the door reads — name the BBS's PCBOARD.SYS, "
+                     "USERS.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, "
+                     "GTUSER.BBS or TRIBBS.SYS there");
   door.ConsoleWrite(
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
@@ -194,6 +202,10 @@ bool Door::OpenCallerLine() {
 
 void Door::CheckFossilStatus() {
   if (ctx.fossilStatus == CallerPort::kFossilSignature) return;
+  ReportToSysop(
+      "opening the caller line on standard input and output (/FD): they are no terminal, socket "
+      "or pipe, so no caller is there — /FD is for a BBS that connects the caller to the door's "
+      "standard input and output; leave it out for a serial line");
   ClearScreen(0);
   PrintAt("Fossil driver not initialized!",
           {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});

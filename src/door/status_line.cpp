@@ -155,6 +155,7 @@ void DrawHelpVersion(TextScreen& screen, const DoorContext& door) {
 void Door::RefreshStatus() {
   LocalDateTime now = machine.Now();
   UpdateTimeCounters(ctx, now);
+  DescribeVisit();
   if (!ctx.localDisplay) return;
   helpLineShown = false;
   DrawStatusVersion(screen, ctx, now);
@@ -168,4 +169,18 @@ void Door::ToggleHelpLine() {
     helpLineShown = false;
     if (ctx.localDisplay) RefreshStatus();
   }
+}
+
+void Door::SetVisitPhase(VisitPhase phase, int32_t question) {
+  visitPhase = phase;
+  visitQuestion = phase == VisitPhase::kQuestion ? question : 0;
+  DescribeVisit();
+}
+
+void Door::DescribeVisit() {
+  machine.DescribeVisit({.node = ctx.nodeNumber,
+                         .caller = ctx.fullName,
+                         .minutesLeft = ctx.timeLeft,
+                         .phase = visitPhase,
+                         .question = visitQuestion});
 }

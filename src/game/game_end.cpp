@@ -20,6 +20,7 @@ void ShowLocally(Door& door, const std::string& text) {
 }  // namespace
 
 void Trivia::EndGame() {
+  door.SetVisitPhase(VisitPhase::kGameEnd);
   door.ClearScreen(0);
   door.ClearScreen(0);
   // A caller leaving before any game of this visit enters the score stored in the players file;

@@ -8,6 +8,7 @@
 #include "core/process_end.h"
 #include "core/text_helpers.h"
 #include "game/clock_text.h"
+#include "game/game_steps.h"
 #include "game/player_file.h"
 #include "game/trivia.h"
 #include "os/command_interpreter.h"
@@ -128,6 +129,7 @@ void LogVisit(Door& door) {
 }
 
 void TitleScreen(Door& door) {
+  door.SetVisitPhase(VisitPhase::kTitle);
   door.ClearScreen(0);
   door.PrintAt("Preparing Potions Please Wait",
                {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
@@ -163,6 +165,7 @@ std::string AskMenuChoice(Door& door) {
 }
 
 void DrawMenu(Door& door) {
+  door.SetVisitPhase(VisitPhase::kMenu);
   door.ClearScreen(0);
   door.ShowFile("0009.DAT");
   door.PrintAt("Welcome To Kelvar Trivia",
@@ -182,6 +185,9 @@ void Trivia::Run() {
   door.ctx.doorVersion = "Version 1.0";
   door.ctx.doorShortName = "QUIZMO1";
   door.DoorStartup();
+  door.gameSteps = [&door = door](int errorNumber, int errorLine) {
+    return GameStep(door, errorNumber, errorLine);
+  };
   door.DetectAnsi();
   door.ctx.useColor = true;
   MonthlyReset(door);

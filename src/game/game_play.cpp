@@ -19,6 +19,7 @@ void Draw(Door& door, std::string_view text, int fg, int row, int col) {
 void DrawQuestionScreen(Trivia& trivia) {
   Door& door = trivia.door;
   const GameState& state = trivia.state;
+  door.SetVisitPhase(VisitPhase::kQuestion, state.currentQuestion);
   door.ClearScreen(0);
   door.ShowFile("0002.DAT");
   Draw(door, "Your Score", kLightGrey, 19, 5);
@@ -71,6 +72,10 @@ void TellNoQuestions(Door& door, QuestionLookup cause) {
   TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
   log.WriteLine(NoQuestionsLogLine(cause, door.machine.Now()));
   log.Close();
+  door.ReportToSysop("reading the question file in " + door.files.DoorDirectory() + ": " +
+                     NoQuestionsReason(cause) +
+                     ", so the caller is told that no questions are available — build it with "
+                     "kelvar-questions import and check it with kelvar-questions check");
   door.ClearScreen(0);
   door.PrintAt("Sorry, no questions are available right now.",
                {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});

@@ -62,18 +62,17 @@ QuestionLookup Trivia::AdvanceQuestion() {
   return FindOrStartAgain(*this);
 }
 
-std::string NoQuestionsLogLine(QuestionLookup cause, const LocalDateTime& when) {
-  std::string what;
+std::string NoQuestionsReason(QuestionLookup cause) {
   switch (cause) {
     case QuestionLookup::FileMissing:
-      what = "no question file KELVAR.DAT";
-      break;
+      return "no question file KELVAR.DAT";
     case QuestionLookup::FileEmpty:
-      what = "no questions in KELVAR.DAT";
-      break;
+      return "no questions in KELVAR.DAT";
     default:
-      what = "no question 1 in KELVAR.DAT";
-      break;
+      return "no question 1 in KELVAR.DAT";
   }
-  return "Kelvar: " + what + " ON " + DateText(when) + " AT " + TimeText(when);
+}
+
+std::string NoQuestionsLogLine(QuestionLookup cause, const LocalDateTime& when) {
+  return "Kelvar: " + NoQuestionsReason(cause) + " ON " + DateText(when) + " AT " + TimeText(when);
 }

@@ -154,6 +154,18 @@ void LocalTerminal::Render(const TextScreen& screen) {
   lastValid_ = true;
 }
 
+bool LocalTerminal::DrawNote(std::string_view text) {
+  if (curses_ == nullptr || !curses_->active || LINES <= TextScreen::kRows) return false;
+  for (int col = 1; col <= TextScreen::kCols; ++col) {
+    size_t at = static_cast<size_t>(col - 1);
+    uint8_t ch = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
+    DrawCell(TextScreen::kRows + 1, col, Cell{ch, 7});
+  }
+  if (lastValid_) wmove(stdscr, last_.cursorRow - 1, last_.cursorCol - 1);
+  wrefresh(stdscr);
+  return true;
+}
+
 std::optional<std::pair<int, bool>> LocalTerminal::NextEvent() {
   wint_t ch = 0;
   int result = wget_wch(stdscr, &ch);

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/text_screen.h"
@@ -21,6 +22,9 @@ class LocalTerminal {
   bool Start();
   // Draws the cells, cursor and cursor visibility that changed since the last call.
   void Render(const TextScreen& screen);
+  // Writes a line of CP437 text (grey on black, cut at 80 columns) on the row below the screen;
+  // false when the terminal has no such row.
+  bool DrawNote(std::string_view text);
   // The next key, "" when none is waiting.
   std::string ReadKey();
   // True when a key was already taken from the terminal and not yet handed out.

@@ -111,9 +111,8 @@ std::string FilesDamage(const std::string& dir, const std::string& originalDropF
   why = ReadTopTenFile(dir + "/QUIZMO1.BUL", topTen);
   if (!why.empty()) return "QUIZMO1.BUL: " + why;
   if (fs::exists(dir + "/TESSEL.ERR")) return "TESSEL.ERR: " + ReadTextFile(dir + "/TESSEL.ERR");
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename().string()[0] == '.')
-      return "left behind " + entry.path().filename().string();
+  std::string left = LeftBehind(dir);
+  if (!left.empty()) return "left behind " + left;
   return "";
 }
 

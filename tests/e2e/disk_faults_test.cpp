@@ -185,9 +185,8 @@ std::string RunCase(const DiskCase& c) {
       (!visitLog.empty() && visitLog.substr(visitLog.size() - 2) != "\r\n"))
     problem("QUIZMO.LOG damaged: ends \"" +
             visitLog.substr(visitLog.size() > 80 ? visitLog.size() - 80 : 0) + "\"");
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename().string()[0] == '.')
-      problem("left behind " + entry.path().filename().string());
+  std::string left = LeftBehind(dir);
+  if (!left.empty()) problem("left behind " + left);
 
   close(slave);
   if (problems.empty()) {

@@ -12,10 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
+
+namespace fs = std::filesystem;
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -239,6 +242,19 @@ void StartDoorSafely(PtyDoor& door, const std::vector<std::string>& args, const 
   door.Start(KelvarBinary(), args, dir);
   // A door started later must not hold this line's master open: closing it is the hang-up.
   fcntl(door.master, F_SETFD, FD_CLOEXEC);
+}
+
+std::string LeftBehind(const std::string& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name == ".kelvar" && entry.is_directory()) {
+      for (const auto& inside : fs::directory_iterator(entry.path()))
+        return name + "/" + inside.path().filename().string();
+    } else if (name[0] == '.') {
+      return name;
+    }
+  }
+  return "";
 }
 
 std::string Shell(const std::string& command) {

@@ -56,6 +56,10 @@ class FileWriteWatch {
   int writes_ = 0;
 };
 
+// A file a door left behind in its directory (a temporary file, a socket of the monitor's run
+// directory), or "" when there is none. The run directory itself stays, empty.
+std::string LeftBehind(const std::string& dir);
+
 // Pumps the door's output until its process has ended (left for WaitExit to reap); false on
 // timeout. endMs is the moment the end was seen.
 bool WaitForDoorEnd(PtyDoor& door, int timeoutMs, int64_t& endMs);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/text_screen.h"
@@ -292,4 +294,25 @@ TEST_F(GameScreensTest, AnUnusableMonthRecordFallsBackToTheDateRule) {
   EXPECT_FALSE(Exists("PLAYERS.DAT"));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/PLAYERS.MON"));
   EXPECT_EQ(Row(1), "[QT01 screen]");
+}
+
+// The demo help, shown whole from the main menu on a cleared screen, stands in rows 1-22: its
+// first line stays on row 1 and the Enter prompt below it scrolls neither the text nor the
+// sysop's status rows.
+TEST_F(GameScreensTest, TheDemoHelpFitsAboveThePromptAndTheStatusRows) {
+  for (const char* screen : {"QT01", "0009", "HELP"}) {
+    std::string name = std::string(screen) + ".DAT";
+    std::ifstream in(std::string(KELVAR_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    WriteFile(name, bytes.str());
+  }
+  PrepareRemoteVisit();
+  Caller("\rh\r");
+  EXPECT_FALSE(Visit(60));
+  EXPECT_NE(Row(1).find("KELVAR TRIVIA  HELP"), std::string::npos) << Row(1);
+  EXPECT_EQ(Row(21), " Good luck!");
+  EXPECT_EQ(Row(22), "");
+  EXPECT_NE(Row(23).find("Press (ENTER) to Continue"), std::string::npos) << Row(23);
+  EXPECT_NE(Row(24).find("JOHN SMITH"), std::string::npos) << Row(24);
 }

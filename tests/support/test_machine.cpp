@@ -80,13 +80,51 @@ int64_t TestMachine::NextEvent(bool withKeys) const {
   return next;
 }
 
+void TestMachine::OfferMonitor(const std::string& runDirectory) {
+  monitorDirectory_ = runDirectory;
+  monitor = std::make_unique<MonitorServer>(
+      [this](const std::string& what) { monitorLog.push_back(what); });
+}
+
+bool TestMachine::HasConsole() {
+  MonitorServer* offered = Offered();
+  return hasConsole || (offered != nullptr && (offered->Steering() || offered->KeyPending()));
+}
+
+void TestMachine::RenderLocalScreen(const TextScreen& screen) {
+  ++renders;
+  if (MonitorServer* offered = Offered()) offered->Publish(screen);
+  if (onRender) onRender(screen);
+}
+
+void TestMachine::DescribeVisit(const VisitSummary& visit) {
+  lastVisit = visit;
+  MonitorServer* offered = Offered();
+  if (offered == nullptr) return;
+  if (!offered->IsOpen() && !monitorDirectory_.empty()) {
+    offered->Open(monitorDirectory_, visit.node);
+    monitorDirectory_.clear();  // offered once, as the Linux machine does
+  }
+  offered->Describe(visit);
+}
+
+void TestMachine::Shutdown(const TextScreen&) {
+  ++shutdowns;
+  if (monitor) monitor->Close();
+}
+
 void TestMachine::Sleep(int64_t micros, const Line* line) {
+  if (MonitorServer* offered = Offered()) offered->Service();
   int64_t until = micros_ + micros;
   if (line != nullptr && dropAt_ > micros_ && dropAt_ < until) until = dropAt_;
   MoveTo(std::min(until, signalAt_));
 }
 
 void TestMachine::WaitForInput(const Line* line, int seconds) {
+  if (MonitorServer* offered = Offered()) {
+    offered->Service();
+    if (offered->KeyPending()) return;
+  }
   if (CallerByteReady() || KeyReady() || (line != nullptr && !CarrierUp())) return;
   ++waits;
   int64_t wake = (micros_ / 1000000 + (wakeEverySecond ? 1 : std::max(seconds, 1))) * 1000000;
@@ -99,6 +137,7 @@ void TestMachine::WaitForLine(const Line* line, int64_t micros) {
 }
 
 std::string TestMachine::ReadLocalKey() {
+  if (MonitorServer* offered = Offered()) return offered->NextKey();
   if (!hasConsole || !KeyReady()) return "";
   std::string key = keys_.front().bytes;
   keys_.pop_front();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "door/machine.h"
 #include "line/line.h"
+#include "os/monitor_socket.h"
 
 // Thrown when a visit waits past the test machine's virtual-time limit (a test that forgot to
 // script an ending).
@@ -62,6 +64,15 @@ class TestMachine : public Machine {
   // True once every scripted caller byte and local key has been taken.
   bool ScriptDone() const { return callerBytes_.empty() && keys_.empty(); }
 
+  // The sysop's monitor. Without a console the machine offers the local screen on a real monitor
+  // socket in that run directory, served as the Linux machine serves it: at every wait and sleep,
+  // the frames at every render. onRender runs after each render (a test's sysop watching it).
+  void OfferMonitor(const std::string& runDirectory);
+  std::unique_ptr<MonitorServer> monitor;
+  std::vector<std::string> monitorLog;  // what the door would write to its error log
+  std::function<void(const TextScreen&)> onRender;
+  VisitSummary lastVisit;  // the last description of the visit
+
   // Everything sent to the caller so far.
   std::string sent;
   std::string TakeSent() {
@@ -103,6 +114,7 @@ class TestMachine : public Machine {
     bool operator==(const Event&) const = default;
   };
   std::vector<Event> timeline;
+  std::vector<std::string> sysopReports;  // what ReportToSysop was told, in order
 
   // Machine.
   LocalDateTime Now() override;
@@ -110,18 +122,22 @@ class TestMachine : public Machine {
   void Sleep(int64_t micros, const Line* line) override;
   void WaitForInput(const Line* line, int seconds) override;
   void WaitForLine(const Line* line, int64_t micros) override;
-  bool HasConsole() override { return hasConsole; }
+  bool HasConsole() override;
   std::string ReadLocalKey() override;
-  void RenderLocalScreen(const TextScreen&) override { ++renders; }
+  void RenderLocalScreen(const TextScreen& screen) override;
   void LocalBeep() override {
     ++beeps;
     timeline.push_back({micros_, "beep"});
   }
   void RunShell(const TextScreen& screen) override;
+  void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  void ReportToSysop(const std::string& report, const Line*) override {
+    sysopReports.push_back(report);
+  }
   HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
-  void Shutdown(const TextScreen&) override { ++shutdowns; }
+  void Shutdown(const TextScreen&) override;
 
  private:
   friend class ScriptedLine;
@@ -134,6 +150,8 @@ class TestMachine : public Machine {
     return !callerBytes_.empty() && callerBytes_.front().at <= micros_;
   }
   bool KeyReady() const { return hasConsole && !keys_.empty() && keys_.front().at <= micros_; }
+  // The monitor socket when the door offers it (no console).
+  MonitorServer* Offered() const { return hasConsole ? nullptr : monitor.get(); }
   void MoveTo(int64_t micros);
   // The next scripted moment: a caller byte, a local key (keys too unless only the line is
   // watched), the carrier drop or the signal.
@@ -146,4 +164,5 @@ class TestMachine : public Machine {
   int signal_ = 0;
   std::deque<Timed> callerBytes_;  // one byte each, in time order
   std::deque<Timed> keys_;
+  std::string monitorDirectory_;
 };

@@ -1,0 +1,167 @@
+#include "app/door_template.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <system_error>
+#include <vector>
+
+#include "core/process_end.h"
+#include "os/dos_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLaidOut = 0;
+constexpr int kProblem = 1;
+
+// The template of an installed door is share/kelvar/door beside the program's bin folder; a door
+// still in its build tree has it in the build tree's own share folder.
+fs::path TemplateDirectory() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  fs::path bin = program.parent_path();
+  for (const fs::path& candidate :
+       {bin.parent_path() / "share/kelvar/door", bin / "share/kelvar/door"})
+    if (fs::is_directory(candidate, error)) return candidate;
+  return {};
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Writes a new file; false (with errno) when anything, even a dangling link, stands there.
+bool CreateNewFile(const fs::path& target, const std::string& bytes) {
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool written = WriteAll(fd, bytes);
+  int saved = errno;
+  if (close(fd) != 0 && written) {
+    saved = errno;
+    written = false;
+  }
+  if (!written) {
+    unlink(target.c_str());
+    errno = saved;
+  }
+  return written;
+}
+
+bool Present(const fs::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+enum class Outcome { kNew, kKept, kFailed };
+
+// One entry of the template into the door directory.
+Outcome LayOut(const fs::directory_entry& entry, const fs::path& target, std::string& reason) {
+  std::error_code error;
+  if (entry.is_directory(error)) {
+    if (fs::is_directory(target, error)) return Outcome::kKept;
+    if (mkdir(target.c_str(), 0777) == 0) return Outcome::kNew;
+    reason = Present(target) ? "something that is not a folder stands there" : strerror(errno);
+    return Outcome::kFailed;
+  }
+  if (Present(target)) return Outcome::kKept;
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(entry.path().string());
+  } catch (const DosError& failure) {
+    reason = "cannot read the template's copy: " +
+             std::string(failure.systemError != 0 ? strerror(failure.systemError) : "unreadable");
+    return Outcome::kFailed;
+  }
+  if (CreateNewFile(target, bytes)) return Outcome::kNew;
+  reason = errno == EEXIST ? "something else made it meanwhile" : strerror(errno);
+  return Outcome::kFailed;
+}
+
+void PrintNextSteps(const fs::path& dir, const fs::path& from) {
+  fs::path guide = from.parent_path().parent_path() / "doc/kelvar/SYSOP.md";
+  std::error_code error;
+  std::cout << "Next steps:\n"
+               "  1. Try the door at this terminal:  cd "
+            << dir.string()
+            << " && kelvar LOCAL\n"
+               "  2. Write the configuration file the BBS names on the door's command line, for\n"
+               "     example "
+            << (dir / "DOOR.CFG").string()
+            << ": line 1 the drop file's path (one file\n"
+               "     serves every node: /bbs/node%NODE%/door32.sys with --node N), line 2 the\n"
+               "     BBS's name, lines 3 and 4 the sysop's first and last name.\n"
+               "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletins (now the bulletins\n"
+               "     folder here), and give the door's user the right to write this directory.\n"
+               "  4. Have the BBS start the door in this directory, for example\n"
+               "     kelvar DOOR.CFG --dropfile PATH --node N /FD (see kelvar --help).\n"
+               "     Each BBS's set-up: man 6 kelvar";
+  if (fs::exists(guide, error)) std::cout << " and\n     " << guide.string();
+  std::cout << ".\n";
+}
+
+}  // namespace
+
+int LayOutDoorDirectory(const std::string& dirName) {
+  fs::path from = TemplateDirectory();
+  if (from.empty()) {
+    std::cerr << "kelvar: the door-directory template is missing (share/kelvar/door beside the "
+                 "program's folder); install kelvar again\n";
+    return kProblem;
+  }
+  std::error_code error;
+  fs::path dir = fs::absolute(dirName, error).lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();  // "DIR/" names DIR
+  fs::create_directories(dir, error);
+  if (error || !fs::is_directory(dir)) {
+    std::cerr << "kelvar: cannot make the door directory " << dir.string() << ": "
+              << (error ? error.message() : "something that is not a folder stands there") << "\n";
+    return kProblem;
+  }
+
+  std::vector<fs::directory_entry> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from, error))
+    entries.push_back(entry);
+  if (error) {
+    std::cerr << "kelvar: cannot read the template " << from.string() << ": " << error.message()
+              << "\n";
+    return kProblem;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path() < b.path(); });
+
+  std::cout << "The door directory " << dir.string() << ", from " << from.string() << ":\n";
+  int status = kLaidOut;
+  for (const fs::directory_entry& entry : entries) {
+    fs::path name = entry.path().lexically_relative(from);
+    std::string reason;
+    Outcome outcome = LayOut(entry, dir / name, reason);
+    std::string shown = name.string() + (entry.is_directory(error) ? "/" : "");
+    std::cout << "  " << std::left << std::setw(14) << shown;
+    if (outcome == Outcome::kNew) std::cout << "laid out\n";
+    if (outcome == Outcome::kKept) std::cout << "kept: already there, left as it was\n";
+    if (outcome == Outcome::kFailed) {
+      std::cout << "NOT laid out\n";
+      std::cerr << "kelvar: cannot lay out " << (dir / name).string() << ": " << reason << "\n";
+      status = kProblem;
+    }
+  }
+  if (status == kLaidOut) PrintNextSteps(dir, from);
+  return status;
+}

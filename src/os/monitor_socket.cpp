@@ -1,0 +1,531 @@
+#include "os/monitor_socket.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "core/text_helpers.h"
+
+namespace {
+
+constexpr std::string_view kSocketPrefix = "node";
+constexpr std::string_view kSocketSuffix = ".sock";
+// Keys a steering monitor may have waiting before the door takes them (a paste); more are dropped.
+constexpr size_t kKeyLimit = 4096;
+// Messages read from one monitor in one service, so that one monitor cannot hold the door.
+constexpr int kReadsPerService = 64;
+// Any request is far shorter; a longer packet is not one.
+constexpr size_t kRequestBuffer = 256;
+
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
+
+bool Digits(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int NewSocket() {
+  return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+bool ProcessExists(pid_t pid) {
+  return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Connects to a socket of the directory; 0 or the errno of the failure.
+int ConnectTo(const RunDirectory& dir, const std::string& name, int& fd) {
+  fd = -1;
+  sockaddr_un address{};
+  if (!dir.Address(name, address)) return ENAMETOOLONG;
+  int s = NewSocket();
+  if (s < 0) return errno;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    int error = errno;
+    close(s);
+    return error;
+  }
+  fd = s;
+  return 0;
+}
+
+}  // namespace
+
+std::string MonitorRunDirectory(std::string_view runtimeDir, std::string_view doorDirectory) {
+  if (!runtimeDir.empty() && runtimeDir[0] == '/') return std::string(runtimeDir) + "/kelvar";
+  return std::string(doorDirectory) + "/.kelvar";
+}
+
+std::string MonitorSocketName(int node, pid_t pid) {
+  return std::string(kSocketPrefix) + Decimal(std::max(node, 0)) + "-" + Decimal(pid) +
+         std::string(kSocketSuffix);
+}
+
+bool ParseMonitorSocketName(std::string_view name, int& node, pid_t& pid) {
+  if (name.size() <= kSocketPrefix.size() + kSocketSuffix.size() ||
+      name.substr(0, kSocketPrefix.size()) != kSocketPrefix || !EndsWith(name, kSocketSuffix))
+    return false;
+  std::string_view middle =
+      name.substr(kSocketPrefix.size(), name.size() - kSocketPrefix.size() - kSocketSuffix.size());
+  size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return false;
+  std::string_view nodeText = middle.substr(0, dash);
+  std::string_view pidText = middle.substr(dash + 1);
+  if (!Digits(nodeText) || !Digits(pidText)) return false;
+  node = std::stoi(std::string(nodeText));
+  pid = static_cast<pid_t>(std::stol(std::string(pidText)));
+  return pid > 0;
+}
+
+std::string MonitorLogLine(std::string_view what, const LocalDateTime& when) {
+  return "Kelvar: " + std::string(what) + " ON " + TwoDigits(when.month) + "-" +
+         TwoDigits(when.day) + "-" + Decimal(when.year) + " AT " + TwoDigits(when.hour) + ":" +
+         TwoDigits(when.minute) + ":" + TwoDigits(when.second);
+}
+
+RunDirectory::~RunDirectory() {
+  Close();
+}
+
+RunDirectory::RunDirectory(RunDirectory&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+RunDirectory& RunDirectory::operator=(RunDirectory&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void RunDirectory::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool RunDirectory::OpenExisting(const std::string& path, std::string& problem) {
+  Close();
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    struct stat info {};
+    bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    problem = path + ": " + (link ? std::string("a link, not a directory") : ErrnoText(error));
+    errno = error;
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+bool RunDirectory::Prepare(const std::string& path, std::string& problem) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = "cannot create " + path + ": " + ErrnoText(errno);
+    return false;
+  }
+  if (!OpenExisting(path, problem)) return false;
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) {
+    problem = path + ": " + ErrnoText(errno);
+    Close();
+    return false;
+  }
+  if (info.st_uid != geteuid()) {
+    problem = path + " belongs to uid " + Decimal(info.st_uid) + ", not to the door's user";
+    Close();
+    return false;
+  }
+  if ((info.st_mode & 077) != 0 && fchmod(fd_, 0700) != 0) {
+    problem = "cannot close " + path + " to other users: " + ErrnoText(errno);
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool RunDirectory::Address(const std::string& name, sockaddr_un& address) const {
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  // Through the open directory itself when /proc shows it (any length of path fits), else by
+  // its path when that fits.
+  std::string through = "/proc/self/fd/" + Decimal(fd_) + "/" + name;
+  std::string direct = path_ + "/" + name;
+  const std::string* chosen = nullptr;
+  if (fd_ >= 0 && access("/proc/self/fd", X_OK) == 0 && through.size() < sizeof address.sun_path)
+    chosen = &through;
+  else if (direct.size() < sizeof address.sun_path)
+    chosen = &direct;
+  if (chosen == nullptr) return false;
+  std::memcpy(address.sun_path, chosen->c_str(), chosen->size() + 1);
+  return true;
+}
+
+std::vector<MonitorSocketEntry> MonitorSocketsIn(const RunDirectory& dir) {
+  std::vector<MonitorSocketEntry> entries;
+  if (!dir.IsOpen()) return entries;
+  int copy = openat(dir.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return entries;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) {
+    close(copy);
+    return entries;
+  }
+  while (dirent* item = readdir(listing)) {
+    MonitorSocketEntry entry;
+    entry.name = item->d_name;
+    if (!ParseMonitorSocketName(entry.name, entry.node, entry.pid)) continue;
+    struct stat info {};
+    if (fstatat(dir.Fd(), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(info.st_mode))
+      continue;
+    entries.push_back(std::move(entry));
+  }
+  closedir(listing);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.node, a.pid) < std::pair(b.node, b.pid);
+  });
+  return entries;
+}
+
+bool MonitorSocketIsStale(const RunDirectory& dir, const MonitorSocketEntry& entry) {
+  if (ProcessExists(entry.pid)) return false;
+  int fd = -1;
+  int error = ConnectTo(dir, entry.name, fd);
+  if (fd >= 0) close(fd);
+  return error == ECONNREFUSED || error == ENOENT;
+}
+
+int RemoveStaleMonitorSockets(const RunDirectory& dir) {
+  int removed = 0;
+  for (const MonitorSocketEntry& entry : MonitorSocketsIn(dir)) {
+    if (MonitorSocketIsStale(dir, entry) && unlinkat(dir.Fd(), entry.name.c_str(), 0) == 0)
+      ++removed;
+  }
+  return removed;
+}
+
+MonitorServer::MonitorServer(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+
+MonitorServer::~MonitorServer() {
+  Close();
+}
+
+bool MonitorServer::Open(const std::string& runDirectory, int node) {
+  Close();
+  std::string problem;
+  std::string where = "no monitor for node " + Decimal(node) + ": ";
+  if (!dir_.Prepare(runDirectory, problem)) {
+    log_(where + problem);
+    return false;
+  }
+  RemoveStaleMonitorSockets(dir_);
+  std::string name = MonitorSocketName(node, getpid());
+  sockaddr_un address{};
+  if (!dir_.Address(name, address)) {
+    log_(where + "the path of " + runDirectory + " is too long for a socket");
+    dir_ = RunDirectory();
+    return false;
+  }
+  // A socket left by an earlier process that had this process's number.
+  unlinkat(dir_.Fd(), name.c_str(), 0);
+  int fd = NewSocket();
+  bool ready =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  // The directory already keeps everybody else out; the socket does too.
+  ready = ready && fchmodat(dir_.Fd(), name.c_str(), 0600, 0) == 0;
+  ready = ready && listen(fd, kPeerLimit) == 0;
+  if (!ready) {
+    log_(where + "cannot listen on " + runDirectory + "/" + name + ": " + ErrnoText(errno));
+    if (fd >= 0) close(fd);
+    unlinkat(dir_.Fd(), name.c_str(), 0);
+    dir_ = RunDirectory();
+    return false;
+  }
+  listenFd_ = fd;
+  name_ = name;
+  node_ = node;
+  return true;
+}
+
+std::string MonitorServer::SocketPath() const {
+  return IsOpen() ? dir_.Path() + "/" + name_ : "";
+}
+
+void MonitorServer::Close() {
+  for (Peer& peer : peers_) Drop(peer);
+  peers_.clear();
+  keys_.clear();
+  if (listenFd_ >= 0) {
+    close(listenFd_);
+    unlinkat(dir_.Fd(), name_.c_str(), 0);
+  }
+  listenFd_ = -1;
+  name_.clear();
+  dir_ = RunDirectory();
+}
+
+void MonitorServer::Describe(const VisitSummary& visit) {
+  if (IsOpen() && visit.node != node_) {
+    std::string renamed = MonitorSocketName(visit.node, getpid());
+    if (renameat(dir_.Fd(), name_.c_str(), dir_.Fd(), renamed.c_str()) == 0) {
+      name_ = renamed;
+      node_ = visit.node;
+    }
+  }
+  if (visit == visit_) return;
+  visit_ = visit;
+  for (Peer& peer : peers_) {
+    peer.visitDue = true;
+    SendDue(peer);
+  }
+  Sweep();
+}
+
+void MonitorServer::Publish(const TextScreen& screen) {
+  if (!IsOpen()) return;
+  if (!SameView(screen, screen_)) {
+    screen_ = screen;
+    frameBytes_.clear();
+    for (Peer& peer : peers_) peer.frameDue = true;
+  }
+  for (Peer& peer : peers_) SendDue(peer);
+  Sweep();
+}
+
+int MonitorServer::FillPollFds(pollfd* fds, int room) const {
+  if (!IsOpen() || room < 1) return 0;
+  int count = 0;
+  fds[count++] = {listenFd_, POLLIN, 0};
+  for (const Peer& peer : peers_) {
+    if (count == room) break;
+    bool due = peer.state != State::kHello && (peer.roleDue || peer.visitDue || peer.frameDue);
+    fds[count++] = {peer.fd, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0};
+  }
+  return count;
+}
+
+void MonitorServer::Service() {
+  if (!IsOpen()) return;
+  Accept();
+  for (Peer& peer : peers_) Read(peer);
+  for (Peer& peer : peers_) SendDue(peer);
+  Sweep();
+}
+
+bool MonitorServer::Steering() const {
+  return std::any_of(peers_.begin(), peers_.end(),
+                     [](const Peer& peer) { return peer.state == State::kSteering; });
+}
+
+std::string MonitorServer::NextKey() {
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void MonitorServer::Accept() {
+  for (;;) {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    Peer peer;
+    peer.fd = fd;
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0;
+    if (!known || (cred.uid != geteuid() && cred.uid != 0)) {
+      Send(peer, EncodeDoorReport(DoorRefusal{MonitorRefusal::kNotTheDoorsUser}));
+      Drop(peer);
+      log_(known ? "monitor refused: uid " + Decimal(cred.uid) + " (pid " + Decimal(cred.pid) +
+                       ") is not the door's user"
+                 : "monitor refused: the peer's credentials cannot be read");
+      continue;
+    }
+    if (peers_.size() >= static_cast<size_t>(kPeerLimit)) {
+      Send(peer, EncodeDoorReport(DoorRefusal{MonitorRefusal::kTooMany}));
+      Drop(peer);
+      continue;
+    }
+    peers_.push_back(peer);
+  }
+}
+
+void MonitorServer::Read(Peer& peer) {
+  for (int reads = 0; reads < kReadsPerService && peer.state != State::kGone; ++reads) {
+    char buffer[kRequestBuffer];
+    ssize_t got = recv(peer.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) {
+      Drop(peer);
+      return;
+    }
+    std::optional<MonitorRequest> request =
+        ParseMonitorRequest(std::string_view(buffer, static_cast<size_t>(got)));
+    // A monitor that sends something that is not a request is let go.
+    if (!request) {
+      Drop(peer);
+      return;
+    }
+    Handle(peer, *request);
+  }
+}
+
+void MonitorServer::Handle(Peer& peer, const MonitorRequest& request) {
+  if (const auto* hello = std::get_if<MonitorHello>(&request)) {
+    if (peer.state != State::kHello) return Drop(peer);
+    if (hello->version != kMonitorProtocolVersion) {
+      Send(peer, EncodeDoorReport(DoorRefusal{MonitorRefusal::kVersion}));
+      return Drop(peer);
+    }
+    if (hello->intent == MonitorIntent::kList) {
+      Send(peer, EncodeDoorReport(DoorWelcome{.role = MonitorRole::kListed, .visit = visit_}));
+      return Drop(peer);
+    }
+    MonitorRole role = Steering() ? MonitorRole::kWatching : MonitorRole::kSteering;
+    if (!Send(peer, EncodeDoorReport(DoorWelcome{.role = role, .visit = visit_}))) return;
+    peer.state = role == MonitorRole::kSteering ? State::kSteering : State::kWatching;
+    peer.frameDue = true;
+    return;
+  }
+  const std::string& key = std::get<MonitorKey>(request).key;
+  if (peer.state == State::kHello) return Drop(peer);
+  // A watcher's keys go nowhere.
+  if (peer.state != State::kSteering) return;
+  if (key == std::string("\0\x3f", 2)) {
+    Send(peer, EncodeDoorReport(DoorNotice{std::string(kShellNotAvailable)}));
+    return;
+  }
+  if (keys_.size() < kKeyLimit) keys_.push_back(key);
+}
+
+bool MonitorServer::Send(Peer& peer, const std::string& bytes) {
+  if (peer.state == State::kGone) return false;
+  for (;;) {
+    ssize_t sent = send(peer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(bytes.size())) return true;
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    Drop(peer);
+    return false;
+  }
+}
+
+void MonitorServer::SendDue(Peer& peer) {
+  if (peer.state != State::kSteering && peer.state != State::kWatching) return;
+  if (peer.roleDue) {
+    MonitorRole role =
+        peer.state == State::kSteering ? MonitorRole::kSteering : MonitorRole::kWatching;
+    if (!Send(peer, EncodeDoorReport(DoorRole{role}))) return;
+    peer.roleDue = false;
+  }
+  if (peer.visitDue) {
+    if (!Send(peer, EncodeDoorReport(visit_))) return;
+    peer.visitDue = false;
+  }
+  if (peer.frameDue) {
+    if (!Send(peer, FrameBytes())) return;
+    peer.frameDue = false;
+  }
+}
+
+void MonitorServer::Drop(Peer& peer) {
+  if (peer.fd >= 0) {
+    // What the monitor sent and nobody read would turn its last reports (a refusal) into a
+    // reset connection.
+    char discard[kRequestBuffer];
+    for (int reads = 0; reads < kReadsPerService; ++reads) {
+      if (recv(peer.fd, discard, sizeof discard, MSG_DONTWAIT) <= 0) break;
+    }
+    close(peer.fd);
+  }
+  peer.fd = -1;
+  peer.state = State::kGone;
+}
+
+void MonitorServer::Sweep() {
+  std::erase_if(peers_, [](const Peer& peer) { return peer.state == State::kGone; });
+  if (Steering()) return;
+  auto watcher = std::find_if(peers_.begin(), peers_.end(),
+                              [](const Peer& peer) { return peer.state == State::kWatching; });
+  if (watcher == peers_.end()) return;
+  watcher->state = State::kSteering;
+  watcher->roleDue = true;
+  SendDue(*watcher);
+  std::erase_if(peers_, [](const Peer& peer) { return peer.state == State::kGone; });
+}
+
+const std::string& MonitorServer::FrameBytes() {
+  if (frameBytes_.empty()) frameBytes_ = EncodeDoorReport(DoorFrame{screen_});
+  return frameBytes_;
+}
+
+MonitorLink::~MonitorLink() {
+  Close();
+}
+
+void MonitorLink::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool MonitorLink::Connect(const RunDirectory& dir, const std::string& name, std::string& problem) {
+  Close();
+  int error = ConnectTo(dir, name, fd_);
+  if (error == 0) return true;
+  problem = error == EAGAIN ? std::string("not answering") : ErrnoText(error);
+  return false;
+}
+
+bool MonitorLink::Send(const MonitorRequest& request) {
+  if (fd_ < 0) return false;
+  std::string bytes = EncodeMonitorRequest(request);
+  for (;;) {
+    ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    return sent == static_cast<ssize_t>(bytes.size());
+  }
+}
+
+MonitorLink::Got MonitorLink::Receive(DoorReport& report) {
+  if (fd_ < 0) return Got::kEnded;
+  std::string buffer(kMonitorMessageLimit + 1, '\0');
+  for (;;) {
+    ssize_t got = recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Got::kNothing;
+    if (got <= 0) return Got::kEnded;
+    std::optional<DoorReport> parsed =
+        ParseDoorReport(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    if (!parsed) return Got::kEnded;
+    report = std::move(*parsed);
+    return Got::kReport;
+  }
+}
+
+MonitorLink::Got MonitorLink::ReceiveWithin(int timeoutMs, DoorReport& report) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    Got got = Receive(report);
+    if (got != Got::kNothing) return got;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Got::kNothing;
+    pollfd p{fd_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+}

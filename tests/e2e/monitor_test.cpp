@@ -1,0 +1,183 @@
+// The sysop's monitor on the real binaries: a headless door on a pseudo-terminal with its caller,
+// as a telnet BBS runs it, and `kelvar monitor` in tmux as the sysop's terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/fault_support.h"
+#include "e2e/pty_door.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Row n (from 1) of a captured pane.
+std::string PaneRow(const std::string& pane, int n) {
+  std::istringstream lines(pane);
+  std::string line;
+  for (int i = 0; i < n && std::getline(lines, line); ++i) {
+  }
+  return line;
+}
+
+// The minutes left the status rows show (row 25, columns 71-73), -1 when the row does not show
+// them.
+int MinutesLeftShown(const std::string& pane) {
+  std::string row = PaneRow(pane, 25);
+  if (row.find("HOME=Help") == std::string::npos || row.size() < 73) return -1;
+  return std::atoi(row.substr(70, 3).c_str());
+}
+
+class MonitorCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeDemoDoorDir();
+    WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
+    WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys());
+    // Without $XDG_RUNTIME_DIR the socket is in the door directory's .kelvar folder.
+    door.Start(KelvarBinary(), {"DOOR.CFG", "/FD"}, dir, {"XDG_RUNTIME_DIR="});
+    ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 15000)) << door.ScreenText();
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  std::string Monitor(const std::string& args) const {
+    return "cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR= " + KelvarBinary() + " monitor " + args;
+  }
+  // Attaches `kelvar monitor 1` in tmux and waits for the door's status rows in the pane.
+  void Attach() {
+    std::string pidFile = dir + "/monitor.pid";
+    ASSERT_TRUE(console.Start("cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR= sh -c " +
+                              ShellQuote("echo $$ > " + ShellQuote(pidFile) + "; exec " +
+                                         KelvarBinary() + " monitor 1")));
+    ASSERT_TRUE(WaitForConsole(console, "HOME=Help", 10000, &door)) << console.Capture();
+    monitorPid = std::atoi(ReadTextFile(pidFile).c_str());
+    ASSERT_GT(monitorPid, 0);
+  }
+  std::vector<std::string> Sockets() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir + "/.kelvar"))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+  // The caller leaves through the menu's E; the door ends with exit code 0.
+  void CallerLeaves() {
+    door.Send("E\r");
+    ASSERT_TRUE(door.WaitForText("Top Ten List?", 15000)) << door.ScreenText();
+    door.Send("n");
+    EXPECT_EQ(door.WaitExit(10000), 0);
+  }
+
+  std::string dir;
+  PtyDoor door;
+  ConsoleSession console;
+  pid_t monitorPid = -1;
+};
+
+}  // namespace
+
+TEST_F(MonitorCall, SysopListsAttachesGivesTimeDetachesAndTheCallGoesOn) {
+  std::string listed = Shell(Monitor(""));
+  EXPECT_NE(listed.find("Jane Caller"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("title"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("   1  "), std::string::npos) << listed;
+
+  Attach();
+  std::string pane = console.Capture();
+  // The status rows as a local console shows them.
+  EXPECT_NE(PaneRow(pane, 24).find("Jane Caller"), std::string::npos) << pane;
+  EXPECT_NE(PaneRow(pane, 24).find("KELVAR TRIVIA Version 1.0"), std::string::npos) << pane;
+  EXPECT_NE(PaneRow(pane, 25).find("Sec(0)=50"), std::string::npos) << pane;
+  int before = MinutesLeftShown(pane);
+  ASSERT_GT(before, 50) << pane;
+
+  console.Keys("Up");
+  int64_t end = SteadyMs() + 5000;
+  while (MinutesLeftShown(console.Capture()) < before + 4 && SteadyMs() < end) door.Pump(100);
+  int after = MinutesLeftShown(console.Capture());
+  EXPECT_TRUE(after == before + 5 || after == before + 4) << before << " then " << after;
+
+  console.Keys("C-]");
+  ASSERT_TRUE(WaitForConsole(console, "Detached from node 1; the door goes on.", 5000, &door))
+      << console.Capture();
+  EXPECT_EQ(console.ExitStatus(), 0);
+
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
+  CallerLeaves();
+  std::string minutes = DropFileLine(ReadTextFile(dir + "/DOOR.SYS"), 19);
+  EXPECT_TRUE(minutes == std::to_string(before + 5) || minutes == std::to_string(before + 4))
+      << "line 19 \"" << minutes << "\" after " << before;
+  EXPECT_TRUE(Sockets().empty());
+  EXPECT_FALSE(fs::exists(dir + "/TESSEL.ERR"));
+}
+
+TEST_F(MonitorCall, AStoppedMonitorDoesNotSlowTheCallersEcho) {
+  Attach();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
+  ASSERT_EQ(kill(monitorPid, SIGSTOP), 0);
+  // Each key is a new screen for the monitor, many more than its socket holds.
+  int64_t slowest = 0;
+  for (int i = 0; i < 60; ++i) {
+    size_t from = door.raw.size();
+    int64_t sent = SteadyMs();
+    door.Send("x");
+    ASSERT_TRUE(WaitForBytesAfter(door, from, "x", 3000)) << "no echo of key " << i;
+    slowest = std::max(slowest, SteadyMs() - sent);
+  }
+  std::printf("stopped_monitor_echo_slowest_ms %lld (60 keys)\n", static_cast<long long>(slowest));
+  ASSERT_EQ(kill(monitorPid, SIGCONT), 0);
+  // Back, the monitor catches up with the screen as it stands.
+  EXPECT_TRUE(WaitForConsole(console, std::string(30, 'x'), 5000, &door)) << console.Capture();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
+  CallerLeaves();
+}
+
+TEST_F(MonitorCall, AnotherUserCannotAttachAndIsLogged) {
+  if (geteuid() != 0 || Shell("command -v setpriv").empty())
+    GTEST_SKIP() << "needs root and setpriv to connect as another user";
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  chmod(dir.c_str(), 0755);
+  // The run directory keeps everybody else out.
+  std::string listed =
+      Shell(asNobody + KelvarBinary() + " monitor --dir " + ShellQuote(dir) + " 2>&1");
+  EXPECT_NE(listed.find(".kelvar: Permission denied"), std::string::npos) << listed;
+  // Opened up, the socket still refuses the peer for its credentials.
+  ASSERT_EQ(Sockets().size(), 1u);
+  chmod((dir + "/.kelvar").c_str(), 0755);
+  chmod((dir + "/.kelvar/" + Sockets()[0]).c_str(), 0666);
+  listed = Shell(asNobody + KelvarBinary() + " monitor --dir " + ShellQuote(dir) + " 2>&1");
+  EXPECT_NE(listed.find("refused: you are not the door's user"), std::string::npos) << listed;
+  std::string attached = Shell(
+      asNobody + "script -qec " +
+      ShellQuote(KelvarBinary() + " monitor --dir " + ShellQuote(dir) + " 1") + " /dev/null 2>&1");
+  EXPECT_NE(attached.find("no door on node 1"), std::string::npos) << attached;
+  EXPECT_NE(attached.find("refused: you are not the door's user"), std::string::npos) << attached;
+
+  // The caller noticed nothing; the door's error log names the user refused.
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
+  std::string log = ReadTextFile(dir + "/TESSEL.ERR");
+  EXPECT_NE(log.find("Kelvar: monitor refused: uid 65534 (pid "), std::string::npos) << log;
+  CallerLeaves();
+}
+
+TEST_F(MonitorCall, TheSocketOfAKilledDoorIsClearedByTheMonitor) {
+  ASSERT_EQ(Sockets().size(), 1u);
+  door.Signal(SIGKILL);
+  EXPECT_EQ(door.WaitExit(5000), 128 + SIGKILL);
+  ASSERT_EQ(Sockets().size(), 1u);
+  std::string listed = Shell(Monitor(""));
+  EXPECT_NE(listed.find("No doors to monitor"), std::string::npos) << listed;
+  EXPECT_TRUE(Sockets().empty());
+}

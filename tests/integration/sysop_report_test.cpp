@@ -1,0 +1,299 @@
+// What a sysop with no local console learns when the door cannot serve the caller: one report for
+// each failure, naming the step, the file and what to do about it, with the node once the drop
+// file has said it; the error log keeps its own line as before.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/process_end.h"
+#include "support/drop_fixtures.h"
+#include "support/game_visit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The exit code Visit gives a visit that is still going on when its time is up.
+constexpr int kStillPlaying = -1;
+
+// One visit's door directory, machine and session.
+struct Scene {
+  Scene() = default;
+  ~Scene() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  }
+  void RemoveFile(const std::string& name) const { fs::remove(dir + "/" + name); }
+  std::string ErrorLog() const {
+    std::ifstream in(dir + "/TESSEL.ERR", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // A DOOR.SYS call on node 2 (the fixture's) from the door directory's node2 folder, with the
+  // game's files.
+  void DoorSysCall() {
+    WriteFile("SYSOP.CFG", "BULLETINS\r\nBULLETINS\r\n\r\n\r\n\r\n");
+    WriteFile("KELVAR.DAT", QuestionFileBytes(3));
+    for (const char* screen : {"QT01", "0009", "0002", "HELP", "0006", "0005"})
+      WriteFile(std::string(screen) + ".DAT", std::string("[") + screen + " screen]\x1a");
+    fs::create_directories(dir + "/node2");
+    WriteFile("node2/DOOR.SYS", drop_test::Fixture("dropfiles/door.sys"));
+    WriteFile("DOOR.CFG", "NODE2\\DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+    door.SetCommandTail("DOOR.CFG /FD");
+  }
+  // Runs the game as main does, the caller answering the probe and then typing keys, until it
+  // ends or waits past ten minutes.
+  void Visit(const std::string& keys = "") {
+    machine.CallerSends("\x1b[1;1R", 0.5);
+    machine.CallerTypes(keys, 8, 0.5);
+    machine.limitSeconds = 600;
+    exitCode = door.RunGuarded([&] {
+      try {
+        trivia.Run();
+      } catch (const VirtualTimeLimit&) {
+        throw ProcessEnd{kStillPlaying};
+      }
+    });
+  }
+  // The one report, or how many there were.
+  std::string Report() const {
+    if (machine.sysopReports.size() == 1) return machine.sysopReports[0];
+    return std::to_string(machine.sysopReports.size()) + " reports";
+  }
+
+  std::string dir = MakeTemporaryDirectory();
+  TestMachine machine;
+  Door door{machine, DoorSetup{.directory = dir, .commandTail = ""}};
+  Trivia trivia{door};
+  std::string keys;  // what the caller types once the title is up
+  int exitCode = -1;
+};
+
+struct Failure {
+  const char* what;
+  std::function<void(Scene&)> arrange;
+  int exitCode;
+  std::vector<std::string> says;  // parts of the report, in order
+  const char* logged;             // part of the error log's line; "" when nothing is logged
+};
+
+// The report with the scene's door directory written as HERE, so that the table can name it.
+std::string HereAs(std::string report, const std::string& dir) {
+  for (size_t at = report.find(dir); at != std::string::npos; at = report.find(dir, at))
+    report.replace(at, dir.size(), "HERE");
+  return report;
+}
+
+void ExpectReport(const Failure& failure, const std::string& report) {
+  size_t at = 0;
+  for (const std::string& part : failure.says) {
+    size_t found = report.find(part, at);
+    EXPECT_NE(found, std::string::npos) << "\"" << part << "\" in\n" << report;
+    if (found != std::string::npos) at = found + part.size();
+  }
+}
+
+}  // namespace
+
+// Every way start-up can stop, and the game's own files: each gives one report that says what to
+// do, and the error log has its line exactly when the error trap ended the door.
+TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
+  const Failure failures[] = {
+      {"no configuration file named",
+       [](Scene& t) { t.door.SetCommandTail(""); },
+       1,
+       {"starting the door in HERE", ": no configuration file is named on the command line",
+        " — have the BBS start kelvar CONFIGFILE [/FD] there"},
+       ""},
+      {"configuration file missing",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("DOOR.CFG");
+       },
+       1,
+       {"reading the configuration file DOOR.CFG: opening for reading HERE/DOOR.CFG: No such "
+        "file or directory",
+        " — name it on the door's command line as it is in the door directory HERE",
+        "(error 53 \"File not found\" in Line 10, logged to TESSEL.ERR)"},
+       "ERROR #  53  in Line 10 "},
+      {"configuration file of two lines",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("DOOR.CFG", "NODE2\\DOOR.SYS\r\nThe Test BBS\r\n");
+       },
+       1,
+       {"reading the configuration file DOOR.CFG",
+        " — it needs four lines: the drop file's path, the BBS's name, the sysop's first and "
+        "last name",
+        "(error 62 \"Input Past End\" in Line 10"},
+       "ERROR #  62  in Line 10 "},
+      {"drop file missing",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("node2/DOOR.SYS");
+       },
+       1,
+       {"reading the drop file: DOOR.CFG line 1 names NODE2\\DOOR.SYS (looked for as "
+        "HERE/node2/DOOR.SYS), which does not exist",
+        " — check the BBS's drop-file path", "(error 53 \"File not found\" in Line 30"},
+       "ERROR #  53  in Line 30 "},
+      {"drop file of no known kind",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("DOOR.CFG", "NODE2\\CALLER.TXT\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"reading the configuration file DOOR.CFG: line 1 names NODE2\\CALLER.TXT, which is no "
+        "drop file the door reads",
+        " — name the BBS's PCBOARD.SYS, USERS.SYS, DOOR.SYS"},
+       ""},
+      {"drop file cut short",
+       [](Scene& t) {
+         t.DoorSysCall();
+         std::vector<std::string> lines = drop_test::FixtureLines("dropfiles/door.sys");
+         lines.resize(12);
+         t.WriteFile("node2/DOOR.SYS", drop_test::Join(lines));
+       },
+       1,
+       {"reading the drop file: ", "DOOR.SYS has 12 lines",
+        " — check that the BBS writes this drop file whole", "(error 62 "},
+       "ERROR #  62  in Line 30 "},
+      {"USERS.SYS without its PCBOARD.SYS",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("node2/USERS.SYS", std::string(300, ' '));
+         t.WriteFile("DOOR.CFG", "NODE2\\USERS.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"reading the drop file: the NODE2\\USERS.SYS that DOOR.CFG line 1 names is read with "
+        "HERE/node2/PCBOARD.SYS, which is missing or shorter than its 128 bytes",
+        " — check that the BBS writes PCBOARD.SYS beside USERS.SYS"},
+       ""},
+      {"DOOR32.SYS missing",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("DOOR.CFG", "NODE%NODE%\\DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.door.SetCommandTail("DOOR.CFG --node 2");
+       },
+       1,
+       {"node 2: reading the drop file: DOOR.CFG line 1 names NODE2\\DOOR32.SYS",
+        " — check the BBS's drop-file path", "(error 53 \"File not found\" in Line 78"},
+       "ERROR #  53  in Line 78 "},
+      {"DOOR32.SYS naming a handle that is not open",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("node2/DOOR32.SYS",
+                     drop_test::Join({"2", "8", "38400", "Some BBS 1.0", "12", "Jane Caller",
+                                      "Jane", "60", "45", "1", "2"}));
+         t.WriteFile("DOOR.CFG", "NODE2\\DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.door.SetCommandTail("DOOR.CFG");
+         t.machine.handles = {{0, HandleKind::kOther}};
+       },
+       1,
+       {"node 2: opening the caller line: ", "DOOR32.SYS names handle 8",
+        " — have the BBS hand the caller over on the handle DOOR32.SYS names, or on standard "
+        "input and output (add /FD)",
+        "(error 68 \"Device unavailable\" in Line 90"},
+       "ERROR #  68  in Line 90 "},
+      {"no BBS listening on the --connect port",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG --connect 2323");
+         t.machine.lineAvailable = false;
+       },
+       1,
+       {"node 2: opening the caller line: connecting to 127.0.0.1 port 2323",
+        " — check that the BBS listens on the port --connect names while the door runs",
+        "(error 68 "},
+       "ERROR #  68  in Line 90 "},
+      {"an option without its value",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG /FD --node seven");
+       },
+       1,
+       {"reading the configuration file DOOR.CFG: --node seven: the node is a number from 1 to "
+        "32767",
+        " — see kelvar --help", "(error 5 "},
+       "ERROR #  5  in Line 10 "},
+      {"a serial line that is not there",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG");
+         t.machine.lineAvailable = false;
+       },
+       1,
+       {"node 2: opening the caller line: opening the serial line of COM1",
+        " — check the drop file's COM port", "(error 68 \"Device unavailable\" in Line 90"},
+       "ERROR #  68  in Line 90 "},
+      {"standard I/O with no caller on it",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.machine.lineAvailable = false;
+       },
+       0,
+       {"node 2: opening the caller line on standard input and output (/FD)",
+        " — /FD is for a BBS that connects the caller to the door's standard input and output"},
+       ""},
+      {"SYSOP.CFG missing",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("SYSOP.CFG");
+       },
+       1,
+       {"node 2: reading the game's settings SYSOP.CFG: opening for reading HERE/SYSOP.CFG: No "
+        "such file or directory",
+        " — put SYSOP.CFG in the door directory: kelvar --init HERE adds what is missing",
+        "(error 53 \"File not found\" in Line 10"},
+       "ERROR #  53  in Line 10 "},
+      {"no question file",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("KELVAR.DAT");
+         t.keys = "\r1\r";
+       },
+       0,  // the visit goes on, until the caller's five idle minutes end it
+       {"node 2: reading the question file in HERE: no question file KELVAR.DAT, so the caller "
+        "is told that no questions are available",
+        " — build it with kelvar-questions import"},
+       "Kelvar: no question file KELVAR.DAT ON "},
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    Scene scene;
+    failure.arrange(scene);
+    scene.Visit(scene.keys);
+    EXPECT_EQ(scene.exitCode, failure.exitCode);
+    EXPECT_EQ(scene.machine.sysopReports.size(), 1u) << scene.Report();
+    ExpectReport(failure, HereAs(scene.Report(), scene.dir));
+    if (*failure.logged == '\0') {
+      EXPECT_EQ(scene.ErrorLog(), "");
+    } else {
+      EXPECT_NE(scene.ErrorLog().find(failure.logged), std::string::npos) << scene.ErrorLog();
+    }
+  }
+}
+
+// A path in a configuration file or drop file is the BBS's text: control characters in it are
+// shown as "?" and never reach the sysop's terminal or the system log as they are.
+TEST(SysopReport, ControlCharactersFromFilesAreNeverPassedOn) {
+  Scene scene;
+  scene.DoorSysCall();
+  scene.WriteFile("DOOR.CFG", "NODE2\x1b[2J\a\\DOOR.TXT\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+  scene.Visit();
+  ASSERT_EQ(scene.machine.sysopReports.size(), 1u);
+  EXPECT_NE(scene.Report().find("line 1 names NODE2?[2J?\\DOOR.TXT,"), std::string::npos)
+      << scene.Report();
+}
