@@ -83,7 +83,7 @@ bool StartAtMenu(Nodes& nodes, const std::string& binary, int timeoutMs) {
 void EndDoors(Nodes& nodes) {
   for (auto& node : nodes) node->door().Hangup();
   for (auto& node : nodes) node->door().WaitExit(8000);
-  for (auto& node : nodes) fs::remove_all(node->dir());
+  for (auto& node : nodes) RemoveDoorDir(node->dir());
   nodes.clear();
 }
 
@@ -185,7 +185,7 @@ void StartFigures(const std::string& binary, const std::string& floor,
       if (door.WaitForBytes("to Continue", 15000)) ms[run] = double(NowNs() - start) / 1e6;
       door.Hangup();
       door.WaitExit(8000);
-      fs::remove_all(dir);
+      RemoveDoorDir(dir);
     });
   }
   for (auto& run : runs) run.join();
@@ -622,6 +622,6 @@ int main(int argc, char** argv) {
     PrintFigure(NodesIdle(binary, floor, templateDir, 1000, 1, 1.0));
   }
   if (idle) idle->Finish();
-  fs::remove_all(templateDir);
+  RemoveDoorDir(templateDir);
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +29,15 @@ std::string MakeRemoteDoorDir() {
   WriteTextFile(dir + "/DOOR.CFG", std::string("DOOR.SYS\r\n") + kBbsName + "\r\nSam\r\nSysop\r\n");
   WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys());
   return dir;
+}
+
+void RemoveDoorDir(const std::string& dir) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    fs::remove_all(dir, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 std::string CopyDoorDir(const std::string& from) {

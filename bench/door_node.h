@@ -17,6 +17,9 @@ int64_t NowNs();
 // A door directory ready for a remote call: the demo data, DOOR.CFG naming DOOR.SYS, a DOOR.SYS.
 std::string MakeRemoteDoorDir();
 // A copy of a door directory in a fresh temporary directory.
+// Removes a door directory; a door still finishing its files there (a hang-up's drop file) may
+// make the first try fail, so it tries again a moment later rather than end the run.
+void RemoveDoorDir(const std::string& dir);
 std::string CopyDoorDir(const std::string& from);
 
 // Time the scheduler has run the process (/proc/PID/schedstat), in seconds; -1 when it is gone.
