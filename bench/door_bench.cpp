@@ -1,11 +1,14 @@
 // Benchmarks of the real door, driven as a BBS drives it: standard I/O on a pseudo-terminal, a
-// DOOR.SYS drop file and "/FD". Prints one figure a line, the median of repeated runs with the
-// smallest and largest run and the goal. Usage: kelvar_bench [BUILD_DIR]
+// DOOR.SYS drop file and "/FD". Each figure is printed beside its baseline measured in the same
+// run through the same pseudo-terminal reader (cat for a screen file, the raw echo program of
+// bench/floor for everything else), as medians with their ratio and the goal.
+// Usage: kelvar_bench [BUILD_DIR [GROUP]]; GROUP is start, echo, showfile, idle or nodes.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,15 +31,27 @@ namespace fs = std::filesystem;
 namespace {
 using Nodes = std::vector<std::unique_ptr<DoorNode>>;
 
-constexpr int kRuns = 3;
-constexpr int kIdleSeconds = 30;
+constexpr int kStartRuns = 9;
+constexpr int kScreenRuns = 3;
+constexpr int kEchoDoors = 3;
 constexpr int kEchoKeys = 2000;
-constexpr int kManyNodes = 200;
+constexpr int kShowFileRuns = 21;
+constexpr size_t kShowFileBytes = 4 << 20;
+// One door's idle spell at a prompt: from the menu to just before the inactivity timeout, so that
+// the status refreshes, both idle port resets and the prompt's own timeout are all in it.
+constexpr int kIdleSpellSeconds = 290;
+constexpr int kNodesSpellSeconds = 30;
+constexpr int kNodes200Runs = 3;
 const std::string kArtStart = "KELVAR-BENCH-ART-START";
 const std::string kArtEnd = "KELVAR-BENCH-ART-END";
+const std::string kProbe = "\x1b[6n";
 
-void Progress(const char* what) {
-  std::fprintf(stderr, "kelvar_bench: %s\n", what);
+void Progress(const std::string& what) {
+  std::fprintf(stderr, "kelvar_bench: %s\n", what.c_str());
+}
+
+std::string FloorBinary(const std::string& buildDir) {
+  return fs::absolute(fs::path(buildDir) / "kelvar_echo_floor").string();
 }
 
 // Starts a door for each directory and brings every one to its main menu; false if any failed.
@@ -55,44 +70,28 @@ bool StartAtMenu(Nodes& nodes, const std::string& binary, int timeoutMs) {
   bool all = true;
   for (auto& node : nodes) {
     if (node->stage() != DoorNode::Stage::AtMenu) all = false;
-    node->door().Pump(0);
+  }
+  // The prompt's own output (colour, cursor placement) settles before anything is measured.
+  int64_t settle = NowNs() + 300 * int64_t(1000000);
+  while (NowNs() < settle) {
+    WaitForAnyOutput(nodes, 20);
+    for (auto& node : nodes) node->door().Pump(0);
   }
   return all;
 }
 
-// The CPU each door uses over a quiet spell, as a percentage of one core: from the clock ticks
-// charged (CpuSeconds) and, finer, from the scheduler's run time (RunSeconds).
-struct IdleCpu {
-  std::vector<double> ticked;
-  std::vector<double> run;
-};
-
-IdleCpu IdleCpuPercents(Nodes& nodes, int seconds) {
-  std::vector<double> ticks, runs;
-  for (auto& node : nodes) {
-    ticks.push_back(CpuSeconds(node->door().pid));
-    runs.push_back(RunSeconds(node->door().pid));
-  }
-  int64_t start = NowNs();
-  int64_t end = start + int64_t(seconds) * 1000000000;
-  while (NowNs() < end) {
-    WaitForAnyOutput(nodes, static_cast<int>((end - NowNs()) / 1000000) + 1);
-    for (auto& node : nodes) node->door().Pump(0);
-  }
-  double elapsed = double(NowNs() - start) / 1e9;
-  IdleCpu idle;
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    pid_t pid = nodes[i]->door().pid;
-    idle.ticked.push_back(100.0 * (CpuSeconds(pid) - ticks[i]) / elapsed);
-    idle.run.push_back(100.0 * (RunSeconds(pid) - runs[i]) / elapsed);
-  }
-  return idle;
+void EndDoors(Nodes& nodes) {
+  for (auto& node : nodes) node->door().Hangup();
+  for (auto& node : nodes) node->door().WaitExit(8000);
+  for (auto& node : nodes) RemoveDoorDir(node->dir());
+  nodes.clear();
 }
 
-std::string RunTimeNote(const std::vector<double>& percents) {
-  char note[64];
-  std::snprintf(note, sizeof note, "scheduler run time %.4f %%", Median(percents));
-  return note;
+Nodes MakeNodes(const std::string& templateDir, int count) {
+  Nodes nodes;
+  for (int i = 0; i < count; ++i)
+    nodes.push_back(std::make_unique<DoorNode>(CopyDoorDir(templateDir)));
+  return nodes;
 }
 
 // Reads the line until the bytes since the last match hold `want`; false on timeout.
@@ -112,26 +111,126 @@ bool ReadUntil(int fd, std::string& pending, const std::string& want, int timeou
   return true;
 }
 
-// Microseconds from each printable key written at the menu prompt to its echo; empty on failure.
-std::vector<double> EchoLatencies(DoorNode& node) {
+// Milliseconds from the exec of a program on a new pseudo-terminal (a terminal answering
+// nothing) to its first byte: the child notes the moment just before it execs.
+double ExecToFirstByte(const std::string& binary, const std::vector<std::string>& args,
+                       const std::string& dir) {
+  int moment[2];
+  if (pipe2(moment, O_CLOEXEC) != 0) return -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    close(moment[0]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int64_t now = NowNs();
+    if (write(moment[1], &now, sizeof now) != sizeof now) _exit(125);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(moment[1]);
+  double ms = -1;
+  int64_t execAt = 0;
+  if (pid > 0 && read(moment[0], &execAt, sizeof execAt) == sizeof execAt) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5000) > 0) ms = double(NowNs() - execAt) / 1e6;
+  }
+  close(moment[0]);
+  if (pid > 0) {
+    kill(pid, SIGHUP);
+    if (master >= 0) close(master);
+    waitpid(pid, nullptr, 0);
+  }
+  return ms;
+}
+
+void StartFigures(const std::string& binary, const std::string& floor,
+                  const std::string& templateDir) {
+  Figure firstByte{.name = "first_byte_ms",
+                   .unit = "ms",
+                   .decimals = 2,
+                   .goal = 1.5,
+                   .baselineName = "floor",
+                   .note = "exec to the door's first byte, the terminal probe"};
+  Progress("start to first byte");
+  for (int run = 0; run < kStartRuns; ++run) {
+    double door = ExecToFirstByte(binary, {"DOOR.CFG", "/FD"}, templateDir);
+    double raw = ExecToFirstByte(floor, {kProbe}, templateDir);
+    if (door > 0) firstByte.samples.push_back(door);
+    if (raw > 0) firstByte.baseline.push_back(raw);
+  }
+  PrintFigure(firstByte);
+
+  Figure firstScreen{
+      .name = "first_screen_ms",
+      .unit = "ms",
+      .goal = 4300,
+      .note =
+          "process start to the title screen's prompt, the terminal answering the probe; "
+          "the title's own pause of four units is in it"};
+  Progress("start to the first screen");
+  std::vector<std::thread> runs;
+  std::vector<double> ms(kScreenRuns, -1);
+  for (int run = 0; run < kScreenRuns; ++run) {
+    runs.emplace_back([&, run] {
+      std::string dir = CopyDoorDir(templateDir);
+      PtyDoor door;
+      int64_t start = NowNs();
+      door.Start(binary, {"DOOR.CFG", "/FD"}, dir);
+      if (door.WaitForBytes("to Continue", 15000)) ms[run] = double(NowNs() - start) / 1e6;
+      door.Hangup();
+      door.WaitExit(8000);
+      RemoveDoorDir(dir);
+    });
+  }
+  for (auto& run : runs) run.join();
+  for (double m : ms)
+    if (m > 0) firstScreen.samples.push_back(m);
+  PrintFigure(firstScreen);
+}
+
+// What one process did for a stream of keys at its prompt.
+struct EchoRun {
+  std::vector<double> latencyUs;
+  double cpuUsPerKey = -1;
+  double callsPerKey = -1;
+};
+
+// Sends kEchoKeys printable keys one at a time, each after the echo of the one before; every 25
+// keys as many backspaces erase them again (also echoed keys). backspaceEcho is what a
+// backspace's echo looks like.
+EchoRun Echo(PtyDoor& process, const std::string& backspaceEcho) {
   // Letters that never occur inside the door's colour and cursor sequences.
   const std::string keys = "qwrtyiopxzv";
-  constexpr int kLine = 25;  // erased before the echo reaches the last column
-  int fd = node.door().master;
+  constexpr int kLine = 25;
+  int fd = process.master;
   std::string pending;
-  std::vector<double> us;
+  EchoRun run;
+  double cpu0 = RunSeconds(process.pid);
+  long calls0 = ReadWriteCalls(process.pid);
+  int sent = 0;
   int onLine = 0;
   for (int i = 0; i < kEchoKeys; ++i) {
     char c = keys[static_cast<size_t>(i) % keys.size()];
-    int64_t sent = NowNs();
+    int64_t start = NowNs();
     if (write(fd, &c, 1) != 1 || !ReadUntil(fd, pending, std::string(1, c), 2000)) return {};
-    us.push_back(double(NowNs() - sent) / 1e3);
+    run.latencyUs.push_back(double(NowNs() - start) / 1e3);
+    ++sent;
     if (++onLine == kLine || i + 1 == kEchoKeys) {
-      for (; onLine > 0; --onLine)
-        if (write(fd, "\b", 1) != 1 || !ReadUntil(fd, pending, "\b \b", 2000)) return {};
+      for (; onLine > 0; --onLine, ++sent)
+        if (write(fd, "\b", 1) != 1 || !ReadUntil(fd, pending, backspaceEcho, 2000)) return {};
     }
   }
-  return us;
+  // The pass after the last echo and the wait that follows it belong to the last key.
+  usleep(20000);
+  run.cpuUsPerKey = (RunSeconds(process.pid) - cpu0) * 1e6 / sent;
+  run.callsPerKey = double(ReadWriteCalls(process.pid) - calls0) / sent;
+  return run;
 }
 
 // One whole game from the main menu to the door's exit; the door's peak resident set in KiB.
@@ -163,10 +262,83 @@ long PlayWholeGame(DoorNode& node) {
   return door.WaitExit(10000) == 0 ? peak : -1;
 }
 
-// A screen file of `size` bytes of ANSI colour block art between the two markers. The door never
-// sends a file's last byte, so an end-of-file mark follows the end marker.
+// Echo on kEchoDoors doors at their menus, each followed by the raw echo program; then a whole
+// game on each door for its peak memory.
+void EchoAndMemoryFigures(const std::string& binary, const std::string& floor,
+                          const std::string& templateDir) {
+  Figure p50{.name = "echo_p50_us",
+             .unit = "us",
+             .goal = 1.2,
+             .goalOn = Figure::GoalOn::kRatio,
+             .baselineName = "floor",
+             .note = "a caller's key to its echo"};
+  Figure p99{.name = "echo_p99_us",
+             .unit = "us",
+             .goal = 1000,
+             .baselineName = "floor",
+             .note = "a caller's key to its echo"};
+  Figure cpu{.name = "cpu_per_key_us",
+             .unit = "us",
+             .decimals = 1,
+             .goal = 1.5,
+             .goalOn = Figure::GoalOn::kRatio,
+             .baselineName = "floor",
+             .note = "scheduler run time for each echoed key"};
+  Figure calls{.name = "syscalls_per_key",
+               .unit = "calls",
+               .decimals = 2,
+               .goal = 2,
+               .baselineName = "floor",
+               .note = "read and write system calls for each echoed key"};
+  Figure memory{.name = "peak_memory_kib",
+                .unit = "KiB",
+                .goal = 1750,
+                .baselineName = "floor",
+                .note = "VmHWM through a whole remote game; the floor's after its echo runs"};
+  Nodes nodes = MakeNodes(templateDir, kEchoDoors);
+  Progress("echo: doors to the menu");
+  if (StartAtMenu(nodes, binary, 60000)) {
+    Progress("echo: each door, then the floor");
+    for (auto& node : nodes) {
+      EchoRun door = Echo(node->door(), "\b \b");
+      PtyDoor raw;
+      raw.Start(floor, {}, node->dir());
+      EchoRun base = Echo(raw, "\b");
+      long rawPeak = PeakRssKib(raw.pid);
+      raw.Hangup();
+      raw.WaitExit(5000);
+      if (!door.latencyUs.empty()) {
+        p50.samples.push_back(Percentile(door.latencyUs, 0.50));
+        p99.samples.push_back(Percentile(door.latencyUs, 0.99));
+        cpu.samples.push_back(door.cpuUsPerKey);
+        calls.samples.push_back(door.callsPerKey);
+      }
+      if (!base.latencyUs.empty()) {
+        p50.baseline.push_back(Percentile(base.latencyUs, 0.50));
+        p99.baseline.push_back(Percentile(base.latencyUs, 0.99));
+        cpu.baseline.push_back(base.cpuUsPerKey);
+        calls.baseline.push_back(base.callsPerKey);
+      }
+      if (rawPeak > 0) memory.baseline.push_back(double(rawPeak));
+    }
+    Progress("memory: whole games");
+    std::vector<long> peaks(nodes.size(), -1);
+    std::vector<std::thread> games;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      games.emplace_back([&, i] { peaks[i] = PlayWholeGame(*nodes[i]); });
+    for (auto& game : games) game.join();
+    for (long kib : peaks)
+      if (kib > 0) memory.samples.push_back(double(kib));
+  }
+  EndDoors(nodes);
+  for (const Figure* f : {&p50, &p99, &cpu, &calls, &memory}) PrintFigure(*f);
+}
+
+// A screen file of `size` bytes between the two markers: lines of CP437 block art in runs of 4
+// to 12 cells, each run in its own colour. The door never sends a file's last byte, so an
+// end-of-file mark follows the end marker.
 std::string MakeAnsiArt(size_t size) {
-  const unsigned char blocks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, ' '};
+  const unsigned char blocks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0xC4, 0xCD, ' '};
   std::string art = "\x1b[0m" + kArtStart + "\r\n";
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
@@ -250,7 +422,7 @@ int64_t TimeCat(const std::string& path) {
   return ns;
 }
 
-// The help screen (the 1 MiB file) shown from the menu, and back to the menu.
+// The help screen (the art file) shown from the menu, and back to the menu.
 int64_t TimeShowFile(DoorNode& node) {
   PtyDoor& door = node.door();
   door.Send("H\r");
@@ -267,146 +439,189 @@ int64_t TimeShowFile(DoorNode& node) {
   return ns;
 }
 
-void EndDoors(Nodes& nodes) {
-  for (auto& node : nodes) node->door().Hangup();
-  for (auto& node : nodes) node->door().WaitExit(8000);
-  for (auto& node : nodes) fs::remove_all(node->dir());
-  nodes.clear();
-}
-
-Nodes MakeNodes(const std::string& templateDir, int count) {
-  Nodes nodes;
-  for (int i = 0; i < count; ++i)
-    nodes.push_back(std::make_unique<DoorNode>(CopyDoorDir(templateDir)));
-  return nodes;
-}
-
-Figure StartupToProbe(const std::string& binary, const std::string& dir) {
-  Figure f{"startup_to_probe_ms", "ms", 10, 2, {}, ""};
-  for (int run = 0; run < 5; ++run) {
-    PtyDoor door;
-    int64_t start = NowNs();
-    door.Start(binary, {"DOOR.CFG", "/FD"}, dir);
-    std::string pending;
-    if (ReadUntil(door.master, pending, "\x1b[6n", 5000))
-      f.samples.push_back(double(NowNs() - start) / 1e6);
-    door.Signal(SIGHUP);
-    door.WaitExit(8000);
-  }
-  return f;
-}
-
-// One door at a time: idle at the menu, echo, then a whole game, on kRuns doors side by side.
-void OneDoorFigures(const std::string& binary, const std::string& templateDir) {
-  Figure idle{"idle_cpu_percent", "%", 0.1, 3, {}, ""};
-  Figure p50{"echo_latency_us_p50", "us", 100, 0, {}, ""};
-  Figure p99{"echo_latency_us_p99", "us", 1000, 0, {}, ""};
-  Figure rss{"peak_rss_kib", "KiB", 4096, 0, {}, "VmHWM through a whole game"};
-  Nodes nodes = MakeNodes(templateDir, kRuns);
-  Progress("one door: to the menu, idle (each measured alone, side by side)");
-  if (StartAtMenu(nodes, binary, 60000)) {
-    IdleCpu spell = IdleCpuPercents(nodes, kIdleSeconds);
-    idle.samples = spell.ticked;
-    idle.note = RunTimeNote(spell.run);
-    Progress("one door: echo");
-    for (auto& node : nodes) {
-      std::vector<double> us = EchoLatencies(*node);
-      if (us.empty()) continue;
-      p50.samples.push_back(Percentile(us, 0.50));
-      p99.samples.push_back(Percentile(us, 0.99));
-    }
-    Progress("one door: whole games");
-    std::vector<long> peaks(nodes.size(), -1);
-    std::vector<std::thread> games;
-    for (size_t i = 0; i < nodes.size(); ++i)
-      games.emplace_back([&, i] { peaks[i] = PlayWholeGame(*nodes[i]); });
-    for (auto& game : games) game.join();
-    for (long kib : peaks)
-      if (kib > 0) rss.samples.push_back(double(kib));
-  }
-  EndDoors(nodes);
-  for (const Figure* f : {&idle, &p50, &p99, &rss}) PrintFigure(*f);
-}
-
-Figure ShowFileRatio(const std::string& binary, const std::string& templateDir) {
-  Figure f{"showfile_ratio", "", 1.25, 2, {}, ""};
+void ShowFileFigure(const std::string& binary, const std::string& templateDir) {
+  Figure f{.name = "screen_file_4mib_ms",
+           .unit = "ms",
+           .decimals = 1,
+           .goal = 1.10,
+           .goalOn = Figure::GoalOn::kRatio,
+           .baselineName = "cat",
+           .note =
+               "a 4 MiB ANSI screen file of colour runs and CP437 art to the caller, "
+               "against cat of the same file on the same kind of pty, runs taken in turn"};
   Nodes nodes = MakeNodes(templateDir, 1);
   std::string art = nodes[0]->dir() + "/HELP.DAT";
-  WriteTextFile(art, MakeAnsiArt(1 << 20));
-  std::vector<double> doorMs, catMs;
+  WriteTextFile(art, MakeAnsiArt(kShowFileBytes));
+  Progress("screen file: door and cat in turn");
   if (StartAtMenu(nodes, binary, 60000)) {
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < kShowFileRuns; ++run) {
       int64_t shown = TimeShowFile(*nodes[0]);
       int64_t cat = TimeCat(art);
-      if (shown <= 0 || cat <= 0) continue;
-      doorMs.push_back(double(shown) / 1e6);
-      catMs.push_back(double(cat) / 1e6);
-      f.samples.push_back(double(shown) / double(cat));
+      if (shown > 0) f.samples.push_back(double(shown) / 1e6);
+      if (cat > 0) f.baseline.push_back(double(cat) / 1e6);
     }
   }
   EndDoors(nodes);
-  char note[96];
-  std::snprintf(note, sizeof note, "door %.1f ms, cat %.1f ms for 1 MiB", Median(doorMs),
-                Median(catMs));
-  f.note = note;
-  return f;
+  PrintFigure(f);
 }
 
-Figure ManyNodesIdle(const std::string& binary, const std::string& templateDir) {
-  Figure f{"nodes_idle_cpu_percent", "%", 2, 2, {}, ""};
-  std::vector<double> runs;
-  for (int run = 0; run < kRuns; ++run) {
-    Nodes nodes = MakeNodes(templateDir, kManyNodes);
-    if (StartAtMenu(nodes, binary, 120000)) {
-      for (auto& node : nodes) node->door().Pump(50);
-      IdleCpu spell = IdleCpuPercents(nodes, kIdleSeconds);
-      double ticked = 0, run = 0;
-      for (size_t i = 0; i < spell.ticked.size(); ++i) {
-        ticked += spell.ticked[i];
-        run += spell.run[i];
+// Counters of a process at rest, read at the start and the end of a spell.
+struct Rest {
+  double run = 0;
+  long wakeups = 0;
+  static Rest Of(pid_t pid) { return {RunSeconds(pid), VoluntarySwitches(pid)}; }
+};
+
+// One door at its main menu from the moment it got there until just before the inactivity
+// timeout, beside the raw echo program at rest for the same spell. Started first, measured last:
+// the spell runs while the other groups run.
+class IdleSpell {
+ public:
+  IdleSpell(const std::string& binary, const std::string& floor, const std::string& templateDir)
+      : nodes_(MakeNodes(templateDir, 1)) {
+    Progress("idle: one door to its menu, and the floor beside it");
+    floor_.Start(floor, {}, nodes_[0]->dir());
+    if (!StartAtMenu(nodes_, binary, 60000)) return;
+    started_ = NowNs();
+    door_ = Rest::Of(nodes_[0]->door().pid);
+    floorRest_ = Rest::Of(floor_.pid);
+  }
+
+  void Finish() {
+    if (started_ > 0) {
+      Progress("idle: waiting for the end of the door's idle spell");
+      int64_t end = started_ + int64_t(kIdleSpellSeconds) * 1000000000;
+      while (NowNs() < end) {
+        nodes_[0]->door().Pump(
+            static_cast<int>(std::min<int64_t>(1000, (end - NowNs()) / 1000000)));
       }
-      f.samples.push_back(ticked);
-      runs.push_back(run);
+      double seconds = double(NowNs() - started_) / 1e9;
+      Rest door = Rest::Of(nodes_[0]->door().pid);
+      Rest floor = Rest::Of(floor_.pid);
+      wakeups_.samples.push_back(double(door.wakeups - door_.wakeups) / seconds);
+      wakeups_.baseline.push_back(double(floor.wakeups - floorRest_.wakeups) / seconds);
+      cpu_.samples.push_back(100.0 * (door.run - door_.run) / seconds);
+      cpu_.baseline.push_back(100.0 * (floor.run - floorRest_.run) / seconds);
+    }
+    floor_.Hangup();
+    floor_.WaitExit(5000);
+    EndDoors(nodes_);
+    PrintFigure(wakeups_);
+    PrintFigure(cpu_);
+  }
+
+ private:
+  Nodes nodes_;
+  PtyDoor floor_;
+  int64_t started_ = -1;
+  Rest door_;
+  Rest floorRest_;
+  Figure wakeups_{.name = "idle_wakeups_per_s",
+                  .unit = "/s",
+                  .decimals = 3,
+                  .goal = 0.1,
+                  .baselineName = "floor",
+                  .note = "one door at its menu prompt for " + std::to_string(kIdleSpellSeconds) +
+                          " s: voluntary context switches a second"};
+  Figure cpu_{.name = "idle_cpu_percent",
+              .unit = "%",
+              .decimals = 5,
+              .goal = 0.001,
+              .baselineName = "floor",
+              .note = "the same spell: scheduler run time, % of one core"};
+};
+
+// The sum of the doors' scheduler run time over a spell, as a percentage of one core.
+double NodesIdlePercent(Nodes& nodes, int seconds) {
+  std::vector<double> before;
+  for (auto& node : nodes) before.push_back(RunSeconds(node->door().pid));
+  int64_t start = NowNs();
+  int64_t end = start + int64_t(seconds) * 1000000000;
+  while (NowNs() < end) {
+    WaitForAnyOutput(nodes, static_cast<int>((end - NowNs()) / 1000000) + 1);
+    for (auto& node : nodes) node->door().Pump(0);
+  }
+  double elapsed = double(NowNs() - start) / 1e9;
+  double total = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) total += RunSeconds(nodes[i]->door().pid) - before[i];
+  return 100.0 * total / elapsed;
+}
+
+Figure NodesIdle(const std::string& binary, const std::string& floor,
+                 const std::string& templateDir, int count, int runs, double goal) {
+  Figure f{.name = "nodes" + std::to_string(count) + "_idle_cpu_percent",
+           .unit = "%",
+           .decimals = 4,
+           .goal = goal,
+           .baselineName = "floor x" + std::to_string(count),
+           .note = std::to_string(count) + " doors at their menus for " +
+                   std::to_string(kNodesSpellSeconds) +
+                   " s: scheduler run time of them all, % of one core; the floor is one raw "
+                   "echo program at rest for the same spell, times " +
+                   std::to_string(count)};
+  for (int run = 0; run < runs; ++run) {
+    Progress(std::to_string(count) + " doors to their menus");
+    Nodes nodes = MakeNodes(templateDir, count);
+    PtyDoor raw;
+    raw.Start(floor, {}, nodes[0]->dir());
+    if (StartAtMenu(nodes, binary, 180000)) {
+      Progress(std::to_string(count) + " doors idle");
+      double floorBefore = RunSeconds(raw.pid);
+      int64_t start = NowNs();
+      f.samples.push_back(NodesIdlePercent(nodes, kNodesSpellSeconds));
+      double seconds = double(NowNs() - start) / 1e9;
+      f.baseline.push_back(100.0 * count * (RunSeconds(raw.pid) - floorBefore) / seconds);
     } else {
       long ready = std::count_if(nodes.begin(), nodes.end(), [](const auto& node) {
         return node->stage() == DoorNode::Stage::AtMenu;
       });
-      std::fprintf(stderr, "kelvar_bench: only %ld of %d doors reached the menu\n", ready,
-                   kManyNodes);
+      Progress("only " + std::to_string(ready) + " of " + std::to_string(count) +
+               " doors reached the menu");
     }
+    raw.Hangup();
+    raw.WaitExit(5000);
     EndDoors(nodes);
   }
-  f.note = std::to_string(kManyNodes) + " doors; " + RunTimeNote(runs);
   return f;
 }
+
+// A thousand doors need two descriptors each in this process.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  RaiseDescriptorLimit();
+  std::string buildDir = argc > 1 ? argv[1] : KELVAR_BINARY_DIR;
   // Absolute, since each door starts in its own directory.
-  std::string binary =
-      argc > 1 ? fs::absolute(fs::path(argv[1]) / "kelvar").string() : KelvarBinary();
+  std::string binary = fs::absolute(fs::path(buildDir) / "kelvar").string();
+  std::string floor = FloorBinary(buildDir);
   std::string templateDir = MakeRemoteDoorDir();
-  std::printf("# kelvar door benchmarks: %u cores, medians of repeated runs\n",
-              std::thread::hardware_concurrency());
+  std::printf(
+      "# kelvar door benchmarks: %u cores; medians of repeated runs, each beside its "
+      "baseline from the same run\n",
+      std::thread::hardware_concurrency());
   std::fflush(stdout);
 
-  // An optional second argument picks one group: probe, door, showfile or nodes.
   std::string only = argc > 2 ? argv[2] : "";
   auto wanted = [&](const char* group) { return only.empty() || only == group; };
-  if (wanted("probe")) {
-    Progress("start-up to probe");
-    PrintFigure(StartupToProbe(binary, templateDir));
-  }
-  if (wanted("door")) OneDoorFigures(binary, templateDir);
-  if (wanted("showfile")) {
-    Progress("screen file display");
-    PrintFigure(ShowFileRatio(binary, templateDir));
-  }
+  std::unique_ptr<IdleSpell> idle;
+  if (wanted("idle")) idle = std::make_unique<IdleSpell>(binary, floor, templateDir);
+  if (wanted("start")) StartFigures(binary, floor, templateDir);
+  if (wanted("echo")) EchoAndMemoryFigures(binary, floor, templateDir);
+  if (wanted("showfile")) ShowFileFigure(binary, templateDir);
   if (wanted("nodes")) {
-    Progress("many nodes idle");
-    PrintFigure(ManyNodesIdle(binary, templateDir));
+    PrintFigure(NodesIdle(binary, floor, templateDir, 200, kNodes200Runs, 0.2));
+    PrintFigure(NodesIdle(binary, floor, templateDir, 1000, 1, 1.0));
   }
-  fs::remove_all(templateDir);
+  if (idle) idle->Finish();
+  RemoveDoorDir(templateDir);
   return 0;
 }

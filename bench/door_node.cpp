@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -30,27 +31,20 @@ std::string MakeRemoteDoorDir() {
   return dir;
 }
 
+void RemoveDoorDir(const std::string& dir) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    fs::remove_all(dir, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 std::string CopyDoorDir(const std::string& from) {
   char pattern[] = "/tmp/kelvar-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   fs::copy(from, pattern, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   return pattern;
-}
-
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  // After the command name: state is field 3, utime and stime are fields 14 and 15.
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14) utime = std::stoull(field);
-    if (n == 15) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 double RunSeconds(pid_t pid) {
@@ -59,12 +53,32 @@ double RunSeconds(pid_t pid) {
   return in >> ns ? double(ns) / 1e9 : -1;
 }
 
-long PeakRssKib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+namespace {
+
+// The number after "name:" in a /proc/PID file of such lines; -1 when it is not there.
+long ProcField(pid_t pid, const char* file, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind(name + ":", 0) == 0)
+      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
   return -1;
+}
+
+}  // namespace
+
+long VoluntarySwitches(pid_t pid) {
+  return ProcField(pid, "status", "voluntary_ctxt_switches");
+}
+
+long ReadWriteCalls(pid_t pid) {
+  long reads = ProcField(pid, "io", "syscr");
+  long writes = ProcField(pid, "io", "syscw");
+  return reads < 0 || writes < 0 ? -1 : reads + writes;
+}
+
+long PeakRssKib(pid_t pid) {
+  return ProcField(pid, "status", "VmHWM");
 }
 
 void DoorNode::Start(const std::string& binary) {

@@ -17,13 +17,21 @@ int64_t NowNs();
 // A door directory ready for a remote call: the demo data, DOOR.CFG naming DOOR.SYS, a DOOR.SYS.
 std::string MakeRemoteDoorDir();
 // A copy of a door directory in a fresh temporary directory.
+// Removes a door directory; a door still finishing its files there (a hang-up's drop file) may
+// make the first try fail, so it tries again a moment later rather than end the run.
+void RemoveDoorDir(const std::string& dir);
 std::string CopyDoorDir(const std::string& from);
 
-// CPU time (user + system) the process has used so far, in seconds; -1 when it is gone.
-double CpuSeconds(pid_t pid);
-// Time the scheduler has run the process, in seconds (finer than the clock ticks of CpuSeconds);
-// -1 when it is gone.
+// Time the scheduler has run the process (/proc/PID/schedstat), in seconds; -1 when it is gone.
+// Exact to the nanosecond, where the clock ticks of /proc/PID/stat charge a process that wakes
+// briefly nothing at all.
 double RunSeconds(pid_t pid);
+// Times the process has gone to sleep of its own accord (voluntary_ctxt_switches): each is one
+// wake-up later. -1 when it is gone.
+long VoluntarySwitches(pid_t pid);
+// Read and write system calls the process has made (syscr + syscw of /proc/PID/io); -1 when it
+// is gone.
+long ReadWriteCalls(pid_t pid);
 // Peak resident set (VmHWM) in KiB; -1 once the process has ended.
 long PeakRssKib(pid_t pid);
 

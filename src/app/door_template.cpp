@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iomanip>
-#include <iostream>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +21,12 @@ namespace {
 
 constexpr int kLaidOut = 0;
 constexpr int kProblem = 1;
+
+// Through stdio: the standard streams of <iostream> would set up their locales at every start of
+// the door, which shares this program.
+void Print(std::FILE* out, const std::string& text) {
+  std::fputs(text.c_str(), out);
+}
 
 // The template of an installed door is share/kelvar/door beside the program's bin folder; a door
 // still in its build tree has it in the build tree's own share folder.
@@ -97,23 +102,25 @@ Outcome LayOut(const fs::directory_entry& entry, const fs::path& target, std::st
 void PrintNextSteps(const fs::path& dir, const fs::path& from) {
   fs::path guide = from.parent_path().parent_path() / "doc/kelvar/SYSOP.md";
   std::error_code error;
-  std::cout << "Next steps:\n"
-               "  1. Try the door at this terminal:  cd "
-            << dir.string()
-            << " && kelvar LOCAL\n"
-               "  2. Write the configuration file the BBS names on the door's command line, for\n"
-               "     example "
-            << (dir / "DOOR.CFG").string()
-            << ": line 1 the drop file's path (one file\n"
-               "     serves every node: /bbs/node%NODE%/door32.sys with --node N), line 2 the\n"
-               "     BBS's name, lines 3 and 4 the sysop's first and last name.\n"
-               "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletins (now the bulletins\n"
-               "     folder here), and give the door's user the right to write this directory.\n"
-               "  4. Have the BBS start the door in this directory, for example\n"
-               "     kelvar DOOR.CFG --dropfile PATH --node N /FD (see kelvar --help).\n"
-               "     Each BBS's set-up: man 6 kelvar";
-  if (fs::exists(guide, error)) std::cout << " and\n     " << guide.string();
-  std::cout << ".\n";
+  std::string text =
+      "Next steps:\n"
+      "  1. Try the door at this terminal:  cd " +
+      dir.string() +
+      " && kelvar LOCAL\n"
+      "  2. Write the configuration file the BBS names on the door's command line, "
+      "for\n"
+      "     example " +
+      (dir / "DOOR.CFG").string() +
+      ": line 1 the drop file's path (one file\n"
+      "     serves every node: /bbs/node%NODE%/door32.sys with --node N), line 2 the\n"
+      "     BBS's name, lines 3 and 4 the sysop's first and last name.\n"
+      "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletins (now the bulletins\n"
+      "     folder here), and give the door's user the right to write this directory.\n"
+      "  4. Have the BBS start the door in this directory, for example\n"
+      "     kelvar DOOR.CFG --dropfile PATH --node N /FD (see kelvar --help).\n"
+      "     Each BBS's set-up: man 6 kelvar";
+  if (fs::exists(guide, error)) text += " and\n     " + guide.string();
+  Print(stdout, text + ".\n");
 }
 
 }  // namespace
@@ -121,8 +128,9 @@ void PrintNextSteps(const fs::path& dir, const fs::path& from) {
 int LayOutDoorDirectory(const std::string& dirName) {
   fs::path from = TemplateDirectory();
   if (from.empty()) {
-    std::cerr << "kelvar: the door-directory template is missing (share/kelvar/door beside the "
-                 "program's folder); install kelvar again\n";
+    Print(stderr,
+          "kelvar: the door-directory template is missing (share/kelvar/door beside the "
+          "program's folder); install kelvar again\n");
     return kProblem;
   }
   std::error_code error;
@@ -130,8 +138,9 @@ int LayOutDoorDirectory(const std::string& dirName) {
   if (!dir.has_filename()) dir = dir.parent_path();  // "DIR/" names DIR
   fs::create_directories(dir, error);
   if (error || !fs::is_directory(dir)) {
-    std::cerr << "kelvar: cannot make the door directory " << dir.string() << ": "
-              << (error ? error.message() : "something that is not a folder stands there") << "\n";
+    Print(stderr, "kelvar: cannot make the door directory " + dir.string() + ": " +
+                      (error ? error.message() : "something that is not a folder stands there") +
+                      "\n");
     return kProblem;
   }
 
@@ -139,26 +148,27 @@ int LayOutDoorDirectory(const std::string& dirName) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from, error))
     entries.push_back(entry);
   if (error) {
-    std::cerr << "kelvar: cannot read the template " << from.string() << ": " << error.message()
-              << "\n";
+    Print(stderr,
+          "kelvar: cannot read the template " + from.string() + ": " + error.message() + "\n");
     return kProblem;
   }
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path() < b.path(); });
 
-  std::cout << "The door directory " << dir.string() << ", from " << from.string() << ":\n";
+  Print(stdout, "The door directory " + dir.string() + ", from " + from.string() + ":\n");
   int status = kLaidOut;
   for (const fs::directory_entry& entry : entries) {
     fs::path name = entry.path().lexically_relative(from);
     std::string reason;
     Outcome outcome = LayOut(entry, dir / name, reason);
     std::string shown = name.string() + (entry.is_directory(error) ? "/" : "");
-    std::cout << "  " << std::left << std::setw(14) << shown;
-    if (outcome == Outcome::kNew) std::cout << "laid out\n";
-    if (outcome == Outcome::kKept) std::cout << "kept: already there, left as it was\n";
+    if (shown.size() < 14) shown.append(14 - shown.size(), ' ');
+    Print(stdout, "  " + shown);
+    if (outcome == Outcome::kNew) Print(stdout, "laid out\n");
+    if (outcome == Outcome::kKept) Print(stdout, "kept: already there, left as it was\n");
     if (outcome == Outcome::kFailed) {
-      std::cout << "NOT laid out\n";
-      std::cerr << "kelvar: cannot lay out " << (dir / name).string() << ": " << reason << "\n";
+      Print(stdout, "NOT laid out\n");
+      Print(stderr, "kelvar: cannot lay out " + (dir / name).string() + ": " + reason + "\n");
       status = kProblem;
     }
   }

@@ -107,7 +107,8 @@ class LinuxMachine : public Machine {
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override;
   void Sleep(int64_t micros, const Line* line) override;
-  void WaitForInput(const Line* line) override;
+  void WaitForInput(const Line* line, int seconds) override;
+  void WaitForLine(const Line* line, int64_t micros) override;
   bool HasConsole() override {
     return consoleIn_ >= 0 || monitor_.Steering() || monitor_.KeyPending();
   }
@@ -227,18 +228,27 @@ void LinuxMachine::Sleep(int64_t micros, const Line* line) {
   }
 }
 
-void LinuxMachine::WaitForInput(const Line* line) {
+void LinuxMachine::WaitForInput(const Line* line, int seconds) {
   if (terminal_ && terminal_->KeyPending()) return;
   if (monitor_.KeyPending()) return;
-  // A hang-up ends the call through the caller line; without one the wait goes on as usual.
-  if (HangupSignalled() && line != nullptr) return;
+  // A hang-up ends the call through the caller line; without one the wait goes on as usual. One
+  // still pending ends the wait itself at once.
+  if (HangupSeen() && line != nullptr) return;
   pollfd fds[2 + MonitorServer::kPollLimit] = {{WaitFdOf(line), POLLIN, 0},
                                                {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
   int count = WithMonitorFds(fds, 2);
-  // Wake when the next whole second of the clock begins.
+  // Wake when the asked whole second of the clock has begun (a millisecond into it, so that a
+  // timer running a little early still finds the new second); the console's clock, and a monitor
+  // watching the screen (a descriptor beside the listening socket's), want every second.
+  bool watched = count > 2 + (monitor_.IsOpen() ? 1 : 0);
+  if (terminal_ || watched || seconds < 1) seconds = 1;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  timespec span{0, 1'000'000'000L - now.tv_nsec};
+  timespec span{static_cast<time_t>(seconds - 1), 1'001'000'000L - now.tv_nsec};
+  if (span.tv_nsec >= 1'000'000'000L) {
+    ++span.tv_sec;
+    span.tv_nsec -= 1'000'000'000L;
+  }
   if (WaitWithHangups(fds, static_cast<nfds_t>(count), &span) <= 0) return;
   if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     // The sysop's terminal has gone away; carry on headless.
@@ -258,6 +268,13 @@ void LinuxMachine::ServeMonitors(const pollfd* fds, int first, int count) {
       return;
     }
   }
+}
+
+void LinuxMachine::WaitForLine(const Line* line, int64_t micros) {
+  if (HangupSignalled() || micros <= 0) return;
+  pollfd watched{WaitFdOf(line), POLLIN, 0};
+  timespec span = SpanOf(micros);
+  WaitWithHangups(&watched, 1, &span);
 }
 
 std::string LinuxMachine::ReadLocalKey() {

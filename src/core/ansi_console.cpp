@@ -1,6 +1,11 @@
 #include "core/ansi_console.h"
 
+#include <string.h>
+
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,17 +34,90 @@ void EraseToEndOfLine(TextScreen& screen) {
     screen.At(screen.cursorRow, col) = Cell{' ', screen.attr};
 }
 
-// A run of ordinary characters goes straight into the row; only the character that reaches
-// column 80 takes the wrapping path. Long screen files are mostly such runs.
+// A run of ordinary characters goes straight into the row, as many as fit before column 80; only
+// the character that lands on column 80 takes the wrapping path. Long screen files are mostly
+// such runs.
 void PutRun(TextScreen& screen, std::string_view run) {
   const uint8_t attr = screen.attr;
-  for (char c : run) {
-    auto ch = static_cast<uint8_t>(c);
-    if (screen.cursorCol < TextScreen::kCols)
-      screen.At(screen.cursorRow, screen.cursorCol++) = Cell{ch, attr};
-    else
-      screen.PutChar(ch);
+  size_t pos = 0;
+  while (pos < run.size()) {
+    auto room = static_cast<size_t>(TextScreen::kCols - screen.cursorCol);
+    size_t count = std::min(room, run.size() - pos);
+    Cell* cell = &screen.At(screen.cursorRow, screen.cursorCol);
+    for (size_t k = 0; k < count; ++k) cell[k] = Cell{static_cast<uint8_t>(run[pos + k]), attr};
+    screen.cursorCol += static_cast<int>(count);
+    pos += count;
+    if (pos < run.size()) screen.PutChar(static_cast<uint8_t>(run[pos++]));
   }
+}
+
+// The length of the colour change (ESC "[" digits and separators "m") at bytes[at], 0 for any
+// other sequence or one cut short.
+size_t ColourChangeLength(std::string_view bytes, size_t at) {
+  if (at + 2 >= bytes.size() || bytes[at + 1] != '[') return 0;
+#if defined(__SSE2__)
+  if (at + 16 <= bytes.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    __m128i digitOrSeparator =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')),
+                         _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8('0')), v),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(';')), v)));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digitOrSeparator)) & 0xFFFCu;
+    if (others != 0) {
+      auto k = static_cast<size_t>(__builtin_ctz(others));
+      return bytes[at + k] == 'm' ? k + 1 : 0;
+    }
+  }
+#endif
+  for (size_t k = at + 2; k < bytes.size(); ++k) {
+    char c = bytes[k];
+    if (c == 'm') return k + 1 - at;
+    if ((c < '0' || c > '9') && c != ';') return 0;
+  }
+  return 0;
+}
+
+// A colour change whose first parameter is empty or zero: it resets every attribute first.
+bool IsReset(std::string_view bytes, size_t at) {
+  size_t k = at + 2;
+  while (bytes[k] == '0') ++k;
+  return bytes[k] == ';' || bytes[k] == 'm';
+}
+
+bool OtherControl(uint8_t b) {
+  return b < 0x20 && b != kEsc && b != '\r' && b != '\n';
+}
+
+// The length of the front of bytes made only of characters, CR, LF and colour changes: what
+// keeps the cursor on its row but for line feeds and wrapping. Looked at sixteen bytes at a time
+// where the processor can.
+size_t PlainStretch(std::string_view bytes) {
+  const size_t size = bytes.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    auto mask = [&v](char c) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    };
+    unsigned escapes = mask(static_cast<char>(kEsc));
+    unsigned controls = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v)));
+    unsigned others = controls & ~escapes & ~mask('\r') & ~mask('\n');
+    unsigned before = others != 0 ? (1u << __builtin_ctz(others)) - 1 : 0xFFFFu;
+    for (unsigned m = escapes & before; m != 0; m &= m - 1) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(m));
+      if (ColourChangeLength(bytes, at) == 0) return at;
+    }
+    if (others != 0) return i + static_cast<size_t>(__builtin_ctz(others));
+  }
+#endif
+  // A colour change holds no control byte, so each byte is looked at alone.
+  for (; i < size; ++i) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (OtherControl(b) || (b == kEsc && ColourChangeLength(bytes, i) == 0)) return i;
+  }
+  return size;
 }
 
 }  // namespace
@@ -178,21 +256,64 @@ bool AnsiConsole::CsiByte(TextScreen& screen, uint8_t b) {
   return false;
 }
 
-int AnsiConsole::Write(TextScreen& screen, std::string_view bytes) {
+size_t AnsiConsole::PassScrolledOff(TextScreen& screen, std::string_view bytes, size_t limit,
+                                    size_t& scanned) {
+  const int rows = screen.areaBottom - screen.areaTop + 1;
+  const size_t end = PlainStretch(bytes);
+  scanned = end;
+  // The cut: the end of a CR LF at or before limit with as many line feeds after it, inside the
+  // stretch, as the area has rows. Each of them scrolls, so all the front wrote is gone.
+  size_t cut = 0;
+  int after = 0;
+  for (size_t pos = end; pos > 0 && cut == 0; ++after) {
+    const void* found = memrchr(bytes.data(), '\n', pos);
+    if (found == nullptr) return 0;
+    auto feed = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+    if (feed == 0) return 0;
+    if (after >= rows && feed + 1 <= limit && bytes[feed - 1] == '\r') cut = feed + 1;
+    pos = feed;
+  }
+  if (cut == 0) return 0;
+  // Its colour changes still count, from the last one that starts with a reset (which makes the
+  // earlier ones moot); its last CR LF leaves the cursor at column 1 of the same row.
+  size_t from = bytes.rfind(static_cast<char>(kEsc), cut - 1);
+  while (from != std::string_view::npos && !IsReset(bytes, from))
+    from = from == 0 ? std::string_view::npos : bytes.rfind(static_cast<char>(kEsc), from - 1);
+  for (size_t at = bytes.find(static_cast<char>(kEsc), from == std::string_view::npos ? 0 : from);
+       at < cut; at = bytes.find(static_cast<char>(kEsc), at)) {
+    StartSequence();
+    for (at += 2; bytes[at] != 'm'; ++at) CsiByte(screen, static_cast<uint8_t>(bytes[at]));
+    state_ = State::Ground;
+    SelectGraphicRendition(screen);
+  }
+  screen.cursorCol = 1;
+  return cut;
+}
+
+int AnsiConsole::Write(TextScreen& screen, std::string_view bytes, size_t count) {
   int bells = 0;
   size_t i = 0;
-  while (i < bytes.size()) {
+  const size_t size = std::min(count, bytes.size());
+  size_t scanned = 0;  // bytes before it were looked at for a scrolled-away front
+  while (i < size) {
     auto b = static_cast<uint8_t>(bytes[i]);
     switch (state_) {
       case State::Ground:
         if (b >= 32) {
           size_t end = i;
-          while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 32) ++end;
+          while (end < size && static_cast<uint8_t>(bytes[end]) >= 32) ++end;
           PutRun(screen, bytes.substr(i, end - i));
           i = end;
           continue;
         }
         bells += Ground(screen, b) ? 1 : 0;
+        if (b == '\n' && screen.cursorRow == screen.areaBottom && i + 1 >= scanned &&
+            i + 1 < size) {
+          size_t looked = 0;
+          size_t passed = PassScrolledOff(screen, bytes.substr(i + 1), size - (i + 1), looked);
+          scanned = i + 1 + looked;
+          i += passed;
+        }
         break;
       case State::Escape:
         if (b == '[') {
@@ -202,6 +323,18 @@ int AnsiConsole::Write(TextScreen& screen, std::string_view bytes) {
         }
         break;
       case State::Csi:
+        // The digits and separators of a sequence, most of a colour change, stay in this loop.
+        while (b >= '0' && b <= ';' && b != ':') {
+          if (count_ == 0) count_ = 1;
+          if (b == ';') {
+            if (count_ < kMaxParams) ++count_;
+          } else {
+            int& p = params_[count_ - 1];
+            p = std::min(p * 10 + (b - '0'), kMaxParamValue);
+          }
+          if (++i == size) return bells;
+          b = static_cast<uint8_t>(bytes[i]);
+        }
         bells += CsiByte(screen, b) ? 1 : 0;
         break;
     }

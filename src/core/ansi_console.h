@@ -14,7 +14,12 @@ class AnsiConsole {
  public:
   // Interprets the bytes into the screen. Returns how many BEL bytes were met, for the owner to
   // ring the local bell (the console itself has no bell).
-  int Write(TextScreen& screen, std::string_view bytes);
+  int Write(TextScreen& screen, std::string_view bytes) {
+    return Write(screen, bytes, bytes.size());
+  }
+  // Interprets the first count bytes; the rest are the bytes the owner writes next, looked at only
+  // to pass over what they scroll away (a long screen file costs little more than its last page).
+  int Write(TextScreen& screen, std::string_view bytes, size_t count);
   // Forgets any half-received escape sequence and the saved cursor.
   void Reset() { *this = AnsiConsole{}; }
 
@@ -30,6 +35,11 @@ class AnsiConsole {
   void Dispatch(TextScreen& screen, uint8_t final);
   void SelectGraphicRendition(TextScreen& screen);
   int Param(int index, int fallback) const;
+  // With the cursor on the text area's last row, where every line feed scrolls: the length (at
+  // most limit) of the front of bytes whose writing is all scrolled away by what follows it in
+  // bytes, 0 when none. That front is passed over keeping only its colour changes; `scanned` is
+  // where the look stopped, so that no byte is looked at twice.
+  size_t PassScrolledOff(TextScreen& screen, std::string_view bytes, size_t limit, size_t& scanned);
 
   State state_ = State::Ground;
   std::array<int, kMaxParams> params_{};

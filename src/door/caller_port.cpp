@@ -2,6 +2,26 @@
 
 namespace {
 constexpr size_t kReadBlock = 4096;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// ESC "[" digits ";" digits "R" anywhere in the bytes.
+bool HoldsCursorReport(std::string_view bytes) {
+  for (size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    size_t rows = i;
+    while (i < bytes.size() && IsDigit(bytes[i])) ++i;
+    if (i == rows || i >= bytes.size() || bytes[i] != ';') continue;
+    size_t cols = ++i;
+    while (i < bytes.size() && IsDigit(bytes[i])) ++i;
+    if (i > cols && i < bytes.size() && bytes[i] == 'R') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CallerPort::Open(const LineRequest& request) {
@@ -14,6 +34,7 @@ void CallerPort::Close() {
   line_.reset();
   received_.clear();
   next_ = 0;
+  pass_ = PassKnows::kNothing;
 }
 
 void CallerPort::Wrap(const std::function<std::unique_ptr<Line>(std::unique_ptr<Line>)>& make) {
@@ -40,17 +61,40 @@ void CallerPort::SendString(std::string_view bytes) {
   if (!line_->Write(bytes)) RaiseCarrierLoss();
 }
 
+long CallerPort::Receive() {
+  received_.erase(0, next_);
+  next_ = 0;
+  size_t had = received_.size();
+  received_.resize(had + kReadBlock);
+  long got = line_->Read(received_.data() + had, kReadBlock);
+  received_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+  return got;
+}
+
 bool CallerPort::Buffered() {
   if (next_ < received_.size()) return true;
-  received_.resize(kReadBlock);
-  long got = line_->Read(received_.data(), received_.size());
-  received_.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  next_ = 0;
+  Receive();
   return !received_.empty();
 }
 
 int CallerPort::ReadByte() {
   if (!line_ || !Buffered()) return 0;
+  return static_cast<unsigned char>(received_[next_++]);
+}
+
+int CallerPort::PassByte() {
+  if (!line_) return 0;
+  if (pass_ == PassKnows::kNothing && !line_->CarrierPresent()) return -1;
+  if (next_ >= received_.size()) {
+    if (pass_ == PassKnows::kDrained) return 0;
+    long got = Receive();
+    if (got < 0) return -1;
+    // A read that came back short took everything the line had.
+    pass_ = static_cast<size_t>(got) < kReadBlock ? PassKnows::kDrained : PassKnows::kCarrier;
+    if (got == 0) return 0;
+  } else if (pass_ == PassKnows::kNothing) {
+    pass_ = PassKnows::kCarrier;
+  }
   return static_cast<unsigned char>(received_[next_++]);
 }
 
@@ -70,7 +114,18 @@ int CallerPort::NoCarrier() {
 void CallerPort::PurgeInput() {
   received_.clear();
   next_ = 0;
+  pass_ = PassKnows::kNothing;
   if (line_) line_->Purge();
+}
+
+bool CallerPort::HasRoomToReceive() const {
+  return received_.size() - next_ < kReadBlock;
+}
+
+bool CallerPort::CursorReportReceived() {
+  if (!line_) return false;
+  if (HasRoomToReceive()) Receive();
+  return HoldsCursorReport(std::string_view(received_).substr(next_));
 }
 
 void CallerPort::CheckCarrierNotice() {

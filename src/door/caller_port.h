@@ -39,11 +39,27 @@ class CallerPort {
   void SendString(std::string_view bytes);
   // The next received byte, or 0 at once when none waits.
   int ReadByte();
+
+  // The carrier test and the read of one polling pass of GetInput: the next received byte (0 for
+  // none), or -1 when the carrier is gone. Within one GetInput call the port asks the line only
+  // what it does not know yet: the first pass asks in full (carrier, then bytes); a pass after
+  // the call's wait reads the line at once, and that read tells a hang-up as well; once a read
+  // has taken everything that was waiting, the passes up to the next wait find nothing without
+  // asking, since that wait ends at once for new bytes and for a hang-up alike.
+  int PassByte();
+  // GetInput begins its passes (the next one asks in full), or its wait has ended.
+  void BeginPasses() { pass_ = PassKnows::kNothing; }
+  void PassWaitEnded() { pass_ = PassKnows::kCarrier; }
   // 1 when a received byte waits, else 0; on carrier loss raises the notification and returns 0.
   int DataAvailable();
   // 1 when the carrier is gone, else 0; 0 when no line is open.
   int NoCarrier();
   void PurgeInput();
+  // Reads what the line has into the buffer without handing anything out (while the buffer has
+  // room for another block); true once the bytes waiting there hold a complete cursor position
+  // report: ESC "[" rows ";" columns "R".
+  bool CursorReportReceived();
+  bool HasRoomToReceive() const;
 
   void SetCarrierLossHandler(std::function<void()> handler) { handler_ = std::move(handler); }
   void ArmCarrierLoss() { armed_ = true; }
@@ -58,9 +74,19 @@ class CallerPort {
   void RaiseCarrierLoss();
   // True when a received byte waits in the buffer, reading what the line has when it is empty.
   bool Buffered();
+  // Appends what the line has, up to one block, to the buffer; the count the line returned.
+  long Receive();
+
+  // What the passes of GetInput know of the line since the call began or its last wait.
+  enum class PassKnows {
+    kNothing,  // ask the carrier, then read
+    kCarrier,  // read at once: the read tells a hang-up too
+    kDrained,  // the last read took everything that was waiting
+  };
 
   Machine& machine_;
   std::unique_ptr<Line> line_;
+  PassKnows pass_ = PassKnows::kNothing;
   std::string received_;  // bytes read from the line, not yet handed out
   size_t next_ = 0;
   std::function<void()> handler_;

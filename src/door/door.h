@@ -92,6 +92,10 @@ class Door {
   DoorContext ctx;
   TextScreen screen;  // the local screen
   AnsiConsole console;
+  // The bytes of a screen file already sent to the caller and not yet on the local screen: the
+  // console takes them a stretch behind the caller, looking at what follows to pass over what it
+  // scrolls away. Shown before anything else touches the local screen (ShowSent).
+  std::string unshown;
   CallerPort port;
   std::string inputText;         // result of the last GetInput ("-1" after a timeout)
   bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
@@ -182,6 +186,8 @@ class Door {
   std::string AnsiColor(int fg, int bg) const;
   // The console device "CONS:": the bytes land on the local screen; BEL rings the local bell.
   void ConsoleWrite(std::string_view bytes);
+  // Writes unshown through the console but for its last keep bytes, which it only looks at.
+  void ShowSent(size_t keep = 0);
 
   // The sysop's status rows and the time accounting (status_line.cpp).
   void RefreshStatus();
@@ -198,6 +204,9 @@ class Door {
 
   // The watchdogs (watchdogs.cpp).
   void CheckTimeLimits(int32_t& lastKeyTime);
+  // Whole seconds from now to the next second at which CheckTimeLimits can act (the inactivity
+  // timeout, the time limit, an idle port reset); 1 when that is the next second.
+  int SecondsUntilTimeLimitsAct(int32_t lastKeyTime);
   [[noreturn]] void CarrierLost();
   // A caller who hung up while the door waited for something other than a key (the sysop's
   // shell, another node's lock) ends the visit down the carrier-loss path; returns otherwise.
@@ -229,6 +238,9 @@ class Door {
   // Local machine services (machine_services.cpp).
   // Pauses units x 18 PC timer ticks (about 0.989 s a unit).
   void Delay(int units);
+  // Delay(units), ended as soon as the caller's terminal has answered the probe with a complete
+  // cursor position report, which stays in the port's buffer to be read.
+  void DelayForCursorReport(int units);
   // Draws text in 8 x 8 block letters of fill's first character (full block when fill is empty).
   void BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr);
   // Steps the local cursor back one cell, blanks it and reports its position.

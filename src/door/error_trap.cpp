@@ -62,6 +62,7 @@ void Door::ErrorNotice(std::string_view text) {
 
 void Door::ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
+  ShowSent();
   std::string report = FatalErrorReport(errorNumber, errorLine);
   ctx.localDisplay = true;
   port.DisarmCarrierLoss();

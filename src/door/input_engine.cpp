@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -182,6 +183,7 @@ const std::string& Door::GetInput(const InputOptions& options) {
                            .inlineCodes = true});
   entry.startCol = ctx.cursorCol;
   bool refreshedThisSecond = false;
+  port.BeginPasses();
 
   for (;;) {
     CheckTimeLimits(ctx.lastKeyTime);
@@ -195,8 +197,8 @@ const std::string& Door::GetInput(const InputOptions& options) {
     PassKeys keys;
     bool tookByte = false;
     if (!ctx.isLocal) {
-      if (port.NoCarrier() != 0) CarrierLost();
-      keys.remote = port.ReadByte();
+      keys.remote = port.PassByte();
+      if (keys.remote < 0) CarrierLost();
       tookByte = keys.remote != 0;
       if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
     } else if (HangupSignalled()) {
@@ -230,7 +232,8 @@ const std::string& Door::GetInput(const InputOptions& options) {
         return inputText;
       }
     }
-    int32_t elapsed = ClockSeconds() - start;
+    const int32_t now = ClockSeconds();
+    int32_t elapsed = now - start;
     if (elapsed < 0) elapsed += kSecondsPerDay;
     if (timeout != 0 && elapsed > timeout) {
       inputText = "-1";
@@ -239,7 +242,17 @@ const std::string& Door::GetInput(const InputOptions& options) {
     }
     if (!tookByte && keys.local.empty()) {
       machine.RenderLocalScreen(screen);
-      machine.WaitForInput(port.line());
+      // Nothing in a pass changes before the next key but at a whole second that one of the
+      // checks names, so the wait lasts until the first of them: the status refresh, the entry's
+      // own timeout and the time limits.
+      int64_t due = kStatusEvery - now % kStatusEvery;
+      if (timeout != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout + 1 - elapsed, 1));
+      due = std::min<int64_t>(due, SecondsUntilTimeLimitsAct(ctx.lastKeyTime));
+      machine.WaitForInput(port.line(), static_cast<int>(due));
+      port.PassWaitEnded();
+      // The passes of the seconds slept through would each have seen a second that is no
+      // multiple of 30.
+      if (ClockSeconds() != now) refreshedThisSecond = false;
     }
   }
 }

@@ -38,8 +38,13 @@ class Machine {
   // (or came before), so a dropped carrier is noticed at once.
   virtual void Sleep(int64_t micros, const Line* line) = 0;
   // Blocks until the line or the local keyboard has input, the line hangs up, a hang-up signal
-  // arrives (or came before), or the next whole second of the clock begins.
-  virtual void WaitForInput(const Line* line) = 0;
+  // arrives (or came before), or the wake-up moment comes: the start of the seconds-th whole
+  // second of the clock from now (1: the next one). A machine with a local console on screen
+  // wakes at the next whole second whatever is asked, for the clock of its status rows.
+  virtual void WaitForInput(const Line* line, int seconds) = 0;
+  // Blocks until the line has input or hangs up, a hang-up signal arrives (or came before), or
+  // micros have passed. The local keyboard does not end it.
+  virtual void WaitForLine(const Line* line, int64_t micros) = 0;
 
   // True when the door has a local console (screen and keyboard) of its own, or a sysop's monitor
   // steers it (its keys are then the local keys).

@@ -2,6 +2,7 @@
 
 #include "core/big_font.h"
 #include "door/door.h"
+#include "os/hangup_signals.h"
 
 namespace {
 
@@ -10,13 +11,33 @@ constexpr int kTicksPerUnit = 18;
 constexpr uint8_t kFullBlock = 219;
 constexpr size_t kMaxNameLength = 79;
 
+int64_t DelayMicros(int units) {
+  return std::llround(units * kTicksPerUnit * kTimerTickMicros);
+}
+
 }  // namespace
 
 void Door::Delay(int units) {
   if (units <= 0) return;
   machine.RenderLocalScreen(screen);
-  machine.Sleep(std::llround(units * kTicksPerUnit * kTimerTickMicros), port.line());
+  machine.Sleep(DelayMicros(units), port.line());
   // A line that dropped during the pause is noticed at once.
+  port.CheckCarrierNotice();
+}
+
+void Door::DelayForCursorReport(int units) {
+  if (units <= 0) return;
+  machine.RenderLocalScreen(screen);
+  const int64_t end = machine.MonotonicMicros() + DelayMicros(units);
+  for (int64_t left; (left = end - machine.MonotonicMicros()) > 0;) {
+    if (port.CursorReportReceived() || HangupSignalled() || port.NoCarrier() != 0) break;
+    if (!port.HasRoomToReceive()) {
+      // A flood that holds no report: the rest waits on the line, as in a plain pause.
+      machine.Sleep(left, port.line());
+      break;
+    }
+    machine.WaitForLine(port.line(), left);
+  }
   port.CheckCarrierNotice();
 }
 

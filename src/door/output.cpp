@@ -152,6 +152,13 @@ void Door::ConsoleWrite(std::string_view bytes) {
   for (int bells = console.Write(screen, bytes); bells > 0; --bells) machine.LocalBeep();
 }
 
+void Door::ShowSent(size_t keep) {
+  if (unshown.size() <= keep) return;
+  size_t count = unshown.size() - keep;
+  for (int bells = console.Write(screen, unshown, count); bells > 0; --bells) machine.LocalBeep();
+  unshown.erase(0, count);
+}
+
 void Door::PrintAt(std::string_view text, const PrintOptions& o) {
   int trackedRow = o.row != 0 ? o.row : ctx.cursorRow;
   int trackedCol = o.col != 0 ? o.col : ctx.cursorCol;

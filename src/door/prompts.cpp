@@ -11,8 +11,9 @@ namespace {
 constexpr int16_t kScreenFileLabel = 70;
 constexpr int16_t kTopTenDisplayLabel = 80;
 constexpr int kPromptRow = 23;
-constexpr size_t kPieceLength = 256;   // local console writes
-constexpr size_t kBlockLength = 4096;  // file reads and caller writes
+constexpr size_t kBlockLength = 4096;     // file reads and caller writes
+constexpr size_t kStretchLength = 32768;  // local console writes
+constexpr size_t kLookAhead = 8192;       // what the console looks at beyond its stretch
 constexpr int kPageLines = 21;
 constexpr char kCtrlZ = 26;
 
@@ -116,7 +117,8 @@ void Door::PressEnterOrExit() {
 
 // Sends the file's bytes up to the first Ctrl-Z (the end-of-file mark, often followed by a SAUCE
 // record). The file is read a block at a time; each block goes to the caller in one write (the
-// caller's line is what a long screen waits on) and to the local screen in 256-byte pieces.
+// caller's line is what a long screen waits on). The local screen follows a stretch behind, so
+// that the console sees what comes next and passes over what it scrolls away.
 void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   std::string name = Trim(fileName);
   if (!FileExists(name)) {
@@ -133,10 +135,11 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     if (end != std::string::npos) block.resize(end);
     if (!ctx.isLocal) port.SendString(block);
     if (ctx.localDisplay) {
-      for (size_t pos = 0; pos < block.size(); pos += kPieceLength)
-        ConsoleWrite(std::string_view(block).substr(pos, kPieceLength));
+      unshown += block;
+      if (unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
     }
   }
+  ShowSent();
   screen.SetTextArea(1, 23);
   if (pressEnter) PressEnter();
 }

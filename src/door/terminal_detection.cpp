@@ -14,11 +14,11 @@ void Door::DetectAnsi() {
     return;
   }
   // A cursor position report begins ESC "["; the "[" is enough. A silent terminal keeps the
-  // drop file's verdict.
+  // drop file's verdict. The pause ends as soon as a whole report is in.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     port.PurgeInput();
     port.SendString(kStatusRequest);
-    Delay(2);
+    DelayForCursorReport(2);
     while (port.DataAvailable() != 0) {
       if (port.ReadByte() == '[') {
         ctx.ansiDetected = true;

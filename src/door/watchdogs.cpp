@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "core/text_helpers.h"
@@ -12,8 +13,22 @@ constexpr int32_t kSecondsPerDay = 86400;
 // How long a node waits before it tries a lock another node holds again.
 constexpr int64_t kLockRetryMicros = 20'000;
 
+struct IdleWindow {
+  int32_t first;
+  int32_t last;
+};
+constexpr IdleWindow kPortResetWindows[] = {{50, 55}, {110, 115}};
+
 bool InPortResetWindow(int32_t idle) {
-  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+  for (const IdleWindow& window : kPortResetWindows)
+    if (idle >= window.first && idle <= window.last) return true;
+  return false;
+}
+
+// Seconds of idle time since the caller's last key, counted across midnight.
+int32_t IdleSeconds(int32_t now, int32_t lastKeyTime) {
+  int32_t idle = now - lastKeyTime;
+  return idle < 0 ? idle + kSecondsPerDay : idle;
 }
 
 // "Keyboard timeout after 5.0 minutes . . ." for the 300-second limit.
@@ -45,8 +60,7 @@ void ResetPort(Door& door) {
 
 void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   if (lastKeyTime < 1) lastKeyTime = ClockSeconds();
-  int32_t idle = ClockSeconds() - lastKeyTime;
-  if (idle < 0) idle += kSecondsPerDay;
+  int32_t idle = IdleSeconds(ClockSeconds(), lastKeyTime);
 
   if (idle > kInactivityLimit) {
     NewLines(2);
@@ -65,7 +79,22 @@ void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   if (!ctx.isLocal && InPortResetWindow(idle)) ResetPort(*this);
 }
 
+int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
+  // An unset inactivity clock starts at the next check; time already short ends the visit there.
+  if (lastKeyTime < 1 || ctx.timeLeft < kTimeThreshold) return 1;
+  const int32_t idle = IdleSeconds(ClockSeconds(), lastKeyTime);
+  if (idle >= kInactivityLimit) return 1;
+  int32_t due = kInactivityLimit + 1 - idle;
+  if (ctx.isLocal) return due;
+  for (const IdleWindow& window : kPortResetWindows) {
+    if (idle < window.first) due = std::min(due, window.first - idle);
+    if (idle >= window.first - 1 && idle < window.last) return 1;
+  }
+  return due;
+}
+
 void Door::CarrierLost() {
+  ShowSent();
   // The line is gone: notices raised by this routine's own output are not acted on again.
   port.DisarmCarrierLoss();
   if (ctx.localDisplay) {

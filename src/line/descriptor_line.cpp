@@ -19,28 +19,35 @@ bool DescriptorLine::HungUp() const {
 }
 
 int DescriptorLine::WaitingBytes() {
+  looked_ = kNotLooked;
   if (HungUp()) return -1;
-  pollfd p{readFd_, POLLIN, 0};
+  pollfd p{readFd_, POLLIN | POLLRDHUP, 0};
   int ready = poll(&p, 1, 0);
   if (ready < 0) return errno == EINTR && !HungUp() ? 0 : -1;
-  if (ready == 0) return 0;
+  if (ready == 0) return looked_ = 0;
   if (p.revents & (POLLERR | POLLNVAL | POLLHUP)) {
     MarkHungUp();
     return -1;
   }
+  // A terminal that is readable has bytes; a socket or pipe whose other end has closed is
+  // readable too, with nothing (or only what was sent before the close) left to read.
+  if (!(p.revents & POLLRDHUP)) return looked_ = kSomeWaiting;
   int count = 0;
   if (ioctl(readFd_, FIONREAD, &count) < 0) count = 0;
-  if (count > 0) return count;
-  // Readable with nothing to read: the other end has closed.
+  if (count > 0) return looked_ = count;
   MarkHungUp();
   return -1;
 }
 
 long DescriptorLine::Read(char* buffer, size_t size) {
-  int waiting = WaitingBytes();
-  if (waiting <= 0) return waiting;
+  if (hungUp_ || HangupSeen()) return -1;
+  // Right after a look its answer stands; otherwise the read itself is the look.
+  int waiting = looked_;
+  looked_ = kNotLooked;
+  if (waiting == 0) return 0;
   if (size == 0) return 0;
-  ssize_t got = read(readFd_, buffer, std::min(size, static_cast<size_t>(waiting)));
+  if (waiting > 0) size = std::min(size, static_cast<size_t>(waiting));
+  ssize_t got = read(readFd_, buffer, size);
   if (got > 0) return got;
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   MarkHungUp();
@@ -52,6 +59,7 @@ bool DescriptorLine::CarrierPresent() {
 }
 
 void DescriptorLine::Purge() {
+  looked_ = kNotLooked;
   if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
   char discard[256];
   for (int waiting = WaitingBytes(); waiting > 0; waiting = WaitingBytes()) {
@@ -65,7 +73,7 @@ void DescriptorLine::Purge() {
 
 bool DescriptorLine::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (HungUp()) return false;
+    if (hungUp_ || HangupSeen()) return false;
     ssize_t wrote = write(writeFd_, bytes.data(), bytes.size());
     if (wrote > 0) {
       bytes.remove_prefix(static_cast<size_t>(wrote));

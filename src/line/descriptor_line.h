@@ -4,6 +4,11 @@
 // descriptors are non-blocking: a write that meets a full line waits for room in WaitWithHangups,
 // so that a hang-up ends it. The descriptors stay open and owned by whoever handed them over;
 // letting go of the line for the idle port reset changes nothing on them.
+//
+// A key costs as few system calls as it can: the carrier test looks at the descriptor (the hang-up
+// signals, then poll), and a read right after it takes that look's answer; any other read is a
+// plain read, whose end of file or error tells a hang-up as well. Reads and writes themselves only
+// check what is already known of a hang-up; a signal still pending ends the next wait at once.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +28,22 @@ class DescriptorLine : public Line {
   int WaitFd() const override { return readFd_; }
 
  protected:
-  // Bytes waiting on the read descriptor, or -1 when the line has hung up.
+  // Looks at the read descriptor: 0 when nothing waits, kSomeWaiting or the count when bytes
+  // wait, -1 when the line has hung up.
   int WaitingBytes();
   void MarkHungUp() { hungUp_ = true; }
+  // A hang-up known here or signalled (pending signals included).
   bool HungUp() const;
   int ReadFd() const { return readFd_; }
 
+  // Bytes wait, how many is not known.
+  static constexpr int kSomeWaiting = 1 << 30;
+
  private:
+  static constexpr int kNotLooked = -2;
+
   int readFd_;
   int writeFd_;
   bool hungUp_ = false;
+  int looked_ = kNotLooked;  // the last look's answer, until a read or purge uses it
 };

@@ -11,6 +11,9 @@ constexpr unsigned kInstalled = 1;
 constexpr unsigned kSeen = 2;
 std::atomic<unsigned> hangupState{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
+// The process's signal mask as installing left it, with the hang-up signals let through: the mask
+// of every wait (set before the signals are installed, never changed afterwards).
+sigset_t waitMask;
 
 void OnHangup(int) {
   hangupState.fetch_or(kSeen);
@@ -44,7 +47,9 @@ bool TakePending() {
 
 void InstallHangupSignals() {
   const sigset_t signals = HangupSignals();
-  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  sigprocmask(SIG_BLOCK, &signals, &waitMask);
+  sigdelset(&waitMask, SIGHUP);
+  sigdelset(&waitMask, SIGTERM);
 
   struct sigaction action {};
   action.sa_handler = OnHangup;
@@ -66,6 +71,10 @@ bool HangupSignalled() {
   return (hangupState.load() & kSeen) != 0;
 }
 
+bool HangupSeen() {
+  return (hangupState.load() & kSeen) != 0;
+}
+
 void ClearHangupSignal() {
   if (Installed()) TakePending();
   hangupState.fetch_and(~kSeen);
@@ -73,10 +82,5 @@ void ClearHangupSignal() {
 
 int WaitWithHangups(pollfd* fds, nfds_t count, const timespec* timeout) {
   if (!Installed()) return ppoll(fds, count, timeout, nullptr);
-  // The process's mask as it stands, with the hang-up signals let through for this wait only.
-  sigset_t waitMask;
-  sigprocmask(SIG_BLOCK, nullptr, &waitMask);
-  sigdelset(&waitMask, SIGHUP);
-  sigdelset(&waitMask, SIGTERM);
   return ppoll(fds, count, timeout, &waitMask);
 }

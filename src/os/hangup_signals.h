@@ -11,6 +11,9 @@
 
 void InstallHangupSignals();
 bool HangupSignalled();
+// Whether a hang-up signal has been received so far, without asking the kernel for one that is
+// still pending (that one ends the next wait at once): for the checks that follow a full one.
+bool HangupSeen();
 // Forgets a signal received, pending ones included (tests).
 void ClearHangupSignal();
 

@@ -20,6 +20,13 @@ class PromptsTest : public GameDoorTest {
   }
 };
 
+// Colour changes for the screen files below: any kind, and only ones that add to the colour.
+const std::vector<std::string> kAnyChange = {"\x1b[0;31;44m", "\x1b[1m",      "\x1b[5m",
+                                             "\x1b[7m",       "\x1b[;32m",    "\x1b[m",
+                                             "\x1b[36;41m",   "\x1b[00;1;33m"};
+const std::vector<std::string> kAddingChange = {"\x1b[32m", "\x1b[45m", "\x1b[1m", "\x1b[36;40m",
+                                                "\x1b[5m"};
+
 }  // namespace
 
 TEST_F(PromptsTest, ShowFileSendsBytesUpToTheEndOfFileMark) {
@@ -52,6 +59,86 @@ TEST_F(PromptsTest, ShowFileSendsBytesUpToTheEndOfFileMark) {
     EXPECT_EQ(door.ctx.cursorRow, 5) << c.what;
     EXPECT_EQ(door.ctx.cursorCol, 7) << c.what;
     EXPECT_EQ(door.screen.areaBottom, 23) << c.what;
+  }
+}
+
+// A screen file's local screen is written a stretch behind the caller, passing over what later
+// lines scroll away; it must end cell for cell (cursor, colour, saved cursor and a half-received
+// sequence included) as the console leaves it when given the same bytes one at a time.
+TEST_F(PromptsTest, ShowFileLeavesTheLocalScreenAsTheConsoleDoesByteByByte) {
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  // Lines of colour runs and CP437 blocks, each line begun in the colour the last one left. Some
+  // colour changes reset the colour first; the others add to it (bright, blink, reverse, one of
+  // foreground and background), so that what a change far back did can still show.
+  auto colourLines = [&](int lines, const std::string& end = "\r\n",
+                         const std::vector<std::string>& changes = kAnyChange, int runs = 8) {
+    static const std::string kBlocks = "\xb0\xb1\xb2\xdb\xdc\xdf\xc4\xcd ";
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+      for (int run = 0; run < runs; ++run) {
+        text.append(3 + next(9), kBlocks[next(kBlocks.size())]);
+        text += changes[next(static_cast<uint32_t>(changes.size()))];
+      }
+      text += end;
+    }
+    return text;
+  };
+  std::string withMoves;
+  for (int part = 0; part < 40; ++part)
+    withMoves += colourLines(12) + "\x1b[s\x1b[5A\x1b[10CUP\x1b[u\x1b[2B\x1b[3D*\tT\bB";
+  std::string split = colourLines(30);
+  // Colour changes and a cursor movement that straddle the caller's blocks and the stretches.
+  for (size_t at : {4094u, 16383u, 20479u, 24574u}) {
+    if (split.size() < at) split += colourLines(static_cast<int>((at - split.size()) / 60 + 2));
+    split.insert(at, at % 2 == 0 ? "\x1b[1;35;42m" : "\x1b[3A");
+  }
+  split += colourLines(40);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"colour runs over many stretches", colourLines(1500)},
+      {"a file shorter than a stretch", colourLines(60)},
+      {"cursor movement, saved cursor, tab and backspace", withMoves},
+      {"a clear screen half-way", colourLines(400) + "\x1b[2J" + colourLines(30) + "\x1b[H\x1b[K"},
+      {"sequences split across blocks", split},
+      {"the end-of-file mark with more after it", colourLines(300) + "\x1a" + colourLines(100)},
+      {"colour changes that never reset",
+       "\x1b[0m" + colourLines(30) + "\x1b[7m" + colourLines(400, "\r\n", kAddingChange)},
+      {"bare line feeds to the end", colourLines(300) + colourLines(100, "\n", kAnyChange, 5)},
+      {"wide lines on bare line feeds, then on CR LF",
+       colourLines(200, "\n", kAnyChange, 10) + colourLines(200, "\r\n", kAnyChange, 10)},
+      {"bare line feeds and rows wider than the screen",
+       colourLines(200, "\n") + std::string(500, 'W') + "\r\n" + colourLines(200)},
+      {"bells and other controls", colourLines(150) + "\a\x01\x0c" + colourLines(150) + "\a"},
+      {"a sequence cut short by the end", colourLines(200) + "\x1b[1;3"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("ART.DAT", c.bytes);
+    door.screen.SetColor(14, 1);
+    door.screen.MoveCursor(4, 9);
+    TextScreen expected = door.screen;
+    AnsiConsole console = door.console;
+    expected.SetTextArea(1, 25);
+    int bells = 0;
+    for (char b : c.bytes.substr(0, c.bytes.find('\x1a')))
+      bells += console.Write(expected, std::string_view(&b, 1));
+    expected.SetTextArea(1, 23);
+    int beeps = machine.beeps;
+    door.ShowFile("ART.DAT");
+    EXPECT_EQ(door.screen, expected) << c.what;
+    EXPECT_EQ(machine.beeps - beeps, bells) << c.what;
+    // What the two consoles kept (parser state, saved cursor, reverse video) shows in what
+    // they make of the same next bytes.
+    const std::string after = "m\x1b[uS\x1b[1mR";
+    console.Write(expected, after);
+    door.ConsoleWrite(after);
+    EXPECT_EQ(door.screen, expected) << c.what;
+    EXPECT_TRUE(door.unshown.empty()) << c.what;
   }
 }
 

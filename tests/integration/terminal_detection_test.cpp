@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/door.h"
 #include "support/door_test.h"
@@ -29,42 +31,74 @@ TEST_F(TerminalDetection, ALocalVisitIsAnsiWithoutAProbe) {
 }
 
 TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
+  // Each pause ends as soon as a whole cursor position report is in; otherwise it lasts its two
+  // units (1.98 s).
   const struct {
     const char* what;
-    std::string typedBefore;  // bytes waiting when the probe starts
-    std::string reply;
-    double replyAt;  // virtual seconds; negative: no reply
+    std::string typedBefore;                              // bytes waiting when the probe starts
+    std::vector<std::pair<std::string, double>> replies;  // bytes and their virtual second
     bool fromDropFile;
     bool detected;
     int probes;
     double seconds;
   } cases[] = {
       // An answer brings the charset question, unanswered here: its pause is added.
-      {"answers in time", "", "\x1b[12;40R", 0.3, false, true, 1, 3.96},
-      {"silent keeps no", "", "", -1, false, false, 2, 3.96},
-      {"silent keeps yes", "", "", -1, true, true, 2, 3.96},
-      {"a \"[\" typed before the probe is discarded", "[", "", -1, false, false, 2, 3.96},
-      {"keys typed during the wait are lost", "", "ab", 1.0, false, false, 2, 3.96},
-      {"a late reply is taken by the second probe", "", "\x1b[1;1R", 2.5, false, true, 2, 5.93},
+      {"answers in time", "", {{"\x1b[12;40R", 0.3}}, false, true, 1, 2.28},
+      {"a report in two pieces ends the pause with its last",
+       "",
+       {{"\x1b[12", 0.3}, {";40R", 0.7}},
+       false,
+       true,
+       1,
+       2.68},
+      {"keys before the report are read with it",
+       "",
+       {{"ab\x1b[25;80Rcd", 0.5}},
+       false,
+       true,
+       1,
+       2.48},
+      {"silent keeps no", "", {}, false, false, 2, 3.96},
+      {"silent keeps yes", "", {}, true, true, 2, 3.96},
+      {"a \"[\" typed before the probe is discarded", "[", {}, false, false, 2, 3.96},
+      {"keys typed during the wait are lost", "", {{"ab", 1.0}}, false, false, 2, 3.96},
+      {"a \"[\" without a whole report waits the pause out and still decides",
+       "",
+       {{"\x1b[12;R", 0.4}},
+       false,
+       true,
+       1,
+       3.96},
+      {"a late reply is taken by the second probe", "", {{"\x1b[1;1R", 2.5}}, false, true, 2, 4.48},
   };
   for (const auto& c : cases) {
     Door door(machine, Setup());
     RemoteCall(door);
     door.ctx.ansiDetected = c.fromDropFile;
     if (!c.typedBefore.empty()) machine.CallerSends(c.typedBefore);
-    if (c.replyAt >= 0) machine.CallerSends(c.reply, c.replyAt);
+    for (const auto& [bytes, at] : c.replies) machine.CallerSends(bytes, at);
     machine.sent.clear();
     double start = machine.ElapsedSeconds();
     door.DetectAnsi();
     EXPECT_EQ(door.ctx.ansiDetected, c.detected) << c.what;
     std::string probes;
     for (int i = 0; i < c.probes; ++i) probes += kProbe;
-    if (c.replyAt >= 0 && c.detected) probes += kCharsetProbe + kCharsetErase;
+    if (!c.replies.empty() && c.detected) probes += kCharsetProbe + kCharsetErase;
     EXPECT_EQ(machine.sent, probes) << c.what;
     EXPECT_NEAR(machine.ElapsedSeconds() - start, c.seconds, 0.01) << c.what;
     // Nothing of a reply is left for the input routine.
     EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
   }
+}
+
+TEST_F(TerminalDetection, AHangUpDuringThePauseIsALostCarrier) {
+  RemoteCall(door);
+  door.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
+  door.port.ArmCarrierLoss();
+  machine.DropCarrier(0.5);
+  EXPECT_EQ(Run([&] { door.DetectAnsi(); }), 0);
+  // The visit ended in the first pause: no second probe.
+  EXPECT_EQ(machine.sent, kProbe);
 }
 
 // The charset question: a UTF-8 terminal reports column 2 and gets its line converted, a CP437
@@ -73,7 +107,7 @@ TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
   const struct {
     const char* what;
     std::string firstReply;   // to the ANSI probe, at 0.3 s; "" for none
-    std::string secondReply;  // to the charset probe, at 2.3 s
+    std::string secondReply;  // to the charset probe, at 0.8 s
     std::string tail;
     bool asked;
     bool utf8;
@@ -91,7 +125,7 @@ TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
     door.SetCommandTail(c.tail);
     RemoteCall(door);
     if (!c.firstReply.empty()) machine.CallerSends(c.firstReply, 0.3);
-    if (!c.secondReply.empty()) machine.CallerSends(c.secondReply, 2.3);
+    if (!c.secondReply.empty()) machine.CallerSends(c.secondReply, 0.8);
     machine.sent.clear();
     door.DetectAnsi();
     bool asked = machine.sent.find(kCharsetProbe) != std::string::npos;

@@ -71,10 +71,10 @@ void TestMachine::MoveTo(int64_t micros) {
   }
 }
 
-int64_t TestMachine::NextEvent() const {
+int64_t TestMachine::NextEvent(bool withKeys) const {
   int64_t next = INT64_MAX;
   if (!callerBytes_.empty()) next = std::min(next, callerBytes_.front().at);
-  if (hasConsole && !keys_.empty()) next = std::min(next, keys_.front().at);
+  if (withKeys && hasConsole && !keys_.empty()) next = std::min(next, keys_.front().at);
   if (dropAt_ > micros_) next = std::min(next, dropAt_);
   next = std::min(next, signalAt_);
   return next;
@@ -120,14 +120,20 @@ void TestMachine::Sleep(int64_t micros, const Line* line) {
   MoveTo(std::min(until, signalAt_));
 }
 
-void TestMachine::WaitForInput(const Line* line) {
+void TestMachine::WaitForInput(const Line* line, int seconds) {
   if (MonitorServer* offered = Offered()) {
     offered->Service();
     if (offered->KeyPending()) return;
   }
   if (CallerByteReady() || KeyReady() || (line != nullptr && !CarrierUp())) return;
-  int64_t nextSecond = (micros_ / 1000000 + 1) * 1000000;
-  MoveTo(std::min(nextSecond, NextEvent()));
+  ++waits;
+  int64_t wake = (micros_ / 1000000 + (wakeEverySecond ? 1 : std::max(seconds, 1))) * 1000000;
+  MoveTo(std::min(wake, NextEvent()));
+}
+
+void TestMachine::WaitForLine(const Line* line, int64_t micros) {
+  if (line != nullptr && (CallerByteReady() || !CarrierUp())) return;
+  MoveTo(std::min(micros_ + std::max<int64_t>(micros, 0), NextEvent(false)));
 }
 
 std::string TestMachine::ReadLocalKey() {
@@ -181,6 +187,7 @@ long ScriptedLine::Read(char* buffer, size_t size) {
 bool ScriptedLine::Write(std::string_view bytes) {
   if (!machine_.CarrierUp()) return false;
   machine_.sent.append(bytes);
+  machine_.timeline.push_back({machine_.micros_, std::string(bytes)});
   return true;
 }
 
@@ -194,9 +201,11 @@ void ScriptedLine::Purge() {
 
 void ScriptedLine::Release() {
   ++machine_.lineCloses;
+  machine_.timeline.push_back({machine_.micros_, "release"});
 }
 
 bool ScriptedLine::Reacquire() {
   ++machine_.lineReopens;
+  machine_.timeline.push_back({machine_.micros_, "reacquire"});
   return machine_.lineAvailable;
 }

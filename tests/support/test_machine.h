@@ -102,17 +102,33 @@ class TestMachine : public Machine {
   int beeps = 0;
   int renders = 0;
   int shutdowns = 0;
+  int waits = 0;  // WaitForInput calls that did not return at once: the door's wake-ups
+  // The machine of before deadline sleeping: every wait for input ends at the next whole second,
+  // whatever moment the door asks for.
+  bool wakeEverySecond = false;
+  // What the caller's line saw and when (virtual microseconds): the bytes of each write, each
+  // release and reacquisition of the idle port reset, each local beep.
+  struct Event {
+    int64_t micros;
+    std::string what;
+    bool operator==(const Event&) const = default;
+  };
+  std::vector<Event> timeline;
   std::vector<std::string> sysopReports;  // what ReportToSysop was told, in order
 
   // Machine.
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override { return micros_; }
   void Sleep(int64_t micros, const Line* line) override;
-  void WaitForInput(const Line* line) override;
+  void WaitForInput(const Line* line, int seconds) override;
+  void WaitForLine(const Line* line, int64_t micros) override;
   bool HasConsole() override;
   std::string ReadLocalKey() override;
   void RenderLocalScreen(const TextScreen& screen) override;
-  void LocalBeep() override { ++beeps; }
+  void LocalBeep() override {
+    ++beeps;
+    timeline.push_back({micros_, "beep"});
+  }
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
@@ -137,7 +153,9 @@ class TestMachine : public Machine {
   // The monitor socket when the door offers it (no console).
   MonitorServer* Offered() const { return hasConsole ? nullptr : monitor.get(); }
   void MoveTo(int64_t micros);
-  int64_t NextEvent() const;
+  // The next scripted moment: a caller byte, a local key (keys too unless only the line is
+  // watched), the carrier drop or the signal.
+  int64_t NextEvent(bool withKeys = true) const;
 
   int64_t baseEpoch_ = 0;  // virtual wall clock at micros_ == 0, seconds
   int64_t micros_ = 0;

@@ -194,3 +194,44 @@ TEST_F(AnsiConsoleTest, TwoConsolesKeepTheirOwnSequencesAndScreens) {
 }
 
 }  // namespace
+
+// Written in one call, with what follows to look at, a stretch whose early lines later ones scroll
+// away ends as it does written a byte at a time: the passed-over front still sets the column (CR)
+// and the colour, and a stretch with too few lines after it is written in full.
+TEST_F(AnsiConsoleTest, AStretchScrolledAwayEndsAsWrittenByteByByte) {
+  auto lines = [](int count, const std::string& text, const std::string& end) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text + std::to_string(i) + end;
+    return out;
+  };
+  const std::string wide(60, 'w');
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t lookAhead;  // bytes at the end only looked at
+  } cases[] = {
+      {"bare line feeds around one CR LF",
+       lines(30, "\x1b[1;31m" + wide, "\n") + "\r\n" + lines(26, "\x1b[32m" + wide, "\n"), 0},
+      {"too few lines after a bare line feed", lines(3, wide, "\n") + lines(20, "ab", "\r\n"), 0},
+      {"a blink set long before the cut", "\x1b[5m" + lines(60, "\x1b[33m" + wide, "\r\n"), 0},
+      {"the cut stays before what is only looked at",
+       lines(40, "\x1b[0;36m" + wide, "\r\n") + lines(30, "\x1b[7m" + wide, "\r\n"), 2000},
+      {"a cursor movement ends the stretch",
+       lines(40, wide, "\r\n") + wide + "\n\x1b[3A" + lines(10, "x", "\r\n"), 0},
+  };
+  for (const auto& c : cases) {
+    TextScreen expected;
+    expected.SetTextArea(1, 25);
+    expected.MoveCursor(25, 1);
+    AnsiConsole reference;
+    for (char b : c.bytes) reference.Write(expected, std::string_view(&b, 1));
+    screen = TextScreen{};
+    screen.SetTextArea(1, 25);
+    screen.MoveCursor(25, 1);
+    console.Reset();
+    size_t count = c.bytes.size() - c.lookAhead;
+    console.Write(screen, c.bytes, count);
+    console.Write(screen, std::string_view(c.bytes).substr(count));
+    EXPECT_EQ(screen, expected) << c.what;
+  }
+}

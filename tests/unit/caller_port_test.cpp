@@ -103,6 +103,37 @@ TEST_F(CallerPortTest, BytesBothWays) {
   EXPECT_EQ(port.NoCarrier(), 0);
 }
 
+// The passes of GetInput: the line is asked only what the port does not know since the call began
+// or its last wait; what arrives meanwhile is taken after the next wait, a hang-up likewise.
+TEST_F(CallerPortTest, PassesAskTheLineOnlyWhatTheyDoNotKnow) {
+  ASSERT_TRUE(port.Open({.standardIo = true, .comPort = 1}));
+  port.BeginPasses();
+  machine.CallerSends("ab");
+  EXPECT_EQ(port.PassByte(), 'a');  // one read took both
+  EXPECT_EQ(port.PassByte(), 'b');
+  machine.CallerSends("c");
+  EXPECT_EQ(port.PassByte(), 0);  // the line was drained: the wait comes first
+  port.PassWaitEnded();
+  EXPECT_EQ(port.PassByte(), 'c');
+  port.PassWaitEnded();
+  EXPECT_EQ(port.PassByte(), 0);  // a wait that ended without a byte
+
+  // A hang-up: told by the read after a wait, and by the full ask of a call's first pass even
+  // with bytes still in the buffer.
+  machine.DropCarrier();
+  port.PassWaitEnded();
+  EXPECT_EQ(port.PassByte(), -1);
+  TestMachine other;
+  CallerPort typedAhead(other);
+  ASSERT_TRUE(typedAhead.Open({.standardIo = true, .comPort = 1}));
+  other.CallerSends("xy");
+  typedAhead.BeginPasses();
+  EXPECT_EQ(typedAhead.PassByte(), 'x');
+  other.DropCarrier();
+  typedAhead.BeginPasses();
+  EXPECT_EQ(typedAhead.PassByte(), -1);
+}
+
 TEST_F(CallerPortTest, DroppedCarrierRaisesTheNotificationOnce) {
   const struct {
     const char* name;
