@@ -85,8 +85,7 @@ bool DescriptorLine::Write(std::string_view bytes) {
       // pseudo-terminal can make room without waking its writer, so the wait also tries again
       // after a while.
       pollfd p{writeFd_, POLLOUT, 0};
-      if (WaitWithHangups(&p, 1, &kWriteRetry) > 0 &&
-          (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+      if (WaitWithHangups(&p, 1, &kWriteRetry) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
         MarkHungUp();
       continue;
     }

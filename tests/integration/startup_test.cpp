@@ -138,7 +138,8 @@ TEST_F(Startup, TheCarrierWatchIsArmedOnceTheLineIsOpen) {
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(drop_test::FixtureLines("dropfiles/door.sys").size(), drop_test::Lines(ReadFile("DOOR.SYS")).size());
+  EXPECT_EQ(drop_test::FixtureLines("dropfiles/door.sys").size(),
+            drop_test::Lines(ReadFile("DOOR.SYS")).size());
   EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS"))[14], "77");
 }
 
@@ -207,7 +208,8 @@ TEST_F(Startup, AMissingFossilDriverEndsThroughTheExitSequenceWithGoodbye) {
   EXPECT_GT(machine.ElapsedSeconds(), 4.9);
   EXPECT_FALSE(door.ctx.portOpened);
   EXPECT_TRUE(Exists("DOOR.SYS"));
-  EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS")).size(), drop_test::FixtureLines("dropfiles/door.sys").size());
+  EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS")).size(),
+            drop_test::FixtureLines("dropfiles/door.sys").size());
 }
 
 TEST_F(Startup, ASerialDeviceThatCannotBeOpenedIsLogged) {
@@ -326,7 +328,8 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
     EXPECT_EQ(door.ctx.minutesLeftAtEntry, c.minutesLeft);
     EXPECT_EQ(door.ctx.logonMinute, c.logonMinute);
 
-    std::vector<std::string> read = TextLines(drop_test::Fixture(std::string("dropfiles/") + c.fixture));
+    std::vector<std::string> read =
+        TextLines(drop_test::Fixture(std::string("dropfiles/") + c.fixture));
     std::vector<std::string> back = drop_test::Lines(ReadFile(c.fileName));
     EXPECT_EQ(back.size(), c.linesBack);
     for (size_t n : c.asRead) {

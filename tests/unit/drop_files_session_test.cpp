@@ -56,7 +56,11 @@ TEST_F(DropFilesSession, AMissingOrUnreadableFileEndsTheDoorUnderItsLabel) {
       {"DORINFO1.DEF", &Door::ReadDorinfoDef, {}, 53, 40},
       {"GTUSER.BBS", &Door::ReadGtuserBbs, {}, 53, 45},
       {"TRIBBS.SYS", &Door::ReadTribbsSys, {}, 53, 73},
-      {"USERINFO.DAT", &Door::ReadUserinfoDat, {{"DOOR.SYS", drop_test::Fixture("dropfiles/door.sys")}}, 53, 75},
+      {"USERINFO.DAT",
+       &Door::ReadUserinfoDat,
+       {{"DOOR.SYS", drop_test::Fixture("dropfiles/door.sys")}},
+       53,
+       75},
       {"USERINFO.DAT",
        &Door::ReadUserinfoDat,
        {{"USERINFO.DAT", drop_test::Fixture("dropfiles/userinfo.dat")}},
@@ -112,7 +116,8 @@ TEST_F(DropFilesSession, AFileCutShortIsRefusedUnderItsLabelAndLeftAsItWas) {
         WriteFile("USERINFO.DAT", drop_test::Fixture("dropfiles/userinfo.dat"));
         WriteFile("DOOR.SYS", drop_test::Fixture("dropfiles/door.sys"));
       }
-      std::vector<std::string> kept = drop_test::FixtureLines(std::string("dropfiles/") + c.fixture);
+      std::vector<std::string> kept =
+          drop_test::FixtureLines(std::string("dropfiles/") + c.fixture);
       kept.resize(lines);
       const std::string bytes = drop_test::Join(kept);
       WriteFile(shortName, bytes);
@@ -159,7 +164,9 @@ TEST_F(DropFilesSession, TheFileIsFoundAndWrittenBackWhateverItsCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
     EmptyTheDoorDirectory();
-    WriteFile(c.fileName, drop_test::Join(drop_test::FixtureLines(std::string("dropfiles/") + c.fixture), "\n"));
+    WriteFile(
+        c.fileName,
+        drop_test::Join(drop_test::FixtureLines(std::string("dropfiles/") + c.fixture), "\n"));
     Door session(machine, Setup());
     session.ctx.dropFilePath = c.dosName;
     ASSERT_EQ(Run(session,
