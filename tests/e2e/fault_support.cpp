@@ -1,6 +1,7 @@
 #include "e2e/fault_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
@@ -208,6 +209,22 @@ bool WaitForBytesAfter(PtyDoor& door, size_t from, const std::string& bytes, int
     if (SteadyMs() >= end) return false;
     door.Pump(20);
   }
+}
+
+void PlayOneRightAnswerAndLeave(PtyDoor& door, char letter) {
+  door.Send("1\r");
+  ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 5000)) << door.ScreenText();
+  size_t from = door.raw.size();
+  door.Send(std::string(1, letter) + "\r");
+  ASSERT_TRUE(WaitForBytesAfter(door, from, "CORRECT", 5000)) << door.ScreenText();
+  // The verdict blinks for a while, then the next question comes.
+  from = door.raw.find("CORRECT", from);
+  ASSERT_TRUE(WaitForBytesAfter(door, from, "YOUR ANSWER", 10000)) << door.ScreenText();
+  door.Send("E\r");
+  ASSERT_TRUE(door.WaitForText("Top Ten List?", 15000)) << door.ScreenText();
+  door.Send("n");
+  ASSERT_TRUE(door.WaitForText("Thank you for using", 5000)) << door.ScreenText();
+  EXPECT_EQ(door.WaitExit(10000), 0);
 }
 
 bool WaitForLineFull(const PtyDoor& door, int timeoutMs) {

@@ -67,6 +67,11 @@ bool WaitForDoorEnd(PtyDoor& door, int timeoutMs, int64_t& endMs);
 // Pumps until bytes arrive after offset from in the raw stream; false on timeout.
 bool WaitForBytesAfter(PtyDoor& door, size_t from, const std::string& bytes, int timeoutMs);
 
+// From the main menu: starts a game, answers the first question with letter (the right one),
+// leaves with E, declines the top ten and sees the goodbye and exit code 0. Fatal test failures
+// return early; callers wrap it in ASSERT_NO_FATAL_FAILURE.
+void PlayOneRightAnswerAndLeave(PtyDoor& door, char letter);
+
 // Waits until the door's side of its line takes no more output, so that its writes wait for the
 // caller; false on timeout.
 bool WaitForLineFull(const PtyDoor& door, int timeoutMs);

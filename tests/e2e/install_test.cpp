@@ -129,18 +129,7 @@ TEST_F(Installed, TheInstalledDoorPlaysARemoteGameInADirectoryMadeByInit) {
   ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 15000)) << door.ScreenText();
   door.Send("\r");
   ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
-  door.Send("1\r");
-  ASSERT_TRUE(door.WaitForText("YOUR ANSWER", 5000)) << door.ScreenText();
-  size_t from = door.raw.size();
-  door.Send(std::string(1, letters[0]) + "\r");
-  ASSERT_TRUE(WaitForBytesAfter(door, from, "CORRECT", 5000)) << door.ScreenText();
-  from = door.raw.find("CORRECT", from);
-  ASSERT_TRUE(WaitForBytesAfter(door, from, "YOUR ANSWER", 10000)) << door.ScreenText();
-  door.Send("E\r");
-  ASSERT_TRUE(door.WaitForText("Top Ten List?", 15000)) << door.ScreenText();
-  door.Send("n");
-  ASSERT_TRUE(door.WaitForText("Thank you for using", 5000)) << door.ScreenText();
-  EXPECT_EQ(door.WaitExit(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(PlayOneRightAnswerAndLeave(door, letters[0]));
 
   std::vector<PlayerRow> players;
   ASSERT_EQ(ReadPlayersFile(dir + "/PLAYERS.DAT", players), "");
