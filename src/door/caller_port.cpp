@@ -2,26 +2,6 @@
 
 namespace {
 constexpr size_t kReadBlock = 4096;
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// ESC "[" digits ";" digits "R" anywhere in the bytes.
-bool HoldsCursorReport(std::string_view bytes) {
-  for (size_t at = bytes.find("\x1b["); at != std::string_view::npos;
-       at = bytes.find("\x1b[", at + 1)) {
-    size_t i = at + 2;
-    size_t rows = i;
-    while (i < bytes.size() && IsDigit(bytes[i])) ++i;
-    if (i == rows || i >= bytes.size() || bytes[i] != ';') continue;
-    size_t cols = ++i;
-    while (i < bytes.size() && IsDigit(bytes[i])) ++i;
-    if (i > cols && i < bytes.size() && bytes[i] == 'R') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool CallerPort::Open(const LineRequest& request) {
@@ -122,10 +102,10 @@ bool CallerPort::HasRoomToReceive() const {
   return received_.size() - next_ < kReadBlock;
 }
 
-bool CallerPort::CursorReportReceived() {
-  if (!line_) return false;
+std::optional<CursorPosition> CallerPort::CursorReportReceived() {
+  if (!line_) return std::nullopt;
   if (HasRoomToReceive()) Receive();
-  return HoldsCursorReport(std::string_view(received_).substr(next_));
+  return FindCursorReport(std::string_view(received_).substr(next_));
 }
 
 void CallerPort::CheckCarrierNotice() {

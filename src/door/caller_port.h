@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/cursor_report.h"
 #include "door/machine.h"
 #include "line/line.h"
 
@@ -56,9 +58,9 @@ class CallerPort {
   int NoCarrier();
   void PurgeInput();
   // Reads what the line has into the buffer without handing anything out (while the buffer has
-  // room for another block); true once the bytes waiting there hold a complete cursor position
-  // report: ESC "[" rows ";" columns "R".
-  bool CursorReportReceived();
+  // room for another block); the first complete cursor position report among the bytes waiting
+  // there, once there is one.
+  std::optional<CursorPosition> CursorReportReceived();
   bool HasRoomToReceive() const;
 
   void SetCarrierLossHandler(std::function<void()> handler) { handler_ = std::move(handler); }
