@@ -366,7 +366,7 @@ TEST_F(SysopKeysTest, ScreenRestoreSendsRunsOfEqualColours) {
   const std::string blink = "\x1b[1;31;40m\x1b[5;31;40m";
   const std::string R = "\x1b[0m";
   const std::string expected =
-      "\x1b[1;37;40m\x1b[2J"
+      "\x1b[1;37;40m\x1b[2J\x1b[H"
       // A run, a differing cell alone, then a new run of its colour.
       "\x1b[1;1f\x1b[1;33;44mAB" +
       R + "\x1b[1;3f" + grey + " " + R + "\x1b[1;4f" + grey + std::string(77, ' ') + R +
