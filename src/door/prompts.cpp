@@ -49,9 +49,12 @@ void SendWhole(Door& door, const std::vector<std::string>& lines) {
   door.ctx.cursorRow = static_cast<int16_t>(lines.size());
 }
 
+// A full page waits for a key and clears for the next one; after the last line nothing does,
+// so that a file filling its last page exactly leaves the caller's own prompt to follow.
 void SendPaged(Door& door, const std::vector<std::string>& lines) {
   int counter = 1;
-  for (const std::string& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (door.ctx.localDisplay) {
       door.screen.SetColor(15, 0);
       door.ConsoleWrite(line + "\r\n");
@@ -59,7 +62,7 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
     if (!door.ctx.isLocal) door.port.SendString(line + std::string(1, '\0') + "\r\n");
     ++door.ctx.cursorRow;
     door.ctx.cursorCol = 1;
-    if (++counter == kPageLines + 1) {
+    if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
       door.PressEnterOrExit();
       if (Upper(door.inputText) == "E") return;
       counter = 1;
