@@ -338,9 +338,13 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
     machine.TakeSent();
     machine.CallerSends(sequence + "\r", 1);
     Visit([&] { LineEntry(); });
+    // A key sequence of the caller's terminal is dropped whole; of anything else the bytes from
+    // 32 up are text.
     std::string ordinary;
+    bool keySequence = sequence.size() > 2 && sequence[0] == '\x1b' &&
+                       (sequence[1] == '[' || sequence[1] == 'O');
     for (char ch : sequence)
-      if (static_cast<unsigned char>(ch) >= 32) ordinary += ch;
+      if (!keySequence && static_cast<unsigned char>(ch) >= 32) ordinary += ch;
     EXPECT_TRUE(returned);
     EXPECT_EQ(door.inputText, ordinary);
     EXPECT_EQ(WithoutSequences(machine.sent), ordinary + "\r\n");
