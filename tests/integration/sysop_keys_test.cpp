@@ -341,8 +341,8 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
     // A key sequence of the caller's terminal is dropped whole; of anything else the bytes from
     // 32 up are text.
     std::string ordinary;
-    bool keySequence = sequence.size() > 2 && sequence[0] == '\x1b' &&
-                       (sequence[1] == '[' || sequence[1] == 'O');
+    bool keySequence =
+        sequence.size() > 2 && sequence[0] == '\x1b' && (sequence[1] == '[' || sequence[1] == 'O');
     for (char ch : sequence)
       if (!keySequence && static_cast<unsigned char>(ch) >= 32) ordinary += ch;
     EXPECT_TRUE(returned);
