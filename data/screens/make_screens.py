@@ -7,7 +7,8 @@ The game prints its own texts over these screens, so each screen leaves those ce
   0009.DAT  row 4 columns 12-35 and 59-69, row 7 columns 13-29, row 11 columns 13-20; the
             menu choice is typed at row 22 column 43; row 23 is left empty
   0002.DAT  row 4 (the question, up to 80 columns), rows 8-11 columns 6-34 (the answers),
-            row 19 columns 5-26 and 42-59 (score and status), row 21 (the answer prompt)
+            row 19 columns 5-26 and 42-59 (score and status), row 21 (the answer prompt),
+            rows 22-23 (the notices that end a visit)
 Everything is drawn in rows 1-23 and columns 1-79, placed with cursor positioning, so no
 screen depends on the terminal wrapping at column 80. Each file ends with a colour reset and a
 Ctrl-Z end mark.
@@ -230,6 +231,9 @@ def question_screen():
     c.empty(19, 3, 34)
     c.empty(19, 38, 40)
     c.empty(21, 1, 79)
+    # Rows 22 and 23: the notices that end a visit at the answer prompt.
+    c.empty(22, 1, 79)
+    c.empty(23, 1, 79)
     c.empty(4, 1, 79)
     return c
 
