@@ -1,6 +1,7 @@
 // Any bytes as a screen file, shown page by page and then whole to a remote caller with the local
 // display on. The caller's answers to the page prompts come from the front of the input, then
-// Enter for every page left; ShowFile must send the file's bytes up to its end-of-file mark.
+// Enter for every page left; ShowFile must send the file's bytes up to its end-of-file mark (their
+// text without the escape sequences to a caller without ANSI).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/escape_sequences.h"
 #include "door/door.h"
 #include "fuzz_support.h"
 
@@ -40,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheckScreen(door.screen);
     if (fileExists) {
       std::string shown = file.substr(0, std::min(file.find('\x1a'), file.size()));
+      if (!ansi) shown = EscapeStripper().Strip(shown);
       FuzzCheck(FuzzTakeSent().compare(0, shown.size(), shown) == 0,
                 "ShowFile did not send the file up to its end-of-file mark");
     }

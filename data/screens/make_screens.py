@@ -5,9 +5,10 @@
 The game prints its own texts over these screens, so each screen leaves those cells free:
   QT01.DAT  rows 16-17 from column 3 (BBS and sysop name, or "*DEMO*" at column 8), on green
   0009.DAT  row 4 columns 12-35 and 59-69, row 7 columns 13-29, row 11 columns 13-20; the
-            menu choice is typed at row 22 column 43
+            menu choice is typed at row 22 column 43; row 23 is left empty
   0002.DAT  row 4 (the question, up to 80 columns), rows 8-11 columns 6-34 (the answers),
-            row 19 columns 5-26 and 42-59 (score and status), row 21 (the answer prompt)
+            row 19 columns 5-26 and 42-59 (score and status), row 21 (the answer prompt),
+            rows 22-23 (the notices that end a visit)
 Everything is drawn in rows 1-23 and columns 1-79, placed with cursor positioning, so no
 screen depends on the terminal wrapping at column 80. Each file ends with a colour reset and a
 Ctrl-Z end mark.
@@ -182,11 +183,14 @@ def menu_screen():
     for i, col in enumerate(range(4, 77, 6)):
         c.put(16, col, "?", (YELLOW, LMAGENTA, LCYAN, LGREEN)[i % 4])
     c.put(17, 3, "▄" * 75, BLUE)
-    c.centre(18, "Type your choice and press Enter", GREY)
-    # The prompt: the choice is typed at row 22, column 43.
-    c.box(21, 8, 55, 3, LMAGENTA, BLACK)
-    c.put(22, 14, "Your choice (1, E or H) ══»", YELLOW)
+    # The prompt: the choice is typed at row 22, column 43, on the frame's lower edge, so that
+    # row 23 stays free for the door's notices.
+    c.box(20, 8, 55, 3, LMAGENTA, BLACK)
+    c.centre(21, "Type your choice and press Enter", GREY, left=9, right=61)
+    c.put(22, 13, " Your choice (1, E or H) ══» ", YELLOW)
+    c.put(22, 41, " " * 21, LMAGENTA)
     c.empty(22, 41, 21)
+    c.empty(23, 1, 79)
     return c
 
 
@@ -227,6 +231,9 @@ def question_screen():
     c.empty(19, 3, 34)
     c.empty(19, 38, 40)
     c.empty(21, 1, 79)
+    # Rows 22 and 23: the notices that end a visit at the answer prompt.
+    c.empty(22, 1, 79)
+    c.empty(23, 1, 79)
     c.empty(4, 1, 79)
     return c
 

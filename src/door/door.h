@@ -15,6 +15,7 @@
 
 #include "core/ansi_console.h"
 #include "core/colors.h"
+#include "core/escape_sequences.h"
 #include "core/text_screen.h"
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
@@ -100,6 +101,9 @@ class Door {
   std::string inputText;         // result of the last GetInput ("-1" after a timeout)
   bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
   bool inputTimedOut = false;    // the last GetInput ended by its own timeout
+  // The caller's cursor and function keys, dropped whole by GetInput; kept across calls, since a
+  // key's bytes may reach the door in two reads.
+  KeySequenceFilter keySequences;
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
   int16_t errorLabel = 0;      // the location label of the last labelled step passed

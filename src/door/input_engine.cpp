@@ -200,6 +200,10 @@ const std::string& Door::GetInput(const InputOptions& options) {
       keys.remote = port.PassByte();
       if (keys.remote < 0) CarrierLost();
       tookByte = keys.remote != 0;
+      // A key of the caller's terminal that is no character (an arrow, F10) is no text.
+      if (tookByte &&
+          keySequences.Drops(static_cast<unsigned char>(keys.remote), machine.MonotonicMicros()))
+        keys.remote = 0;
       if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
     } else if (HangupSignalled()) {
       // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending

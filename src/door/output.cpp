@@ -235,7 +235,9 @@ void Door::ClearScreen(int bg) {
   } else if (bg >= 8) {
     bg -= 8;
   }
-  std::string clear = AnsiColor(15, bg) + "\x1b[2J";
+  // ANSI.SYS homes the cursor on ESC [2J; VT100-class terminals leave it where it was, so the
+  // clear says where the next output starts.
+  std::string clear = AnsiColor(15, bg) + "\x1b[2J\x1b[H";
 
   if (!ctx.isLocal) port.SendString(ctx.ansiDetected ? clear : "\f");
   if (ctx.localDisplay) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_sequences.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
 
@@ -41,6 +42,14 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
   return lines;
 }
 
+// A caller whose terminal shows no ANSI gets a screen's text without its escape sequences.
+std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string> lines) {
+  if (door.ctx.ansiDetected) return lines;
+  EscapeStripper stripper;
+  for (std::string& line : lines) line = stripper.Strip(line);
+  return lines;
+}
+
 void SendWhole(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
@@ -49,9 +58,12 @@ void SendWhole(Door& door, const std::vector<std::string>& lines) {
   door.ctx.cursorRow = static_cast<int16_t>(lines.size());
 }
 
+// A full page waits for a key and clears for the next one; after the last line nothing does,
+// so that a file filling its last page exactly leaves the caller's own prompt to follow.
 void SendPaged(Door& door, const std::vector<std::string>& lines) {
   int counter = 1;
-  for (const std::string& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (door.ctx.localDisplay) {
       door.screen.SetColor(15, 0);
       door.ConsoleWrite(line + "\r\n");
@@ -59,7 +71,7 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
     if (!door.ctx.isLocal) door.port.SendString(line + std::string(1, '\0') + "\r\n");
     ++door.ctx.cursorRow;
     door.ctx.cursorCol = 1;
-    if (++counter == kPageLines + 1) {
+    if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
       door.PressEnterOrExit();
       if (Upper(door.inputText) == "E") return;
       counter = 1;
@@ -116,9 +128,10 @@ void Door::PressEnterOrExit() {
 }
 
 // Sends the file's bytes up to the first Ctrl-Z (the end-of-file mark, often followed by a SAUCE
-// record). The file is read a block at a time; each block goes to the caller in one write (the
-// caller's line is what a long screen waits on). The local screen follows a stretch behind, so
-// that the console sees what comes next and passes over what it scrolls away.
+// record), without their escape sequences when the caller's terminal shows no ANSI. The file is
+// read a block at a time; each block goes to the caller in one write (the caller's line is what a
+// long screen waits on). The local screen follows a stretch behind, so that the console sees
+// what comes next and passes over what it scrolls away.
 void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   std::string name = Trim(fileName);
   if (!FileExists(name)) {
@@ -128,11 +141,13 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   errorLabel = kScreenFileLabel;
   ByteFileReader file(files.Path(name));
   screen.SetTextArea(1, 25);
+  EscapeStripper stripper;
   for (bool last = false; !last;) {
     std::string block = file.Read(kBlockLength);
     size_t end = block.find(kCtrlZ);
     last = block.size() < kBlockLength || end != std::string::npos;
     if (end != std::string::npos) block.resize(end);
+    if (!ctx.ansiDetected) block = stripper.Strip(block);
     if (!ctx.isLocal) port.SendString(block);
     if (ctx.localDisplay) {
       unshown += block;
@@ -154,9 +169,9 @@ void Door::ShowPagedFile(std::string_view fileName) {
   errorLabel = kScreenFileLabel;
   std::vector<std::string> lines = ReadAllLines(files.Path(name));
   if (std::any_of(lines.begin(), lines.end(), MovesCursor))
-    SendWhole(*this, lines);
+    SendWhole(*this, ForTheCaller(*this, std::move(lines)));
   else
-    SendPaged(*this, lines);
+    SendPaged(*this, ForTheCaller(*this, std::move(lines)));
 }
 
 void Door::ShowTopTen(bool askFirst) {

@@ -1,5 +1,6 @@
 // A game: the question screen and its keys, judging and scoring.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "core/text_helpers.h"
@@ -26,14 +27,18 @@ void DrawQuestionScreen(Trivia& trivia) {
   Draw(door, Decimal(state.score), kWhite, 19, 17);
   Draw(door, "STATUS:", kLightGrey, 19, 42);
   Draw(door, state.question, kLightMagenta, 4, 2);
-  Draw(door, "A.", kLightGreen, 8, 6);
-  Draw(door, "B.", kLightGreen, 9, 6);
-  Draw(door, "C.", kLightGreen, 10, 6);
-  Draw(door, "D.", kLightGreen, 11, 6);
-  Draw(door, state.answerA, kLightMagenta, 8, 9);
-  Draw(door, state.answerB, kLightMagenta, 9, 9);
-  Draw(door, state.answerC, kLightMagenta, 10, 9);
-  Draw(door, state.answerD, kLightMagenta, 11, 9);
+  const std::array<std::string_view, 4> answers = {state.answerA, state.answerB, state.answerC,
+                                                   state.answerD};
+  if (!door.ctx.ansiDetected) {
+    // Without positioning every text is a line of its own: each answer goes with its letter.
+    for (int i = 0; i < 4; ++i)
+      Draw(door, std::string(1, static_cast<char>('A' + i)) + ". " + Trim(answers[i]),
+           kLightMagenta, 8 + i, 6);
+    return;
+  }
+  for (int i = 0; i < 4; ++i)
+    Draw(door, std::string(1, static_cast<char>('A' + i)) + ".", kLightGreen, 8 + i, 6);
+  for (int i = 0; i < 4; ++i) Draw(door, answers[i], kLightMagenta, 8 + i, 9);
 }
 
 // The answer key, upper-cased: one of A B C D E Q R V H.

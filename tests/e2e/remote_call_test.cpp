@@ -82,13 +82,13 @@ TEST_F(RemoteCall, SilentTerminalGetsPlainTextWithoutEscapes) {
   // The menu's last line, then the door waits for the caller's choice.
   ASSERT_TRUE(WaitForBytesAfter(door, from, "H = HELP\r\n", 5000)) << door.raw.substr(from);
   std::string afterProbe = door.raw.substr(lastProbe + 4);
-  // Screen files go out as stored; everything the door draws itself is plain text, and a clear
-  // is a form feed.
+  // Screen files go out without their escape sequences; everything the door draws itself is
+  // plain text, and a clear is a form feed.
   EXPECT_NE(afterProbe.find("Preparing Potions Please Wait\x07\r\n"), std::string::npos);
   EXPECT_NE(afterProbe.find('\x0c'), std::string::npos);
-  size_t menu = afterProbe.find("Welcome To Kelvar Trivia");
-  ASSERT_NE(menu, std::string::npos);
-  EXPECT_EQ(afterProbe.find('\x1b', menu), std::string::npos) << afterProbe.substr(menu);
+  EXPECT_NE(afterProbe.find("Your choice (1, E or H)"), std::string::npos);
+  EXPECT_NE(afterProbe.find("Welcome To Kelvar Trivia"), std::string::npos);
+  EXPECT_EQ(afterProbe.find('\x1b'), std::string::npos) << afterProbe;
   door.Signal(SIGHUP);
   EXPECT_EQ(door.WaitExit(3000), 0);
 }

@@ -109,6 +109,47 @@ TEST_F(GamePlayTest, RedrawViewTopTenAndHelpKeepTheQuestion) {
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), "");
 }
 
+// A help file that fills its page exactly ends with the caller's own Enter prompt, on the
+// help still on screen; the answer typed after it reaches the question.
+TEST_F(GamePlayTest, HelpOfExactlyOnePageAsksForEnterOnceAndLosesNoKey) {
+  WriteFile("HELP.DAT", ReadFixture("screens/help21.txt"));
+  EXPECT_FALSE(Play("1\rH\r\rA\r"));
+  std::string sent = machine.sent;
+  EXPECT_EQ(CountOf(sent, "to Continue or (E) to Exit"), 0u);
+  size_t last = sent.find("Help line 21");
+  ASSERT_NE(last, std::string::npos);
+  size_t prompt = sent.find("to Continue", last);
+  ASSERT_NE(prompt, std::string::npos);
+  EXPECT_EQ(sent.substr(last, prompt - last).find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(CountOf(sent, "CORRECT "), 1u);
+  EXPECT_NE(LastQuestionScreen().find("Question 2?"), std::string::npos);
+}
+
+// A caller whose terminal shows no ANSI gets no escape byte, screen files and help included, and
+// each answer on a line with its letter.
+TEST_F(GamePlayTest, APlainCallerGetsEachAnswerWithItsLetter) {
+  // Line 20 of the drop file: no graphics.
+  std::string doorSys = ReadFixture("dropfiles/door.sys");
+  size_t line20 = 0;
+  for (int line = 1; line < 20; ++line) line20 = doorSys.find("\r\n", line20) + 2;
+  doorSys.replace(line20, doorSys.find("\r\n", line20) - line20, "NG");
+  WriteFile("DOOR.SYS", doorSys);
+  WriteFile("0002.DAT", "\x1b[0m\x1b[1;1H\x1b[0;1;33;44m[0002 screen]\x1b[0m\x1a");
+  WriteFile("HELP.DAT", "\x1b[0;1;33;40mHelp line 1\r\n\x1b[0;37;40mHelp line 2\x1b[0m\r\n");
+  // The terminal answers neither probe; the caller types once both are over.
+  machine.CallerTypes("\r1\rH\r\r", 6);
+  machine.limitSeconds = 100;
+  EXPECT_FALSE(RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); }));
+  std::string sent = machine.sent;
+  size_t probe = sent.rfind("\x1b[6n");
+  ASSERT_NE(probe, std::string::npos);
+  EXPECT_EQ(sent.find('\x1b', probe + 4), std::string::npos) << sent.substr(probe + 4);
+  EXPECT_NE(sent.find(std::string("Help line 1\0\r\nHelp line 2\0\r\n", 28)), std::string::npos);
+  EXPECT_EQ(LastQuestionScreen(),
+            "[0002 screen]Your Score\r\n0\r\nSTATUS:\r\nQuestion 1?\r\nA. Answer 1a\r\n"
+            "B. Answer 1b\r\nC. Answer 1c\r\nD. Answer 1d\r\nYOUR ANSWER =====> ");
+}
+
 TEST_F(GamePlayTest, ExitFromAGameSavesEntersTheTopTenAndLeaves) {
   EXPECT_TRUE(Play("1\rA\rB\rE\r\r\r"));
   EXPECT_EQ(exitCode, 0);

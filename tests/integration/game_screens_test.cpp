@@ -316,3 +316,20 @@ TEST_F(GameScreensTest, TheDemoHelpFitsAboveThePromptAndTheStatusRows) {
   EXPECT_NE(Row(23).find("Press (ENTER) to Continue"), std::string::npos) << Row(23);
   EXPECT_NE(Row(24).find("JOHN SMITH"), std::string::npos) << Row(24);
 }
+
+// Row 23 is the door's on the demo screens where a caller waits: the Enter prompt and the
+// notices of an idle caller or of time used up are written there.
+TEST_F(GameScreensTest, TheDemoScreensLeaveRow23ToTheDoor) {
+  ConnectRemoteCaller(door);
+  for (const char* screen : {"QT01", "0009", "0002"}) {
+    std::string name = std::string(screen) + ".DAT";
+    std::ifstream in(std::string(KELVAR_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    WriteFile(name, bytes.str());
+    door.ClearScreen(0);
+    door.ShowFile(name);
+    EXPECT_NE(Row(20), "") << name;
+    EXPECT_EQ(Row(23), "") << name;
+  }
+}

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "support/game_visit.h"
@@ -302,4 +303,57 @@ TEST_F(InputEngineTest, KeyCodes) {
   EXPECT_EQ(KeyCodeOf("\xe9"), 233);
   EXPECT_EQ(KeyCodeOf(TestMachine::Extended(0x48)), SysopKey::kUp);
   EXPECT_EQ(KeyCodeOf(TestMachine::Extended(0x44)), SysopKey::kF10);
+}
+
+// The caller's cursor, keypad and function keys are dropped whole at a prompt, however the line
+// delivers them; a lone ESC drops only itself, and the key typed after it counts.
+TEST_F(InputEngineTest, TheCallersCursorAndFunctionKeysAreNoText) {
+  struct Piece {
+    std::string bytes;
+    double at;  // seconds from the start of the entry
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    int maxLength;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"an arrow", {{"\x1b[Ax\r", 1}}, 0, "x"},
+      {"a keypad arrow", {{"\x1bOAx\r", 1}}, 0, "x"},
+      {"F10", {{"a\x1b[21~b\r", 1}}, 0, "ab"},
+      {"an arrow with a modifier", {{"\x1b[1;5Cx\r", 1}}, 0, "x"},
+      {"a keypad key with a modifier", {{"\x1bO5Px\r", 1}}, 0, "x"},
+      {"a private parameter", {{"\x1b[?1~x\r", 1}}, 0, "x"},
+      {"the Linux console's F1", {{"\x1b[[Ax\r", 1}}, 0, "x"},
+      {"keys one after another", {{"\x1b[A\x1b[B\x1bOD\x1b[6~x\r", 1}}, 0, "x"},
+      {"at a one-key prompt", {{"\x1b[Dy", 1}}, 1, "y"},
+      {"split across two reads", {{"\x1b[2", 1}, {"1~x\r", 1.05}}, 0, "x"},
+      {"split after ESC", {{"\x1b", 1}, {"[Ax\r", 1.1}}, 0, "x"},
+      {"a lone ESC and a key typed later", {{"\x1b", 1}, {"OK\r", 2}}, 0, "OK"},
+      {"a lone ESC and a bracket typed later", {{"\x1b", 1}, {"[A\r", 2}}, 0, "[A"},
+      {"ESC and a letter: only ESC goes", {{"\x1bq\r", 1}}, 0, "q"},
+      {"a sequence cut short by Enter", {{"x\x1b[2\r", 1}}, 0, "x"},
+      {"a sequence whose rest comes late", {{"\x1b[2", 1}, {"4x\r", 2}}, 0, "4x"},
+      {"no sequence holds more than 16 parameters",
+       {{"\x1b[" + std::string(20, '1') + "\r", 1}},
+       0,
+       "1111"},
+  };
+  for (const Case& c : cases) {
+    machine.TakeSent();
+    for (const Piece& piece : c.pieces) machine.CallerSends(piece.bytes, piece.at);
+    EXPECT_EQ(Visit([&] {
+                door.GetInput({.maxLength = c.maxLength,
+                               .echoFg = kLightGreen,
+                               .autoEnter = c.maxLength > 0,
+                               .promptFg = kLightCyan,
+                               .echo = true});
+              }),
+              0);
+    EXPECT_TRUE(returned) << c.what;
+    EXPECT_EQ(door.inputText, c.text) << c.what;
+    EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.text + "\r\n") << c.what;
+    DiscardPending();
+  }
 }

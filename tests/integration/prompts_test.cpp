@@ -184,38 +184,53 @@ TEST_F(PromptsTest, PressEnterOnAPlainTerminal) {
 }
 
 TEST_F(PromptsTest, PagedHelpFiles) {
+  std::string help42;
+  for (int i = 1; i <= 42; ++i) help42 += "Help line " + std::to_string(i) + "\r\n";
   struct Case {
     const char* what;
     std::string file;
     std::string keys;
     std::vector<std::string> sentLines;  // first and last line that reached the caller
     size_t prompts;
+    size_t clears;
   };
   const Case cases[] = {
       {"30 lines: a page, the prompt, then the rest",
-       "screens/help30.txt",
+       ReadFixture("screens/help30.txt"),
        "\r",
        {"Help line 1", "Help line 30"},
+       1,
        1},
       {"E at the first prompt stops the showing",
-       "screens/help30.txt",
+       ReadFixture("screens/help30.txt"),
        "e",
        {"Help line 1", "Help line 21"},
-       1},
-      {"exactly 21 lines: one prompt after the last",
-       "screens/help21.txt",
-       "\r",
+       1,
+       0},
+      // The caller's own prompt follows the last page: no pause, no clear, no key taken.
+      {"exactly 21 lines: no prompt after the last",
+       ReadFixture("screens/help21.txt"),
+       "",
        {"Help line 1", "Help line 21"},
+       0,
+       0},
+      {"exactly two pages: one prompt, between them",
+       help42,
+       "\r",
+       {"Help line 1", "Help line 42"},
+       1,
        1},
   };
   for (const Case& c : cases) {
-    WriteFile("HELP.DAT", ReadFixture(c.file));
+    WriteFile("HELP.DAT", c.file);
     machine.TakeSent();
     machine.CallerTypes(c.keys, 1);
     door.ShowPagedFile("HELP.DAT");
     std::string sent = machine.TakeSent();
     std::string text = WithoutSequences(sent);
     EXPECT_EQ(CountOf(text, "to Continue or (E) to Exit"), c.prompts) << c.what;
+    EXPECT_EQ(CountOf(sent, "\x1b[2J"), c.clears) << c.what;
+    EXPECT_TRUE(machine.ScriptDone()) << c.what;
     EXPECT_NE(text.find(c.sentLines[0] + "\r\n"), std::string::npos) << c.what;
     EXPECT_NE(text.find(c.sentLines[1] + "\r\n"), std::string::npos) << c.what;
     std::string beyond = "Help line " + std::to_string(std::stoi(c.sentLines[1].substr(10)) + 1);

@@ -338,9 +338,13 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
     machine.TakeSent();
     machine.CallerSends(sequence + "\r", 1);
     Visit([&] { LineEntry(); });
+    // A key sequence of the caller's terminal is dropped whole; of anything else the bytes from
+    // 32 up are text.
     std::string ordinary;
+    bool keySequence =
+        sequence.size() > 2 && sequence[0] == '\x1b' && (sequence[1] == '[' || sequence[1] == 'O');
     for (char ch : sequence)
-      if (static_cast<unsigned char>(ch) >= 32) ordinary += ch;
+      if (!keySequence && static_cast<unsigned char>(ch) >= 32) ordinary += ch;
     EXPECT_TRUE(returned);
     EXPECT_EQ(door.inputText, ordinary);
     EXPECT_EQ(WithoutSequences(machine.sent), ordinary + "\r\n");
@@ -366,7 +370,7 @@ TEST_F(SysopKeysTest, ScreenRestoreSendsRunsOfEqualColours) {
   const std::string blink = "\x1b[1;31;40m\x1b[5;31;40m";
   const std::string R = "\x1b[0m";
   const std::string expected =
-      "\x1b[1;37;40m\x1b[2J"
+      "\x1b[1;37;40m\x1b[2J\x1b[H"
       // A run, a differing cell alone, then a new run of its colour.
       "\x1b[1;1f\x1b[1;33;44mAB" +
       R + "\x1b[1;3f" + grey + " " + R + "\x1b[1;4f" + grey + std::string(77, ' ') + R +

@@ -232,12 +232,12 @@ TEST_F(OutputTest, ClearScreenSendsTheClearOrAFormFeedAndRedrawsTheStatusRows) {
     int bg;
     std::string sent;
   } cases[] = {
-      {true, true, 0, "\x1b[1;37;40m\x1b[2J"},
-      {true, true, 9, "\x1b[1;37;44m\x1b[2J"},
-      {true, true, 20, "\x1b[1;37;41m\x1b[2J"},
-      {true, true, 30, "\x1b[1;37;43m\x1b[2J"},
-      {true, true, 40, "\x1b[1;37;40m\x1b[2J"},
-      {true, false, 4, "\x1b[1;37;40m\x1b[2J"},
+      {true, true, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},
+      {true, true, 9, "\x1b[1;37;44m\x1b[2J\x1b[H"},
+      {true, true, 20, "\x1b[1;37;41m\x1b[2J\x1b[H"},
+      {true, true, 30, "\x1b[1;37;43m\x1b[2J\x1b[H"},
+      {true, true, 40, "\x1b[1;37;40m\x1b[2J\x1b[H"},
+      {true, false, 4, "\x1b[1;37;40m\x1b[2J\x1b[H"},
       {false, true, 4, "\f"},
   };
   for (const Case& c : cases) {
