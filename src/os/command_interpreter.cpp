@@ -56,7 +56,8 @@ std::string MessageForDosError(int number) {
 
 // A failed file operation in words: what it was doing, and why in the system's words.
 std::string Described(const DosError& error) {
-  return error.detail + (error.systemError != 0 ? ": " + std::string(strerror(error.systemError)) : "");
+  return error.detail +
+         (error.systemError != 0 ? ": " + std::string(strerror(error.systemError)) : "");
 }
 
 std::string LastComponent(const std::string& path) {
@@ -78,8 +79,7 @@ CopyOutcome CommandCopy(const DosFileSystem& files, std::string_view source,
                         std::string_view destination) {
   std::string sourceName = Trim(source);
   std::string destinationName = Trim(destination);
-  if (sourceName.empty())
-    return {"Required parameter missing", false, "no file to copy is named"};
+  if (sourceName.empty()) return {"Required parameter missing", false, "no file to copy is named"};
 
   std::string sourcePath = files.Path(sourceName);
   struct stat sourceInfo {};

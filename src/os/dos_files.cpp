@@ -87,8 +87,7 @@ std::string FileToWrite(const std::string& path) {
     if (!LinkMayBeFollowed(info)) {
       std::string which = at == path ? path : at + " (on the way from " + path + ")";
       throw DosError{70,
-                     "writing " + which + ": it is a link of uid " +
-                         std::to_string(info.st_uid) +
+                     "writing " + which + ": it is a link of uid " + std::to_string(info.st_uid) +
                          ", neither the door's user nor root, so the door does not follow it",
                      0};
     }
@@ -393,8 +392,8 @@ RecordFile::RecordFile(const std::string& path, size_t recordLength, Mode mode)
   if (mode == Mode::Read)
     fd_ = OpenPlainFile(path_, O_RDONLY, "opening the record file");
   else
-    fd_ = OpenPlainFile(FileToWrite(path_), O_RDWR | O_CREAT | O_NOFOLLOW,
-                        "opening the record file");
+    fd_ =
+        OpenPlainFile(FileToWrite(path_), O_RDWR | O_CREAT | O_NOFOLLOW, "opening the record file");
 }
 
 RecordFile::~RecordFile() {

@@ -356,8 +356,7 @@ TEST_F(DosFiles, AppendAddsToTheEndAndCreatesAMissingFile) {
 TEST_F(DosFiles, ReplacingADeviceWritesIntoItAndLeavesItADevice) {
   fs::create_symlink("/dev/null", dir + "/DISCARD");
   for (const std::string& path : {std::string("/dev/null"), Path("discard")}) {
-    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a bulletin\r\n", Devices::kWriteInto); }),
-              0)
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a bulletin\r\n", Devices::kWriteInto); }), 0)
         << path;
     EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a data file\r\n"); }), 75) << path;
     EXPECT_TRUE(fs::is_character_file("/dev/null")) << path;
