@@ -197,8 +197,13 @@ bool FileMissing(const std::string& path) {
   return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-ByteFileReader::ByteFileReader(const std::string& path) : path_(path) {
-  fd_ = OpenPlainFile(path_, O_RDONLY, "opening for reading");
+ByteFileReader::ByteFileReader(const std::string& path, Source source) : path_(path) {
+  if (source == Source::kPlainFile) {
+    fd_ = OpenPlainFile(path_, O_RDONLY, "opening for reading");
+    return;
+  }
+  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowErrno("opening for reading", path_);
 }
 
 ByteFileReader::~ByteFileReader() {
@@ -219,8 +224,8 @@ std::string ByteFileReader::Read(size_t max) {
   return block;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  ByteFileReader file(path);
+std::string ReadFileBytes(const std::string& path, Source source) {
+  ByteFileReader file(path, source);
   std::string data;
   for (std::string block; !(block = file.Read(8192)).empty();) data += block;
   return data;

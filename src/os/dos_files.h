@@ -54,8 +54,12 @@ bool FileMissing(const std::string& path);
 // else is refused with 70; a chain that never ends is ELOOP, as the system reports it.
 std::string FileToWrite(const std::string& path);
 
+// What a read takes: the door's own reads take plain files only; the sysop's tools read whatever
+// the sysop names (a pipe, /dev/stdin), waiting for it as any program does.
+enum class Source { kPlainFile, kAnything };
+
 // A whole file's bytes (53 when missing).
-std::string ReadFileBytes(const std::string& path);
+std::string ReadFileBytes(const std::string& path, Source source = Source::kPlainFile);
 // A file's bytes when it holds at most limit of them, else nothing (53 when missing).
 std::optional<std::string> ReadFileBytesUpTo(const std::string& path, size_t limit);
 // Deletes the file; a missing file is no error.
@@ -63,7 +67,8 @@ void DeleteFile(const std::string& path);
 // Reads a file's bytes in order, a block at a time, so a large file needs no large buffer.
 class ByteFileReader {
  public:
-  explicit ByteFileReader(const std::string& path);  // 53 when missing
+  // 53 when missing.
+  explicit ByteFileReader(const std::string& path, Source source = Source::kPlainFile);
   ~ByteFileReader();
   ByteFileReader(const ByteFileReader&) = delete;
   ByteFileReader& operator=(const ByteFileReader&) = delete;
