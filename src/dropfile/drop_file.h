@@ -12,7 +12,7 @@
 #include "dropfile/door_context.h"
 
 // No BBS writes a drop file, or a door's configuration file, anywhere near this size: a larger
-// file is refused unread rather than taken into memory whole.
+// file is refused, never taken into memory whole.
 constexpr size_t kLargestDropFile = 64 * 1024;
 constexpr std::string_view kLargestDropFileText = "64 KiB";
 
