@@ -44,7 +44,7 @@ std::string Reason(const DosError& error) {
 
 bool ReadAll(const std::string& path, std::string& bytes) {
   try {
-    bytes = ReadFileBytes(path);
+    bytes = ReadFileBytes(path, Source::kAnything);
   } catch (const DosError& error) {
     std::cerr << "kelvar-questions: cannot read " << path << ": " << Reason(error) << "\n";
     return false;
@@ -56,7 +56,7 @@ bool ReadAll(const std::string& path, std::string& bytes) {
 // reading it meanwhile sees the old file or the new one, never half of one.
 bool WriteAll(const std::string& path, const std::string& bytes) {
   try {
-    ReplaceFileContents(path, bytes);
+    ReplaceFileContents(path, bytes, Devices::kWriteInto);
   } catch (const DosError& error) {
     std::cerr << "kelvar-questions: cannot write " << path << ": " << Reason(error) << "\n";
     return false;

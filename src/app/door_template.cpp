@@ -133,6 +133,9 @@ int LayOutDoorDirectory(const std::string& dirName) {
           "program's folder); install kelvar again\n");
     return kProblem;
   }
+  // Nothing laid out is ever group- or world-writable, whatever the sysop's umask: anyone who could
+  // write the door directory could put files and links in the door's way.
+  umask(umask(0) | 022);
   std::error_code error;
   fs::path dir = fs::absolute(dirName, error).lexically_normal();
   if (!dir.has_filename()) dir = dir.parent_path();  // "DIR/" names DIR

@@ -1,6 +1,10 @@
 // kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL"),
 // the sysop's monitor of headless doors ("kelvar monitor [--dir DIR] [NODE]"), and the program's
 // own commands (usage, version, a new door directory).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +22,21 @@
 
 namespace {
 
+// A process started with standard input, output or error closed would take the next files it
+// opens (the monitor's socket, a data file) as those descriptors, and reports meant for standard
+// error would land in them. Each one closed is opened on /dev/null first: open takes the lowest
+// free descriptor, which is that one.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened > fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 // The door directory is the one the BBS started the door in. When its path cannot be read (it was
 // removed meanwhile), names resolve against the process's current directory itself.
 std::string DoorDirectory() {
@@ -29,6 +48,7 @@ std::string DoorDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   if (argc > 1 && std::string_view(argv[1]) == "monitor") return RunMonitor(argc - 2, argv + 2);
   if (std::optional<int> exitCode = RunProgramCommand(argc, argv)) return *exitCode;
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -3,6 +3,7 @@
 // label when a file cannot be used; the writers write back what the pure writers make of the
 // record. Each file's label is set before the file is touched, so a failure is logged under the
 // step that failed and not under whatever ran before it.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,9 +75,20 @@ void FindDropFile(Door& door, const std::string& dosName, int16_t label) {
   door.DropFileMissing(label);
 }
 
+// The bytes of a file the BBS wrote for the door, under the label that is set; one larger than
+// any BBS writes is refused as no drop file, with the notice of a missing one.
+std::string BoundedBytes(Door& door, const std::string& dosName) {
+  std::string path = door.files.Path(dosName);
+  std::optional<std::string> bytes = ReadFileBytesUpTo(path, kLargestDropFile);
+  if (bytes) return std::move(*bytes);
+  door.errorDetail = path + " is larger than " + std::string(kLargestDropFileText) +
+                     ", more than any BBS writes, so it is no drop file";
+  door.DropFileMissing(door.errorLabel);
+}
+
 std::string DropFileBytes(Door& door, const std::string& dosName, int16_t label) {
   FindDropFile(door, dosName, label);
-  return ReadFileBytes(door.files.Path(dosName));
+  return BoundedBytes(door, dosName);
 }
 
 void ReadTextDropFile(Door& door, int16_t label, TextReader reader) {
@@ -125,7 +137,7 @@ void ReadUsersFileRecord(Door& door, const std::string& pcboardDatBeside) {
   DoorContext& ctx = door.ctx;
   std::string fromEnvironment = door.machine.GetEnv("PCBDAT");
   ctx.pcboardDatPath = fromEnvironment.empty() ? pcboardDatBeside : fromEnvironment;
-  ctx = Accepted(ParsePcboardDat(ReadFileBytes(door.files.Path(ctx.pcboardDatPath)), ctx));
+  ctx = Accepted(ParsePcboardDat(BoundedBytes(door, ctx.pcboardDatPath), ctx));
   RecordFile users(door.files.Path(ctx.usersFilePath), kUsersFileRecordLength,
                    RecordFile::Mode::Read);
   if (ctx.userRecord > users.Count())
@@ -165,14 +177,14 @@ void Door::ReadUsersSys() {
   FindDropFile(*this, ctx.dropFilePath, kReadUsersSysLabel);
   std::string pcboardSysName = BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS");
   if (!FileExists(pcboardSysName)) ShortPcboardSysNotice(*this, pcboardSysName);
-  std::string pcboardSys = ReadFileBytes(files.Path(pcboardSysName));
+  std::string pcboardSys = BoundedBytes(*this, pcboardSysName);
   if (pcboardSys.size() < kPcboardSysLength) ShortPcboardSysNotice(*this, pcboardSysName);
   LocalDateTime now = machine.Now();
   ctx = Accepted(
       ParsePcboardSysBesideUsersSys(pcboardSys, ctx, {.path = pcboardSysName, .now = now}));
   EndUnlessACallIsSetUp(*this, pcboardSysName);
   ReadUsersFileRecord(*this, BesideUsersSys(ctx.dropFilePath, "PCBOARD.DAT"));
-  std::string usersSys = ReadFileBytes(files.Path(ctx.dropFilePath));
+  std::string usersSys = BoundedBytes(*this, ctx.dropFilePath);
   ctx = Accepted(ParseUsersSys(usersSys, ctx, {.path = ctx.dropFilePath, .now = now}));
 }
 

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "door/door.h"
 #include "dropfile/command_line.h"
 #include "dropfile/configuration.h"
+#include "dropfile/drop_file.h"
 #include "line/telnet_filter.h"
 
 namespace {
@@ -69,9 +71,13 @@ void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
 // Reads the configuration file and runs the one reader its drop-file path names.
 void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
   door.errorLabel = kConfigurationLabel;
-  ConfigurationRead read =
-      ParseConfiguration(ReadFileBytes(door.files.Path(configName)),
-                         [&door](const std::string& name) { return door.machine.GetEnv(name); });
+  std::string configPath = door.files.Path(configName);
+  std::optional<std::string> bytes = ReadFileBytesUpTo(configPath, kLargestDropFile);
+  if (!bytes)
+    ThrowDosError(53, configPath + " is larger than " + std::string(kLargestDropFileText) +
+                          ", more than any configuration file holds, so it is none");
+  ConfigurationRead read = ParseConfiguration(
+      *bytes, [&door](const std::string& name) { return door.machine.GetEnv(name); });
   if (read.problem) ThrowDosError(read.problem->errorNumber, read.problem->detail);
   const Configuration& config = read.config;
   DoorContext& ctx = door.ctx;

@@ -17,8 +17,10 @@ void ShowHelpVersion(Door& door) {
   door.ToggleHelpLine();
 }
 
+// Held at the field's limits, as the level is: thousands of presses of a held key must never wrap
+// the adjustment round and take the caller's time away.
 void AdjustTime(Door& door, int minutes) {
-  door.ctx.timeAdjust = static_cast<int16_t>(door.ctx.timeAdjust + minutes);
+  door.ctx.timeAdjust = ClampInt16(door.ctx.timeAdjust + minutes);
   door.RefreshStatus();
 }
 
@@ -205,7 +207,7 @@ void Door::SysopChat() {
           {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
-  ctx.timeAdjust = static_cast<int16_t>(ctx.timeAdjust - chatMinutes);
+  ctx.timeAdjust = ClampInt16(ctx.timeAdjust - chatMinutes);
   RefreshStatus();
 
   chatActive = false;

@@ -63,6 +63,7 @@ DropFileRead ParseCallinfoBbs(std::string_view bytes, DoorContext ctx,
   if (!in.Text(31).empty()) ctx.portSpeed = in.Text(31);
   if (in.Text(33).find("MNP") != std::string::npos) ctx.errorCorrected = true;
   if (!in.Text(35).empty()) ctx.nodeNumber = std::max<int16_t>(in.Int16(35), 1);
+  ctx.dropFileNode = ctx.nodeNumber;
   return {std::move(ctx), std::nullopt};
 }
 
@@ -105,7 +106,7 @@ std::string FormatCallinfoBbs(const DoorContext& ctx) {
   out.Pass(32);
   out.Pass(33);
   out.Pass(34);
-  out.Number(35, ctx.nodeNumber);
+  out.Number(35, ctx.dropFileNode);
   out.Pass(36);
   return out.Bytes();
 }

@@ -71,6 +71,9 @@ struct DoorContext {
   bool useFossil = false;  // "/FD"
   int16_t fossilStatus = 0;
   int16_t nodeNumber = 0;
+  // The node as the drop file's reader took it, for the writer: "--node" changes only the door's
+  // own nodeNumber, never the BBS's node line.
+  int16_t dropFileNode = 0;
   bool isLocal = false;
   bool errorCorrected = false;
   std::string graphicsMode;

@@ -21,6 +21,7 @@ DropFileRead ParseDoorSys(std::string_view bytes, DoorContext ctx,
   TakePort(ctx, in.Text(1));
   ctx.parity = in.Int16(3);
   ctx.nodeNumber = in.Int16(4);
+  ctx.dropFileNode = ctx.nodeNumber;
   ctx.portSpeed = in.Text(5);
   ctx.localDisplay = in.YesFlag(6);
   ctx.printerOn = in.YesFlag(7);
@@ -75,7 +76,7 @@ std::string FormatDoorSys(const DoorContext& ctx) {
   out.Line(ctx.comPortName);
   out.Pass(2);
   out.Number(3, ctx.parity);
-  out.Number(4, ctx.nodeNumber);
+  out.Number(4, ctx.dropFileNode);
   out.Line(ctx.portSpeed);
   out.YesNo(ctx.localDisplay);
   out.YesNo(ctx.printerOn);

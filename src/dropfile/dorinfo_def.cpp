@@ -16,6 +16,8 @@ DropFileRead ParseDorinfoDef(std::string_view bytes, DoorContext ctx,
   DropLines in(bytes, kLines);
   if (auto problem = in.CutShort(settings.path, kMinutesLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
+  // The two numbers the door may change go back blanks and all when it did not change them.
+  for (size_t n : {11, 12}) ctx.lineText[n] = std::string(in.Raw(n));
   ctx.dropFileKind = DropFileKind::DorinfoDef;
   // "19200 BAUD,N,8,1" gives its first word; a bare "57600" is the speed itself.
   std::string speed = in.Text(5);

@@ -3,11 +3,18 @@
 // record out (or record in, bytes out); start-up and the exit sequence do the file work.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/local_date_time.h"
 #include "dropfile/door_context.h"
+
+// No BBS writes a drop file, or a door's configuration file, anywhere near this size: a larger
+// file is refused, never taken into memory whole.
+constexpr size_t kLargestDropFile = 64 * 1024;
+constexpr std::string_view kLargestDropFileText = "64 KiB";
 
 struct DropFileSettings {
   std::string path;   // the drop file's path as configured (for messages and DORINFOn's digit)

@@ -60,11 +60,11 @@ class DropLinesWriter {
   void Number(size_t n, Field value) {
     Line(NumberText(n, value));
   }
-  // The same with a blank in the sign position when it does not start with "-".
+  // The same, but a changed number gets a blank in the sign position when it is not negative.
   template <typename Field>
   void SignedNumber(size_t n, Field value) {
-    std::string text = NumberText(n, value);
-    Line(text.starts_with('-') ? text : " " + text);
+    if (Unchanged(n, value)) return Line(ctx_.lineText[n]);
+    Line(value < 0 ? Decimal(value) : " " + Decimal(value));
   }
   void YesNo(bool flag) { Line(flag ? "Y" : "N"); }
   // Line n as the reader kept it.
@@ -74,15 +74,17 @@ class DropLinesWriter {
 
  private:
   template <typename Field>
-  std::string NumberText(size_t n, Field value) const {
+  bool Unchanged(size_t n, Field value) const {
     static_assert(std::is_same_v<Field, int16_t> || std::is_same_v<Field, int32_t>);
     const std::string& read = ctx_.lineText[n];
-    Field readValue;
     if constexpr (std::is_same_v<Field, int16_t>)
-      readValue = ToInt16(read);
+      return ToInt16(read) == value;
     else
-      readValue = ToInt32(read);
-    return readValue == value ? read : Decimal(value);
+      return ToInt32(read) == value;
+  }
+  template <typename Field>
+  std::string NumberText(size_t n, Field value) const {
+    return Unchanged(n, value) ? ctx_.lineText[n] : Decimal(value);
   }
 
   const DoorContext& ctx_;

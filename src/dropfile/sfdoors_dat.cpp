@@ -48,6 +48,7 @@ DropFileRead ParseSfdoorsDat(std::string_view bytes, DoorContext ctx,
   ctx.logonTime = Decimal(seconds / 3600) + ":" + Decimal(seconds % 3600 / 60);
   ctx.errorCorrected = in.TrueFlag(21);
   ctx.nodeNumber = in.Int16(24);
+  ctx.dropFileNode = ctx.nodeNumber;
   ctx.filesToday = in.Int32(26);
   ctx.dailyDownloadKLimit = in.Int32(27);
   ctx.dailyDownloadK = in.Int32(28);
@@ -76,7 +77,7 @@ std::string FormatSfdoorsDat(const DoorContext& ctx) {
   out.Line(ctx.errorCorrected ? "TRUE" : "FALSE");
   out.Pass(22);
   out.Pass(23);
-  out.Number(24, ctx.nodeNumber);
+  out.Number(24, ctx.dropFileNode);
   out.Pass(25);
   out.Number(26, ctx.filesToday);
   out.Number(27, ctx.dailyDownloadKLimit);

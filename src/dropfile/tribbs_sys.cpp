@@ -30,6 +30,7 @@ DropFileRead ParseTribbsSys(std::string_view bytes, DoorContext ctx,
   ctx.city = in.Raw(9);
   ctx.birthDate = in.Raw(10);
   ctx.nodeNumber = in.Int16(11);
+  ctx.dropFileNode = ctx.nodeNumber;
   ctx.comPort = in.Int16(12);
   ctx.connectSpeed = in.Raw(13);
   if (ctx.connectSpeed == "0") MakeLocal(ctx);
@@ -64,7 +65,7 @@ std::string FormatTribbsSys(const DoorContext& ctx) {
   out.Line(ctx.homePhone);
   out.Line(ctx.city);
   out.Line(ctx.birthDate);
-  out.Number(11, ctx.nodeNumber);
+  out.Number(11, ctx.dropFileNode);
   out.Number(12, ctx.comPort);
   out.Line(ctx.connectSpeed == "LOCAL" ? "0" : ctx.connectSpeed);
   out.Line(ctx.portSpeed == "LOCAL" ? "0" : ctx.portSpeed);

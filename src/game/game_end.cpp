@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text_helpers.h"
 #include "game/trivia.h"
 #include "os/command_interpreter.h"
 #include "os/dos_files.h"
@@ -15,6 +16,18 @@ constexpr int16_t kBulletinCopyLabel = 60;
 // What a command printed goes to the local screen only.
 void ShowLocally(Door& door, const std::string& text) {
   if (door.ctx.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
+}
+
+// A bulletin that did not reach the BBS is the sysop's to mend, also when nobody watches the local
+// screen; the visit goes on.
+void CopyBulletin(Door& door, const std::string& bulletin, const std::string& destination,
+                  int configLine) {
+  CopyOutcome outcome = CommandCopy(door.files, bulletin, destination);
+  ShowLocally(door, outcome.printed);
+  if (outcome.copied) return;
+  door.ReportToSysop("copying the top-ten bulletin " + bulletin + " to \"" + destination +
+                     "\" (SYSOP.CFG line " + Decimal(configLine) + "): " + outcome.failure +
+                     " — point that line at a folder or file the door's user may write");
 }
 
 }  // namespace
@@ -45,8 +58,8 @@ void Trivia::EndGame() {
   TextFileReader config(door.files.Path("SYSOP.CFG"));
   std::string ansiDestination = config.ReadLine();
   std::string plainDestination = config.ReadLine();
-  ShowLocally(door, CommandCopy(door.files, "QUIZMO1G.BLT", ansiDestination));
-  ShowLocally(door, CommandCopy(door.files, "QUIZMO1.BLT", plainDestination));
+  CopyBulletin(door, "QUIZMO1G.BLT", ansiDestination, 1);
+  CopyBulletin(door, "QUIZMO1.BLT", plainDestination, 2);
 
   door.ShowTopTen(true);
   door.ClearScreen(0);

@@ -2,6 +2,7 @@
 // start-up chores, the title screen and the main menu.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -87,6 +88,11 @@ void RecordMonth(Door& door, const std::string& month) {
   } catch (const DosError& error) {
     ShowLocally(door, std::string("Cannot write ") + kPlayersMonthFileName + ", error " +
                           Decimal(error.number));
+    std::string why = error.systemError != 0 ? std::string(": ") + strerror(error.systemError) : "";
+    door.ReportToSysop("recording the players file's month in " +
+                       door.files.Path(kPlayersMonthFileName) + ": " + error.detail + why +
+                       " — let the door's user write it, a plain file of its own in the door "
+                       "directory; the visit goes on");
   }
 }
 
@@ -178,9 +184,22 @@ void DrawMenu(Door& door) {
                {.fg = kLightGreen, .bg = kMagenta, .row = 11, .col = 13, .newLine = true});
 }
 
+// SYSOP.CFG is what makes a directory a door directory. A door started anywhere else (a home
+// directory, the BBS's own folder) writes nothing there, not even its error log or the monitor's
+// run directory, and tells the sysop where it was started.
+void EndUnlessInADoorDirectory(Door& door) {
+  if (!FileMissing(door.files.Path("SYSOP.CFG"))) return;
+  door.ReportToSysop("starting the door in " + door.files.DoorDirectory() +
+                     ": there is no SYSOP.CFG, so this is no door directory and the door writes "
+                     "nothing in it — have the BBS start the door in its door directory, the one "
+                     "that holds SYSOP.CFG and KELVAR.DAT");
+  throw ProcessEnd{kFatalExitCode};
+}
+
 }  // namespace
 
 void Trivia::Run() {
+  EndUnlessInADoorDirectory(door);
   door.ctx.doorTitle = "KELVAR TRIVIA ";
   door.ctx.doorVersion = "Version 1.0";
   door.ctx.doorShortName = "QUIZMO1";

@@ -122,11 +122,13 @@ void Trivia::WriteTopTenFiles(const TopTenList& list) {
   std::string plainRule(79, '=');
   std::string ansiRule = Esc("[1;33;40m") + std::string(79, static_cast<char>(205));
 
-  TextFileWriter plain(door.files.Path(list.bulletin), TextFileWriter::Mode::Replace);
+  // A sysop may send a bulletin to a device (/dev/null); the data file is the door's own.
+  TextFileWriter plain(door.files.Path(list.bulletin), TextFileWriter::Mode::Replace,
+                       Devices::kWriteInto);
   TextFileWriter data(door.files.Path(TopTenDataFileName(door.ctx.doorShortName)),
                       TextFileWriter::Mode::Replace);
   TextFileWriter ansi(door.files.Path(AnsiBulletinName(list.bulletin)),
-                      TextFileWriter::Mode::Replace);
+                      TextFileWriter::Mode::Replace, Devices::kWriteInto);
 
   plain.WriteLine(std::string(static_cast<size_t>(std::max(pad1, 0)), ' ') + title);
   plain.WriteLine(std::string(static_cast<size_t>(std::max(pad2, 0)), ' ') + stamp);

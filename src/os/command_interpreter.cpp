@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/process_end.h"
 #include "core/text_helpers.h"
@@ -53,6 +54,12 @@ std::string MessageForDosError(int number) {
   }
 }
 
+// A failed file operation in words: what it was doing, and why in the system's words.
+std::string Described(const DosError& error) {
+  return error.detail +
+         (error.systemError != 0 ? ": " + std::string(strerror(error.systemError)) : "");
+}
+
 std::string LastComponent(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -68,19 +75,20 @@ std::string CommandDelete(const DosFileSystem& files, std::string_view name) {
   return MessageForErrno(errno);
 }
 
-std::string CommandCopy(const DosFileSystem& files, std::string_view source,
+CopyOutcome CommandCopy(const DosFileSystem& files, std::string_view source,
                         std::string_view destination) {
   std::string sourceName = Trim(source);
   std::string destinationName = Trim(destination);
-  if (sourceName.empty()) return "Required parameter missing";
+  if (sourceName.empty()) return {"Required parameter missing", false, "no file to copy is named"};
 
   std::string sourcePath = files.Path(sourceName);
   struct stat sourceInfo {};
   if (stat(sourcePath.c_str(), &sourceInfo) < 0 || !S_ISREG(sourceInfo.st_mode))
-    return NotCopied("File not found - " + sourceName);
+    return {NotCopied("File not found - " + sourceName), false, sourcePath + " is not there"};
   // With no destination DOS copies into the current directory (the door directory), which holds
   // the source itself.
-  if (destinationName.empty()) return NotCopied("File cannot be copied onto itself");
+  if (destinationName.empty())
+    return {NotCopied("File cannot be copied onto itself"), false, "no destination is named"};
 
   std::string targetPath = files.Path(destinationName);
   struct stat targetInfo {};
@@ -88,19 +96,21 @@ std::string CommandCopy(const DosFileSystem& files, std::string_view source,
     targetPath = files.Path(destinationName + "/" + LastComponent(sourcePath));
   if (stat(targetPath.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
       targetInfo.st_ino == sourceInfo.st_ino)
-    return NotCopied("File cannot be copied onto itself");
+    return {NotCopied("File cannot be copied onto itself"), false,
+            targetPath + " is the file itself"};
 
   std::string bytes;
   try {
     bytes = ReadFileBytes(sourcePath);
   } catch (const DosError& error) {
-    return NotCopied(error.number == 53 ? "File not found - " + sourceName
-                                        : MessageForDosError(error.number));
+    return {NotCopied(error.number == 53 ? "File not found - " + sourceName
+                                         : MessageForDosError(error.number)),
+            false, Described(error)};
   }
   try {
-    ReplaceFileContents(targetPath, bytes);
+    ReplaceFileContents(targetPath, bytes, Devices::kWriteInto);
   } catch (const DosError& error) {
-    return NotCopied(MessageForDosError(error.number));
+    return {NotCopied(MessageForDosError(error.number)), false, Described(error)};
   }
-  return kOneCopied;
+  return {kOneCopied, true, ""};
 }

@@ -11,8 +11,16 @@
 // "del NAME": deletes the file; a missing file is no error.
 std::string CommandDelete(const DosFileSystem& files, std::string_view name);
 
+struct CopyOutcome {
+  std::string printed;  // what the command prints
+  bool copied = false;
+  // Nothing copied: what went wrong, with the paths and the system's own words, for the sysop.
+  std::string failure;
+};
+
 // "COPY SOURCE DESTINATION", DOS style: a destination that is a directory receives the file
-// under its own name; otherwise the destination is the file to write. An empty destination, or
-// one that names the source itself, is refused ("File cannot be copied onto itself").
-std::string CommandCopy(const DosFileSystem& files, std::string_view source,
+// under its own name; otherwise the destination is the file to write (or a device written into).
+// An empty destination, or one that names the source itself, is refused ("File cannot be copied
+// onto itself").
+CopyOutcome CommandCopy(const DosFileSystem& files, std::string_view source,
                         std::string_view destination);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "core/process_end.h"
@@ -68,15 +69,28 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a path names once symbolic links are followed: the path itself when it is no link,
-// else the end of its chain of links, which need not exist yet (a dangling link). A chain that
-// never ends is ELOOP, as the system reports it.
-std::string LinkTarget(const std::string& path) {
+// Whether a write may follow a link: only one that belongs to the door's own user or to root, as
+// the kernel's protected_symlinks rule has it in a sticky directory. Anyone else who can write the
+// door directory could otherwise turn the door's writes onto any file the door's user may write.
+bool LinkMayBeFollowed(const struct stat& link) {
+  return link.st_uid == geteuid() || link.st_uid == 0;
+}
+
+}  // namespace
+
+std::string FileToWrite(const std::string& path) {
   constexpr int kMostLinks = 40;
   std::string at = path;
   for (int hop = 0; hop <= kMostLinks; ++hop) {
     struct stat info {};
     if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    if (!LinkMayBeFollowed(info)) {
+      std::string which = at == path ? path : at + " (on the way from " + path + ")";
+      throw DosError{70,
+                     "writing " + which + ": it is a link of uid " + std::to_string(info.st_uid) +
+                         ", neither the door's user nor root, so the door does not follow it",
+                     0};
+    }
     std::string link(static_cast<size_t>(info.st_size) + 1, '\0');
     ssize_t length;
     // A link that grew since lstat fills the buffer; read it again with more room.
@@ -90,6 +104,8 @@ std::string LinkTarget(const std::string& path) {
   errno = ELOOP;
   ThrowErrno("following the links of", path);
 }
+
+namespace {
 
 // Permissions for a file that replaces path: those of the old file, else 0666 less the umask.
 mode_t ModeFor(const std::string& path) {
@@ -111,6 +127,32 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(wrote));
   }
   return true;
+}
+
+// Opens a file without waiting on a FIFO or a device that stands in its place, and refuses
+// anything but a plain file with 75 (O_NONBLOCK changes nothing for a plain file).
+int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat info {};
+  if (fd < 0) {
+    int saved = errno;
+    // A FIFO with no reader refuses a write-only open (ENXIO): it is no plain file either.
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+      ThrowDosError(75, what + " " + path + ", which is not a plain file");
+    errno = saved;
+    ThrowErrno(what, path);
+  }
+  if (fstat(fd, &info) < 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    ThrowErrno(what, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    ThrowDosError(75, what + " " + path + ", which is not a plain file");
+  }
+  return fd;
 }
 
 }  // namespace
@@ -155,7 +197,11 @@ bool FileMissing(const std::string& path) {
   return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-ByteFileReader::ByteFileReader(const std::string& path) : path_(path) {
+ByteFileReader::ByteFileReader(const std::string& path, Source source) : path_(path) {
+  if (source == Source::kPlainFile) {
+    fd_ = OpenPlainFile(path_, O_RDONLY, "opening for reading");
+    return;
+  }
   fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowErrno("opening for reading", path_);
 }
@@ -178,10 +224,17 @@ std::string ByteFileReader::Read(size_t max) {
   return block;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  ByteFileReader file(path);
+std::string ReadFileBytes(const std::string& path, Source source) {
+  ByteFileReader file(path, source);
   std::string data;
   for (std::string block; !(block = file.Read(8192)).empty();) data += block;
+  return data;
+}
+
+std::optional<std::string> ReadFileBytesUpTo(const std::string& path, size_t limit) {
+  ByteFileReader file(path);
+  std::string data = file.Read(limit);
+  if (!file.Read(1).empty()) return std::nullopt;
   return data;
 }
 
@@ -215,8 +268,9 @@ std::vector<std::string> ReadTextLines(const std::string& path, size_t maxLines)
   return SplitTextLines(ReadFileBytes(path), maxLines);
 }
 
-PreparedReplacement::PreparedReplacement(const std::string& path, std::string_view bytes)
-    : path_(path), target_(LinkTarget(path)) {
+PreparedReplacement::PreparedReplacement(const std::string& path, std::string_view bytes,
+                                         Devices devices)
+    : path_(path), target_(FileToWrite(path)) {
   struct stat info {};
   bool exists = stat(target_.c_str(), &info) == 0;
   // A directory cannot be renamed over; finding that out now keeps the other files of a set
@@ -225,9 +279,10 @@ PreparedReplacement::PreparedReplacement(const std::string& path, std::string_vi
     errno = EISDIR;
     ThrowErrno("writing", path_);
   }
-  // A device (a sysop's /dev/null, say) takes the bytes themselves: renaming a file over it would
-  // put a plain file in the device's place. Anything else that is not a plain file is refused.
-  if (exists && S_ISCHR(info.st_mode)) {
+  // A device (a sysop's /dev/null, say) where one may stand takes the bytes themselves: renaming
+  // a file over it would put a plain file in the device's place. Anything else that is not a
+  // plain file is refused.
+  if (exists && S_ISCHR(info.st_mode) && devices == Devices::kWriteInto) {
     deviceBytes_ = std::string(bytes);
     device_ = true;
     return;
@@ -257,7 +312,7 @@ PreparedReplacement::~PreparedReplacement() {
 void PreparedReplacement::Commit() {
   if (device_) {
     device_ = false;
-    int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) ThrowErrno("opening for writing", path_);
     bool written = WriteAll(fd, deviceBytes_);
     int saved = errno;
@@ -283,31 +338,33 @@ void PreparedReplacement::RemoveTemporary() {
   temp_.clear();
 }
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  PreparedReplacement(path, bytes).Commit();
+void ReplaceFileContents(const std::string& path, std::string_view bytes, Devices devices) {
+  PreparedReplacement(path, bytes, devices).Commit();
 }
 
-TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path), mode_(mode) {}
+TextFileWriter::TextFileWriter(const std::string& path, Mode mode, Devices devices)
+    : path_(path), mode_(mode), devices_(devices) {}
 
 // What was written but never closed is dropped; the old file stays as it was.
 TextFileWriter::~TextFileWriter() = default;
 
 void TextFileWriter::Prepare() {
   if (mode_ != Mode::Replace || closed_ || prepared_) return;
-  prepared_ = std::make_unique<PreparedReplacement>(path_, buffer_);
+  prepared_ = std::make_unique<PreparedReplacement>(path_, buffer_, devices_);
 }
 
 void TextFileWriter::Close() {
   if (closed_) return;
   closed_ = true;
   if (mode_ == Mode::Replace) {
-    if (!prepared_) prepared_ = std::make_unique<PreparedReplacement>(path_, buffer_);
+    if (!prepared_) prepared_ = std::make_unique<PreparedReplacement>(path_, buffer_, devices_);
     std::unique_ptr<PreparedReplacement> ready = std::move(prepared_);
     ready->Commit();
     return;
   }
-  int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowErrno("opening for appending", path_);
+  // O_NOFOLLOW: a link put in the place of the file once it was looked at is refused too.
+  int fd = OpenPlainFile(FileToWrite(path_), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                         "opening for appending");
   // One write, so that lines appended by several nodes at once never interleave.
   ssize_t wrote;
   do {
@@ -337,21 +394,11 @@ void TextFileWriter::Close() {
 
 RecordFile::RecordFile(const std::string& path, size_t recordLength, Mode mode)
     : path_(path), length_(recordLength) {
-  int flags = mode == Mode::Read ? O_RDONLY : O_RDWR | O_CREAT;
-  // Non-blocking, so that a FIFO standing in the file's place is refused instead of waited on.
-  fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd_ < 0) ThrowErrno("opening the record file", path_);
-  struct stat info {};
-  if (fstat(fd_, &info) < 0 || fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) < 0) {
-    int saved = errno;
-    Close();
-    errno = saved;
-    ThrowErrno("opening the record file", path_);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    Close();
-    ThrowDosError(75, "opening the record file " + path_ + ", which is not a file");
-  }
+  if (mode == Mode::Read)
+    fd_ = OpenPlainFile(path_, O_RDONLY, "opening the record file");
+  else
+    fd_ =
+        OpenPlainFile(FileToWrite(path_), O_RDWR | O_CREAT | O_NOFOLLOW, "opening the record file");
 }
 
 RecordFile::~RecordFile() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +45,30 @@ bool RegularFileExists(const std::string& path);
 // opposed to a file that is there but cannot be opened or read.
 bool FileMissing(const std::string& path);
 
+// Every file is opened without waiting: a FIFO or a device standing where a file is read, or
+// where a file is written (but for a device a replacement may write into), is refused with 75.
+// A write follows a symbolic link only when the link belongs to the door's own user or to root.
+
+// The file a write to path lands on: path itself when it is no link, else the end of its chain of
+// links, which need not exist yet (a dangling link). A link in the chain that belongs to anybody
+// else is refused with 70; a chain that never ends is ELOOP, as the system reports it.
+std::string FileToWrite(const std::string& path);
+
+// What a read takes: the door's own reads take plain files only; the sysop's tools read whatever
+// the sysop names (a pipe, /dev/stdin), waiting for it as any program does.
+enum class Source { kPlainFile, kAnything };
+
 // A whole file's bytes (53 when missing).
-std::string ReadFileBytes(const std::string& path);
+std::string ReadFileBytes(const std::string& path, Source source = Source::kPlainFile);
+// A file's bytes when it holds at most limit of them, else nothing (53 when missing).
+std::optional<std::string> ReadFileBytesUpTo(const std::string& path, size_t limit);
 // Deletes the file; a missing file is no error.
 void DeleteFile(const std::string& path);
 // Reads a file's bytes in order, a block at a time, so a large file needs no large buffer.
 class ByteFileReader {
  public:
-  explicit ByteFileReader(const std::string& path);  // 53 when missing
+  // 53 when missing.
+  explicit ByteFileReader(const std::string& path, Source source = Source::kPlainFile);
   ~ByteFileReader();
   ByteFileReader(const ByteFileReader&) = delete;
   ByteFileReader& operator=(const ByteFileReader&) = delete;
@@ -84,16 +101,23 @@ class TextFileReader {
 // Up to maxLines lines of a text file; stops early at the end (53 when missing).
 std::vector<std::string> ReadTextLines(const std::string& path, size_t maxLines);
 
+// Whether a replacement may write into a device standing at its path (a bulletin or a copy the
+// sysop sends to /dev/null) or refuses it like any other file that is not a plain one.
+enum class Devices { kRefuse, kWriteInto };
+
 // New contents for a path, written whole to a temporary file beside the
 // file they replace but not yet in place: Commit renames it over that file, so it is either the
 // old file or the new one; dropped without Commit, the temporary file is removed and the old file
 // stays as it was. When the path is a symbolic link (or a chain of them, the last possibly
 // dangling), the file replaced is the one the links lead to, so the links keep working. A device
-// (such as /dev/null) is written into instead, never replaced; any other kind of file is refused. A
-// new file gets the permissions of the file it replaces, else the usual ones for a new file.
+// (such as /dev/null) is written into instead, never replaced, where devices allows it; any other
+// kind of file is refused. A new file gets the permissions of the file it replaces, else the
+// usual ones for a new file.
 class PreparedReplacement {
  public:
-  PreparedReplacement(const std::string& path, std::string_view bytes);  // throws DosError
+  // Throws DosError.
+  PreparedReplacement(const std::string& path, std::string_view bytes,
+                      Devices devices = Devices::kRefuse);
   ~PreparedReplacement();
   PreparedReplacement(const PreparedReplacement&) = delete;
   PreparedReplacement& operator=(const PreparedReplacement&) = delete;
@@ -116,7 +140,7 @@ class PreparedReplacement {
 class TextFileWriter {
  public:
   enum class Mode { Replace, Append };
-  TextFileWriter(const std::string& path, Mode mode);
+  TextFileWriter(const std::string& path, Mode mode, Devices devices = Devices::kRefuse);
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -136,20 +160,22 @@ class TextFileWriter {
  private:
   std::string path_;
   Mode mode_;
+  Devices devices_;
   std::string buffer_;
   std::unique_ptr<PreparedReplacement> prepared_;
   bool closed_ = false;
 };
 
 // Replaces a file's contents at once (a PreparedReplacement committed at once).
-void ReplaceFileContents(const std::string& path, std::string_view bytes);
+void ReplaceFileContents(const std::string& path, std::string_view bytes,
+                         Devices devices = Devices::kRefuse);
 
 // A file of fixed-length records, numbered from 1.
 class RecordFile {
  public:
   enum class Mode { Read, ReadWrite };
   // ReadWrite creates a missing file empty; Read throws 53 for a missing file. Anything but a
-  // regular file (a directory, a device) under the name throws 75.
+  // regular file (a directory, a device, a FIFO) under the name throws 75.
   RecordFile(const std::string& path, size_t recordLength, Mode mode);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;

@@ -6,13 +6,16 @@
 #include <cerrno>
 
 #include "core/process_end.h"
+#include "os/dos_files.h"
 
 FileLock::FileLock(int fd, Pause pause) : fd_(fd) {
   Acquire("locking a shared file", pause);
 }
 
 FileLock::FileLock(const std::string& lockFilePath, Pause pause) : ownsFd_(true) {
-  fd_ = open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Made through a link only as any other file the door writes; never waiting on a FIFO.
+  fd_ = open(FileToWrite(lockFilePath).c_str(),
+             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     int saved = errno;
     throw DosError{DosErrorNumberFor(saved), "opening the lock file " + lockFilePath, saved};

@@ -120,6 +120,29 @@ TEST_F(MonitorCall, SysopListsAttachesGivesTimeDetachesAndTheCallGoesOn) {
   EXPECT_FALSE(fs::exists(dir + "/TESSEL.ERR"));
 }
 
+// 7,000 Up arrows from the monitor (a held key, a paste) give the caller all the time the field
+// holds: the adjustment stops at its limit instead of wrapping round and ending the call.
+TEST_F(MonitorCall, SevenThousandUpArrowsLeaveTheCallGoing) {
+  ASSERT_NO_FATAL_FAILURE(Attach());
+  // In bursts the monitor's queue holds, each taken whole once the status rows stop changing.
+  std::string last;
+  int64_t end = SteadyMs() + 120000;
+  for (int burst = 0; burst < 2 && SteadyMs() < end; ++burst) {
+    console.Keys("-N 3500 Up");
+    for (int64_t steadySince = SteadyMs(); SteadyMs() < end && SteadyMs() - steadySince < 1000;) {
+      door.Pump(100);
+      std::string row = PaneRow(console.Capture(), 25);
+      if (row != last) steadySince = SteadyMs();
+      last = row;
+    }
+  }
+  EXPECT_EQ(console.Capture().find("that key was lost"), std::string::npos) << console.Capture();
+  EXPECT_NE(last.find("32767"), std::string::npos) << last;
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
+  CallerLeaves();
+}
+
 TEST_F(MonitorCall, AStoppedMonitorDoesNotSlowTheCallersEcho) {
   Attach();
   door.Send("\r");

@@ -107,8 +107,8 @@ void PtyDoor::StartOnSocket(const std::string& binary, const std::vector<std::st
     if (callerEnd >= 0) close(callerEnd);
     int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd)
-      if (fd != handle) dup2(null, fd);
-    if (null > 2 && null != handle) close(null);
+      if (fd != handle) standardDescriptorsClosed ? close(fd) : dup2(null, fd);
+    if ((null > 2 || standardDescriptorsClosed) && null != handle) close(null);
     setenv("TERM", "xterm", 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));

@@ -39,6 +39,9 @@ class PtyDoor {
   bool telnet = false;
   std::string telnetCommands;
 
+  // StartOnSocket leaves standard input, output and error closed instead of on /dev/null.
+  bool standardDescriptorsClosed = false;
+
   // When false the terminal never answers the ESC [6n probe.
   bool answerProbe = true;
 

@@ -226,11 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        nullptr,
                        1,
-                       "node 1: reading the game's settings SYSOP.CFG: opening for reading "
-                       "DIR/SYSOP.CFG: No such file or directory — put SYSOP.CFG in the door "
-                       "directory: kelvar --init DIR adds what is missing",
-                       53,
-                       10}),
+                       "starting the door in DIR: there is no SYSOP.CFG, so this is no door "
+                       "directory and the door writes nothing in it — have the BBS start the "
+                       "door in its door directory",
+                       0,
+                       0}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });
 
 // A BBS that leaves standard error on the caller's pty: the caller sees nothing of the report,

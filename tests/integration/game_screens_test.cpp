@@ -153,12 +153,12 @@ TEST_F(GameScreensTest, FailedCopyShowsOnTheLocalScreenOnly) {
   EXPECT_FALSE(Exists("NOSUCHDIR"));
 }
 
-TEST_F(GameScreensTest, MissingSysopConfigEndsInTheErrorTrap) {
+TEST_F(GameScreensTest, ASysopConfigCutShortEndsInTheErrorTrap) {
   door.SetCommandTail("LOCAL");
-  std::filesystem::remove(dir + "/SYSOP.CFG");
+  WriteFile("SYSOP.CFG", "BULLETINS\r\nBULLETINS\r\n");
   EXPECT_TRUE(Visit());
   EXPECT_EQ(exitCode, 1);
-  EXPECT_NE(ReadFile("TESSEL.ERR").find("Tessel: ERROR #  53  in Line 10 "), std::string::npos);
+  EXPECT_NE(ReadFile("TESSEL.ERR").find("Tessel: ERROR #  62  in Line 10 "), std::string::npos);
 }
 
 struct SilentCallerCase {

@@ -192,6 +192,31 @@ TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
   EXPECT_FALSE(door.chatActive);
 }
 
+// Thousands of presses of a held key, or a paste from the monitor, hold the adjustment at its
+// field's limit instead of wrapping it round to take the caller's time away; a chat's minutes
+// given back stop there too.
+TEST_F(SysopKeysTest, TimeAdjustmentsStopAtTheirLimits) {
+  door.ctx.timeAdjust = 0;
+  for (int i = 0; i < 7000; ++i) machine.LocalKey(kUp, 1 + i * 0.01);
+  machine.CallerSends("\r", 80);
+  Visit([&] { LineEntry(); });
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(door.ctx.timeAdjust, std::numeric_limits<int16_t>::min());
+  EXPECT_EQ(door.ctx.timeLeft, std::numeric_limits<int16_t>::max());
+  DiscardPending();
+
+  StartAt(10, 58, 0, 60);
+  door.ctx.timeAdjust = std::numeric_limits<int16_t>::min() + 2;
+  machine.LocalKey(kF10, 1);
+  machine.LocalKey(kEsc, 300);
+  machine.CallerSends("\r", 301);
+  machine.CallerSends("\r", 302);
+  Visit([&] { LineEntry(); });
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(door.ctx.timeAdjust, std::numeric_limits<int16_t>::min());
+  DiscardPending();
+}
+
 TEST_F(SysopKeysTest, AChatGivesItsMinutesBack) {
   struct Case {
     int hour, minute;

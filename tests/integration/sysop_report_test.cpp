@@ -112,7 +112,10 @@ void ExpectReport(const Failure& failure, const std::string& report) {
 TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
   const Failure failures[] = {
       {"no configuration file named",
-       [](Scene& t) { t.door.SetCommandTail(""); },
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("");
+       },
        1,
        {"starting the door in HERE", ": no configuration file is named on the command line",
         " — have the BBS start kelvar CONFIGFILE [/FD] there"},
@@ -252,12 +255,11 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
          t.DoorSysCall();
          t.RemoveFile("SYSOP.CFG");
        },
-       1,
-       {"node 2: reading the game's settings SYSOP.CFG: opening for reading HERE/SYSOP.CFG: No "
-        "such file or directory",
-        " — put SYSOP.CFG in the door directory: kelvar --init HERE adds what is missing",
-        "(error 53 \"File not found\" in Line 10"},
-       "ERROR #  53  in Line 10 "},
+       1,  // before anything is read or written, so no node is known yet and nothing is logged
+       {"starting the door in HERE: there is no SYSOP.CFG, so this is no door directory and the "
+        "door writes nothing in it",
+        " — have the BBS start the door in its door directory"},
+       ""},
       {"no question file",
        [](Scene& t) {
          t.DoorSysCall();

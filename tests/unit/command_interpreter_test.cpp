@@ -57,7 +57,7 @@ TEST_F(CommandInterpreter, CopyIntoADirectoryOrOntoAFile) {
       {" bull\\NEWS.TXT ", "Bull/NEWS.TXT"},  {"bull\\news.txt", "Bull/NEWS.TXT"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CommandCopy(files, "QUIZMO1G.BLT", c.destination), kCopied) << c.destination;
+    EXPECT_EQ(CommandCopy(files, "QUIZMO1G.BLT", c.destination).printed, kCopied) << c.destination;
     EXPECT_EQ(ReadFile(c.written), "ansi bulletin") << c.destination;
   }
   EXPECT_FALSE(Exists("Bull/Old/QUIZMO1G.BLT"));
@@ -78,7 +78,7 @@ TEST_F(CommandInterpreter, CopyRefusals) {
       {"QUIZMO1G.BLT", "nodir\\X.BLT", "Path not found" + kNotCopied},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CommandCopy(files, c.source, c.destination), c.printed) << c.destination;
+    EXPECT_EQ(CommandCopy(files, c.source, c.destination).printed, c.printed) << c.destination;
   EXPECT_EQ(ReadFile("QUIZMO1G.BLT"), "ansi bulletin");
   EXPECT_FALSE(Exists("X.BLT"));
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -346,28 +348,210 @@ TEST_F(DosFiles, AppendAddsToTheEndAndCreatesAMissingFile) {
     writer.Close();
   }
   EXPECT_EQ(ReadFile("log.txt"), "first\r\nsecond\r\n");
-  EXPECT_EQ(ErrorOf([] {
-              TextFileWriter full("/dev/full", TextFileWriter::Mode::Append);
-              full.WriteLine("lost");
-              full.Close();
-            }),
-            61);
 }
 
 // A sysop who points a bulletin copy at /dev/null (or a link to it) throws the bulletin away; the
 // device must stay a device, never become a plain file renamed into its place.
+// Any other file the door writes refuses a device like any file that is not a plain one.
 TEST_F(DosFiles, ReplacingADeviceWritesIntoItAndLeavesItADevice) {
   fs::create_symlink("/dev/null", dir + "/DISCARD");
   for (const std::string& path : {std::string("/dev/null"), Path("discard")}) {
-    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a bulletin\r\n"); }), 0) << path;
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a bulletin\r\n", Devices::kWriteInto); }), 0)
+        << path;
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(path, "a data file\r\n"); }), 75) << path;
     EXPECT_TRUE(fs::is_character_file("/dev/null")) << path;
   }
   EXPECT_TRUE(fs::is_symlink(dir + "/DISCARD"));
-  EXPECT_EQ(ErrorOf([] { ReplaceFileContents("/dev/full", "lost"); }), 61);
+  EXPECT_EQ(ErrorOf([] { ReplaceFileContents("/dev/full", "lost", Devices::kWriteInto); }), 61);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   ASSERT_EQ(mkfifo((dir + "/PIPE").c_str(), 0600), 0);
   EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(Path("pipe"), "x"); }), 75);
   EXPECT_TRUE(fs::is_fifo(dir + "/PIPE"));
+}
+
+// A FIFO or a device standing where the door reads or writes a file of its own is refused at once
+// with 75: nothing waits for a writer or a reader that never comes. Each use runs in a child with
+// an alarm, so an open that waited shows as a failure instead of holding the test run.
+TEST_F(DosFiles, AFifoOrADeviceInPlaceOfAFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir + "/PIPE").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir + "/ZERO");
+  using Use = std::function<void(const std::string&)>;
+  const std::pair<const char*, Use> uses[] = {
+      {"read whole", [](const std::string& path) { ReadFileBytes(path); }},
+      {"read up to a limit", [](const std::string& path) { ReadFileBytesUpTo(path, 10); }},
+      {"read as text", [](const std::string& path) { TextFileReader reader(path); }},
+      {"appended to",
+       [](const std::string& path) {
+         TextFileWriter log(path, TextFileWriter::Mode::Append);
+         log.WriteLine("a line");
+         log.Close();
+       }},
+      {"replaced", [](const std::string& path) { ReplaceFileContents(path, "x"); }},
+      {"a record file read",
+       [](const std::string& path) { RecordFile(path, 4, RecordFile::Mode::Read); }},
+      {"a record file written",
+       [](const std::string& path) { RecordFile(path, 4, RecordFile::Mode::ReadWrite); }},
+  };
+  for (const char* name : {"pipe", "zero"}) {
+    for (const auto& [what, use] : uses) {
+      pid_t child = fork();
+      if (child == 0) {
+        alarm(5);
+        _exit(ErrorOf([&] { use(Path(name)); }));
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 75)
+          << name << " " << what << ": status " << status;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir + "/PIPE"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/ZERO"));
+}
+
+TEST_F(DosFiles, AReadUpToALimitRefusesALargerFile) {
+  WriteFile("DOOR.SYS", std::string(100, 'x'));
+  EXPECT_EQ(ReadFileBytesUpTo(Path("DOOR.SYS"), 100), std::string(100, 'x'));
+  EXPECT_EQ(ReadFileBytesUpTo(Path("DOOR.SYS"), 99), std::nullopt);
+  EXPECT_EQ(ErrorOf([&] { ReadFileBytesUpTo(Path("NONE.SYS"), 99); }), 53);
+}
+
+// A write follows a link only when the link belongs to the door's own user or to root, the rule
+// the kernel's protected_symlinks applies in sticky directories: in a door directory others may
+// write, anyone else's link (or one on the way) is refused with 70, and nothing outside is touched,
+// for each kind of write the door makes. Run as root, where root is the door's user, and as
+// nobody, where the two differ.
+TEST_F(DosFiles, WritesFollowOnlyTheLinksOfTheDoorsUserOrRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make links that belong to other users";
+  constexpr uid_t kNobody = 65534;
+  enum Owner { kDoorUser, kRoot, kOther };
+  const struct {
+    const char* what;
+    std::vector<Owner> chain;  // the link in the door directory first, then the links it leads to
+    bool dangling;             // the last link leads to no file yet
+    bool followed;
+  } cases[] = {
+      {"another user's link to a file outside", {kOther}, false, false},
+      {"the door's user's link", {kDoorUser}, false, true},
+      {"root's link", {kRoot}, false, true},
+      {"another user's dangling link", {kOther}, true, false},
+      {"the door's user's dangling link", {kDoorUser}, true, true},
+      {"a chain through another user's link", {kDoorUser, kRoot, kOther}, false, false},
+      {"a chain of the door's user's and root's links", {kDoorUser, kRoot}, false, true},
+  };
+  using Write = std::function<void(const std::string&)>;
+  const struct {
+    const char* what;
+    Write write;
+    std::string oldBytes, newBytes;  // the file outside before and after a followed write
+  } writes[] = {
+      {"replace", [](const std::string& path) { ReplaceFileContents(path, "new!"); }, "old!",
+       "new!"},
+      {"append",
+       [](const std::string& path) {
+         TextFileWriter log(path, TextFileWriter::Mode::Append);
+         log.WriteLine("more");
+         log.Close();
+       },
+       "old!", "old!more\r\n"},
+      {"record",
+       [](const std::string& path) {
+         RecordFile(path, 4, RecordFile::Mode::ReadWrite).Write(1, "new!");
+       },
+       "old!", "new!"},
+  };
+  for (uid_t doorUser : {uid_t{0}, kNobody}) {
+    SCOPED_TRACE(doorUser == 0 ? "door as root" : "door as nobody");
+    const uid_t owners[] = {doorUser, 0, doorUser == 0 ? kNobody : kNobody - 1};
+    std::string outside = MakeDirectory();
+    chmod(dir.c_str(), 0777);
+    chmod(outside.c_str(), 0777);
+    std::vector<std::string> names;  // in the door directory, one for each case and write
+    for (size_t c = 0; c < std::size(cases); ++c) {
+      for (size_t w = 0; w < std::size(writes); ++w) {
+        std::string tag = std::to_string(c) + "-" + std::to_string(w);
+        std::string target = outside + "/target" + tag;
+        if (!cases[c].dangling) {
+          std::ofstream(target, std::ios::binary) << writes[w].oldBytes;
+          chmod(target.c_str(), 0666);
+        }
+        std::string next = target;
+        for (size_t hop = cases[c].chain.size(); hop-- > 0;) {
+          std::string link =
+              hop == 0 ? dir + "/LINK" + tag : outside + "/hop" + tag + "-" + std::to_string(hop);
+          fs::create_symlink(next, link);
+          ASSERT_EQ(lchown(link.c_str(), owners[cases[c].chain[hop]], 0), 0) << link;
+          next = link;
+        }
+        names.push_back(dir + "/LINK" + tag);
+      }
+    }
+    std::set<std::string> outsideBefore;
+    for (const auto& entry : fs::directory_iterator(outside))
+      outsideBefore.insert(entry.path().filename());
+
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      if (doorUser != 0 && (setgid(doorUser) != 0 || setuid(doorUser) != 0)) _exit(1);
+      size_t at = 0;
+      for (size_t c = 0; c < std::size(cases); ++c)
+        for (const auto& write : writes) {
+          char number = static_cast<char>(ErrorOf([&] { write.write(names[at++]); }));
+          (void)!::write(results[1], &number, 1);
+        }
+      _exit(0);
+    }
+    close(results[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    size_t at = 0;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+      for (size_t w = 0; w < std::size(writes); ++w, ++at) {
+        SCOPED_TRACE(std::string(cases[c].what) + ", " + writes[w].what);
+        char number = -1;
+        ASSERT_EQ(read(results[0], &number, 1), 1);
+        std::string target = outside + "/target" + std::to_string(c) + "-" + std::to_string(w);
+        EXPECT_TRUE(fs::is_symlink(names[at]));
+        if (cases[c].followed) {
+          EXPECT_EQ(number, 0);
+          std::string expected = writes[w].newBytes;
+          if (cases[c].dangling && writes[w].what == std::string("append")) expected = "more\r\n";
+          std::ifstream in(target, std::ios::binary);
+          std::ostringstream bytes;
+          bytes << in.rdbuf();
+          EXPECT_EQ(bytes.str(), expected);
+        } else {
+          EXPECT_EQ(number, 70);
+          if (cases[c].dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+          } else {
+            std::ifstream in(target, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            EXPECT_EQ(bytes.str(), writes[w].oldBytes);
+          }
+        }
+      }
+    }
+    close(results[0]);
+    // Nothing new outside but the targets of the followed dangling links, no temporary file.
+    for (const auto& entry : fs::directory_iterator(outside)) {
+      std::string name = entry.path().filename();
+      if (outsideBefore.count(name) != 0) continue;
+      bool madeByFollowedDanglingLink = false;
+      for (size_t c = 0; c < std::size(cases); ++c)
+        for (size_t w = 0; w < std::size(writes); ++w)
+          if (cases[c].dangling && cases[c].followed &&
+              name == "target" + std::to_string(c) + "-" + std::to_string(w))
+            madeByFollowedDanglingLink = true;
+      EXPECT_TRUE(madeByFollowedDanglingLink) << name;
+    }
+    fs::remove_all(outside);
+    for (const std::string& name : names) fs::remove(name);
+  }
 }
 
 }  // namespace

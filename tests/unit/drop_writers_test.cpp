@@ -119,6 +119,9 @@ TEST(DropWriters, NumbersTheDoorDidNotChangeGoBackAsRead) {
        Changes{{4, "4294967295"}, {9, "0012"}, {16, "4294967295"}, {22, "99999"}, {35, "03"}}},
       {"dorinfo1.def", "DORINFO1.DEF", ParseDorinfoDef, FormatDorinfoDef,
        Changes{{11, " 4294967295"}, {12, " 060"}}},
+      // As WWIV writes them, without the blank in the sign position.
+      {"dorinfo1.def", "DORINFO1.DEF", ParseDorinfoDef, FormatDorinfoDef,
+       Changes{{11, "255"}, {12, "60"}}},
       {"sfdoors.dat", "SFDOORS.DAT", ParseSfdoorsDat, FormatSfdoorsDat,
        Changes{{8, "4294967295"}, {11, "0100"}, {16, "4294967296"}, {25, "-99999999999"}}},
       {"userinfo.dat", "USERINFO.DAT", ParseUserinfoOverDoorSys, FormatUserinfoDat,
@@ -148,6 +151,31 @@ TEST(DropWriters, ChangedNumbersGoBackAsTheirDecimals) {
   std::vector<std::string> back = Lines(FormatDoorSys(ctx));
   EXPECT_EQ(back[14], "2147483646");
   EXPECT_EQ(back[18], "55");
+}
+
+// "--node" names the node for the door's own use (its monitor, its reports); the BBS's node line
+// goes back as the BBS wrote it.
+TEST(DropWriters, TheDoorsOwnNodeNeverRewritesTheBbsNodeLine) {
+  const struct {
+    const char* fixture;
+    const char* path;
+    Parser parser;
+    Formatter formatter;
+    size_t nodeLine;
+  } cases[] = {
+      {"door.sys", "DOOR.SYS", ParseDoorSys, FormatDoorSys, 4},
+      {"callinfo.bbs", "CALLINFO.BBS", ParseCallinfoBbs, FormatCallinfoBbs, 35},
+      {"sfdoors.dat", "SFDOORS.DAT", ParseSfdoorsDat, FormatSfdoorsDat, 24},
+      {"tribbs.sys", "TRIBBS.SYS", ParseTribbsSys, FormatTribbsSys, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::vector<std::string> lines = FixtureLines("dropfiles/" + std::string(c.fixture));
+    DoorContext ctx = Read(c.parser, c.path, Join(lines));
+    ctx.nodeNumber = 7;  // as start-up sets it for "--node 7"
+    TenMinuteVisit(ctx);
+    EXPECT_EQ(Lines(c.formatter(ctx)).at(c.nodeLine - 1), lines[c.nodeLine - 1]);
+  }
 }
 
 TEST(DropWriters, CallinfoSpeedCodesGoBackAsTheyCame) {
