@@ -15,10 +15,10 @@ struct NamedPack {
 };
 
 struct BuildOptions {
-  size_t max = 999;                       // at most 999, the question file's numbers
-  std::string seed = "0";                 // any text: the same text, the same choice
-  std::vector<std::string> categories;    // kept when a question's category is one (any case)
-  std::vector<std::string> difficulties;  // likewise
+  size_t max = 999;                            // at most 999, the question file's numbers
+  std::string seed = "0";                      // any text: the same text, the same choice
+  std::vector<std::string> categories = {};    // kept when a question's category is one (any case)
+  std::vector<std::string> difficulties = {};  // likewise
 };
 
 struct PoolBuild {

@@ -143,6 +143,12 @@ std::string CodePoint(char32_t c) {
   return text;
 }
 
+// The glyphs of the bytes a caller's terminal takes as controls (the left arrow is an escape, the
+// bullet a bell, the note a line end) never reach its screen as glyphs.
+bool IsLineControl(uint8_t b) {
+  return (b >= 0x07 && b <= 0x0F) || b == 0x1B;
+}
+
 ShownText Fault(ShownText::Fault fault, std::string reason) {
   ShownText shown;
   shown.fault = fault;
@@ -209,9 +215,7 @@ ShownText ToShownText(std::string_view utf8) {
     if (!UnicodeToCp437(c, b))
       return Fault(ShownText::kNotCp437,
                    "\"" + std::string(character) + "\" (" + CodePoint(c) + ") has no CP437 form");
-    // The glyphs of the control bytes (arrows, the bullet, the note) would reach the caller's
-    // terminal as controls: an escape, a bell, a line end.
-    if (b < 0x20 || b == 0x7F)
+    if (IsLineControl(b))
       return Fault(ShownText::kNotCp437, "\"" + std::string(character) + "\" (" + CodePoint(c) +
                                              ") is a control byte on the caller's line");
     bytes += static_cast<char>(b);
@@ -219,6 +223,21 @@ ShownText ToShownText(std::string_view utf8) {
   ShownText shown;
   shown.bytes = std::move(bytes);
   return shown;
+}
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  bool blank = false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return line;
 }
 
 std::string DuplicateKey(std::string_view cp437) {

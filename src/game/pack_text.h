@@ -25,5 +25,9 @@ struct ShownText {
 // and control characters are kUnreadable.
 ShownText ToShownText(std::string_view utf8);
 
+// A label (a category, a difficulty) on one line: runs of blanks, line ends and other control
+// characters become one blank, and the ends are trimmed.
+std::string OneLine(std::string_view text);
+
 // The form duplicates are found by: lower case, blanks removed.
 std::string DuplicateKey(std::string_view cp437);

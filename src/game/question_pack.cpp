@@ -166,15 +166,26 @@ void AddQuestion(PackImport& pack, RawQuestion raw) {
     return;
   }
   ShownText question = ToShownText(raw.question);
-  std::array<ShownText, 4> answers;
-  for (size_t i = 0; i < 4; ++i) answers[i] = ToShownText(raw.answers[i]);
-  for (size_t i = 0; i < 5; ++i) {
-    const ShownText& t = i == 0 ? question : answers[i - 1];
-    std::string name = i == 0 ? "the question" : kAnswerNames[i - 1];
-    if (t.fault == ShownText::kNone) continue;
+  if (question.fault != ShownText::kNone) {
     Skip(pack, raw,
-         t.fault == ShownText::kNotCp437 ? SkipReason::kNotCp437 : SkipReason::kUnreadable,
-         name + ": " + t.reason);
+         question.fault == ShownText::kNotCp437 ? SkipReason::kNotCp437 : SkipReason::kUnreadable,
+         "the question: " + question.reason);
+    return;
+  }
+  int right = raw.correct;
+  if (right < 0) {
+    // answers[0] is the right one: it goes to the letter the question gives, the others keep
+    // their order around it.
+    right = LetterFromQuestion(question.bytes);
+    std::rotate(raw.answers.begin(), raw.answers.begin() + 1, raw.answers.begin() + 1 + right);
+  }
+  std::array<ShownText, 4> answers;
+  for (size_t i = 0; i < 4; ++i) {
+    answers[i] = ToShownText(raw.answers[i]);
+    if (answers[i].fault == ShownText::kNone) continue;
+    Skip(pack, raw,
+         answers[i].fault == ShownText::kNotCp437 ? SkipReason::kNotCp437 : SkipReason::kUnreadable,
+         std::string(kAnswerNames[i]) + ": " + answers[i].reason);
     return;
   }
   if (question.bytes.empty()) {
@@ -213,17 +224,10 @@ void AddQuestion(PackImport& pack, RawQuestion raw) {
   }
   PackQuestion q;
   q.question = question.bytes;
-  int right = raw.correct;
-  if (right < 0) {
-    // answers[0] is the right one: it goes to the letter the question gives, the others keep
-    // their order around it.
-    right = LetterFromQuestion(q.question);
-    std::rotate(answers.begin(), answers.begin() + 1, answers.begin() + 1 + right);
-  }
   for (size_t i = 0; i < 4; ++i) q.answers[i] = answers[i].bytes;
   q.correct = right;
-  q.category = raw.category;
-  q.difficulty = Lower(raw.difficulty);
+  q.category = OneLine(raw.category);
+  q.difficulty = Lower(OneLine(raw.difficulty));
   q.origin = raw.origin;
   pack.questions.push_back(std::move(q));
 }

@@ -104,11 +104,9 @@ std::string UnreachableReason(const UnreachableNumber& u, std::string_view shown
   }
 }
 
-// CP437 bytes that reach the caller's terminal as controls (an escape, a bell, a line end) rather
-// than as their glyphs.
-constexpr char kControlBytes[] =
-    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15\x16"
-    "\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
+// CP437 bytes a caller's terminal takes as controls (the left arrow is an escape, the bullet a
+// bell, the note a line end) rather than showing their glyphs.
+constexpr char kControlBytes[] = "\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x1B";
 
 std::string TooLongForItsRow() {
   return " (shown from column 2, a longer question wraps to the next row)";
