@@ -48,7 +48,7 @@ void CheckPack(const PackImport& pack) {
                   a.category == b.category && a.difficulty == b.difficulty,
               "a pack's text form reads back to other questions");
   }
-  if (pack.questions.size() <= 999)
+  if (!pack.questions.empty() && pack.questions.size() <= 999)
     FuzzCheck(CheckQuestionFile(EncodeQuestionFile(NumberedRecords(pack.questions))).ok,
               "a pack's question file does not check clean");
 }

@@ -152,8 +152,9 @@ void ReadQuestion(PackImport& pack, const json& object, size_t index) {
   AddQuestion(pack, std::move(raw));
 }
 
-// The parser's message without its exception prefix: "parse error at line 1, column 5: ...".
-std::string ParseMessage(const json::parse_error& error) {
+// The parser's message without its exception prefix: "parse error at line 1, column 5: ...",
+// "number overflow parsing '1e999'".
+std::string ParseMessage(const json::exception& error) {
   std::string message = error.what();
   size_t close = message.find("] ");
   return close == std::string::npos ? message : message.substr(close + 2);
@@ -166,7 +167,7 @@ PackImport ReadOpenTriviaPack(std::string_view bytes) {
   json document;
   try {
     document = json::parse(bytes.begin(), bytes.end(), nullptr, true, false);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {  // a syntax error, or a number past a double
     pack.faults.push_back("not JSON: " + ParseMessage(error));
     return pack;
   }

@@ -226,6 +226,7 @@ TEST(QuestionPack, PacksUnusableAsAWhole) {
   };
   for (const Fault& f : std::vector<Fault>{
            {"{\"results\": [", PackFormat::kJson, "not JSON: parse error at line 1, column 14"},
+           {"[1e999]", PackFormat::kJson, "not JSON: number overflow parsing '1e999'"},
            {R"({"response_code":1,"results":[]})", PackFormat::kJson, "response_code 1"},
            {R"({"questions":[]})", PackFormat::kJson, "no list of questions"},
            {"question,A,B,C,D\nq,a,b,c,d\n", PackFormat::kCsv, "no \"correct\" column"},
