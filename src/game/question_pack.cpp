@@ -216,10 +216,10 @@ void AddQuestion(PackImport& pack, RawQuestion raw) {
       return;
     }
   }
-  std::string key = DuplicateKey(question.bytes);
-  for (const PackQuestion& earlier : pack.questions) {
-    if (DuplicateKey(earlier.question) != key) continue;
-    Skip(pack, raw, SkipReason::kDuplicate, "the same question as " + earlier.origin);
+  auto [earlier, fresh] = pack.keys.emplace(DuplicateKey(question.bytes), pack.questions.size());
+  if (!fresh) {
+    Skip(pack, raw, SkipReason::kDuplicate,
+         "the same question as " + pack.questions[earlier->second].origin);
     return;
   }
   PackQuestion q;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "game/question_record.h"
@@ -65,6 +66,7 @@ struct PackImport {
   std::vector<PackQuestion> questions;
   std::vector<PackSkip> skipped;
   std::vector<std::string> faults;
+  std::unordered_map<std::string, size_t> keys;  // each question's duplicate key: its place
 };
 
 // Reads a pack of the given format (kUnknown: found from the bytes).
