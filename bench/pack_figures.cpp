@@ -85,9 +85,9 @@ void PackFigures(const std::string& buildDir) {
                                      "import json,sys\n"
                                      "with open(sys.argv[1], encoding='utf-8') as f: json.load(f)",
                                      pool};
-  std::string note =
-      "the tool's whole run on a generated pool of 10,000 Open Trivia questions "
-      "(3.6 MiB), against python3's json.load of the same file, runs taken in turn";
+  std::string note = "the tool's whole run on a generated pool of 10,000 Open Trivia questions (" +
+                     std::string(size) +
+                     "), against python3's json.load of the same file, runs taken in turn";
   Figure import{.name = "import_10000_json_ms",
                 .unit = "ms",
                 .decimals = 1,
