@@ -114,7 +114,8 @@ int ImportText(const std::string& sourcePath, const std::string& text,
   for (const PackSkip& skip : pack.skipped)
     std::cerr << sourcePath << ": " << skip.origin << ": " << skip.detail << " (kept)\n";
   std::cout << sourcePath << ": " << parsed.records.size() << " imported, 0 skipped";
-  if (!pack.skipped.empty()) std::cout << " (" << pack.skipped.size() << " duplicate kept)";
+  if (!pack.skipped.empty())
+    std::cout << " (" << pack.skipped.size() << " repeating an earlier question, kept)";
   std::cout << "\n";
   if (!WriteAll(filePath, EncodeQuestionFile(parsed.records))) return kProblems;
   std::cout << filePath << ": " << parsed.records.size() << " questions written\n";
@@ -237,7 +238,7 @@ int Build(const BuildCommand& command) {
   std::cout << command.output << ": " << build.records.size()
             << " questions written, chosen from a pool of " << build.pool << " (seed "
             << command.options.seed << "; " << build.dropped.size()
-            << " duplicates across packs dropped";
+            << " dropped as repeating a question of an earlier pack";
   if (build.filteredOut)
     std::cout << "; " << build.filteredOut << " left out by --category or --difficulty";
   std::cout << ")\n";

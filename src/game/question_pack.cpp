@@ -17,23 +17,23 @@ constexpr size_t kQuestionLimit = 79;
 constexpr size_t kAnswerLimit = 25;
 constexpr const char* kLetters[] = {"A", "B", "C", "D"};
 
-// How the summary names each reason, by its count.
+// How the summary names each reason after its count ("2 with a question over 79 characters").
 const char* ReasonName(SkipReason reason) {
   switch (reason) {
     case SkipReason::kUnreadable:
       return "unreadable";
     case SkipReason::kNotFourAnswers:
-      return "not four answers";
+      return "without four answers";
     case SkipReason::kNotCp437:
-      return "character not in CP437";
+      return "with a character not in CP437";
     case SkipReason::kQuestionTooLong:
-      return "question over 79 characters";
+      return "with a question over 79 characters";
     case SkipReason::kAnswerTooLong:
-      return "answer over 25 characters";
+      return "with an answer over 25 characters";
     case SkipReason::kSameAnswerTwice:
-      return "same answer twice";
+      return "with the same answer twice";
     case SkipReason::kDuplicate:
-      return "duplicate question";
+      return "repeating an earlier question";
     default:
       return "past the file's 999";
   }

@@ -85,7 +85,7 @@ int LetterFromQuestion(std::string_view cp437Question);
 
 // The skip in words: "question 4 skipped: the question is 83 characters long ...".
 std::string SkipLine(const PackSkip& skip);
-// "37 imported, 5 skipped: 2 question over 79 characters, 1 not four answers, ..."
+// "37 imported, 5 skipped: 2 with a question over 79 characters, 1 without four answers, ..."
 std::string PackSummary(const PackImport& pack);
 
 // The records of the questions, numbered 1, 2, 3 ...

@@ -130,7 +130,7 @@ TEST(QuestionTool, BuildFromThreePacksGivesTheSameFileForTheSameSeed) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("otdb.json: 20 imported, 0 skipped"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("KELVAR.DAT: 25 questions written, chosen from a pool of 59 (seed "
-                           "2027-01; 1 duplicates across packs dropped)"),
+                           "2027-01; 1 dropped as repeating a question of an earlier pack)"),
             std::string::npos)
       << first.out;
   EXPECT_NE(first.err.find("own.txt: line 153 dropped: the same question as otdb.json question 7"),

@@ -104,14 +104,15 @@ std::vector<Case> Cases() {
        PackFormat::kUnknown,
        Response({Otdb("The sky is blue.", "True", R"("False")", "boolean"),
                  Otdb("Two answers only?", "Yes", R"("No")")}),
-       "0 imported, 2 skipped: 2 not four answers",
+       "0 imported, 2 skipped: 2 without four answers",
        {},
        {"question 1 skipped: a true/false question; the game asks four answers",
         "question 2 skipped: 2 answers; the game asks four"}},
       {"open trivia too long, and just fitting",
        PackFormat::kUnknown,
        Response({Otdb(q79, a25), Otdb(q79 + "Q", "a"), Otdb("Long answer?", a25 + "a")}),
-       "1 imported, 2 skipped: 1 question over 79 characters, 1 answer over 25 characters",
+       "1 imported, 2 skipped: 1 with a question over 79 characters, 1 with an answer over 25 "
+       "characters",
        {Placed(q79, a25, {"w1", "w2", "w3"}, "Test & Co")},
        {"question 2 skipped: the question is 80 characters long, the limit is 79 (the question "
         "screen shows it on one row)",
@@ -122,7 +123,7 @@ std::vector<Case> Cases() {
        PackFormat::kUnknown,
        Response({Otdb("Price in &euro;?", "1"), Otdb("Arrow &larr; here?", "2"),
                  Otdb("Pi is &pi;, \u00f1 and \u00fc stay", "3")}),
-       "1 imported, 2 skipped: 2 character not in CP437",
+       "1 imported, 2 skipped: 2 with a character not in CP437",
        {Placed("Pi is \xE3, \xA4 and \x81 stay", "3", {"w1", "w2", "w3"}, "Test & Co")},
        {"question 1 skipped: the question: \"\u20ac\" (U+20AC) has no CP437 form",
         "question 2 skipped: the question: \"\u2190\" (U+2190) is a control byte on the caller's "
@@ -131,7 +132,7 @@ std::vector<Case> Cases() {
        PackFormat::kUnknown,
        Response({Otdb("What is it?", "x"), Otdb("  WHAT is  it ?", "y"),
                  Otdb("Same twice?", "a", R"("b","A","c")")}),
-       "1 imported, 2 skipped: 1 same answer twice, 1 duplicate question",
+       "1 imported, 2 skipped: 1 with the same answer twice, 1 repeating an earlier question",
        {Placed("What is it?", "x", {"w1", "w2", "w3"}, "Test & Co")},
        {"question 2 skipped: the same question as question 1",
         "question 3 skipped: " + SameTwice(Placed("Same twice?", "a", {"b", "A", "c"}, ""))}},
@@ -167,8 +168,9 @@ std::vector<Case> Cases() {
            "c,\u201cCurly\u201d \u2013 \u00bd,a,b,\u00e9,d\n"
            "a,\u201cCURLY\u201d - \u00bd,a,b,c,d\n"
            "a,Twice,x,y,X,z\n",
-       "1 imported, 5 skipped: 1 character not in CP437, 1 question over 79 characters, 1 answer "
-       "over 25 characters, 1 same answer twice, 1 duplicate question",
+       "1 imported, 5 skipped: 1 with a character not in CP437, 1 with a question over 79 "
+       "characters, 1 with an answer over 25 characters, 1 with the same answer twice, 1 repeating "
+       "an earlier question",
        {{"\"Curly\" - \xAB", {"a", "b", "\x82", "d"}, 'C', ""}},
        {"line 2 skipped: the question is 80 characters long, the limit is 79 (the question screen "
         "shows it on one row)",
@@ -180,7 +182,7 @@ std::vector<Case> Cases() {
        PackFormat::kUnknown,
        "# category: Space\n# difficulty: Easy\nquestion: Red planet?\nA: Venus\nB: Mars\nC: Io\n"
        "D: Moon\ncorrect: B\n\nquestion: RED  planet?\nA: a\nB: b\nC: c\nD: d\ncorrect: a\n",
-       "1 imported, 1 skipped: 1 duplicate question",
+       "1 imported, 1 skipped: 1 repeating an earlier question",
        {{"Red planet?", {"Venus", "Mars", "Io", "Moon"}, 'B', "Space"}},
        {"line 10 skipped: the same question as line 3"}},
   };
