@@ -90,6 +90,8 @@ PackFormat DetectPackFormat(std::string_view bytes) {
   size_t first = bytes.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return PackFormat::kUnknown;
   if (bytes[first] == '{' || bytes[first] == '[') return PackFormat::kJson;
+  // CSV and the text form have lines; a question file's records have no line ends.
+  if (bytes.find('\n') == std::string_view::npos) return PackFormat::kUnknown;
   size_t pos = 0;
   for (int lines = 0; pos < bytes.size() && lines < 50; ++lines) {
     size_t end = bytes.find('\n', pos);

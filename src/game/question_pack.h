@@ -13,8 +13,9 @@
 
 enum class PackFormat { kUnknown, kJson, kCsv, kText };
 
-// The format the bytes are in: JSON when they open with { or [, the text form when a line starts
-// with one of its field names or a comment, CSV when the first line names a question column.
+// The format the bytes are in: JSON when they open with { or [, the text form when the first line
+// starts with one of its field names or a comment, CSV when the first line names a question
+// column; kUnknown for anything else, a question file among them (its records hold no line end).
 PackFormat DetectPackFormat(std::string_view bytes);
 // "json", "csv" or "text".
 std::optional<PackFormat> PackFormatNamed(std::string_view name);

@@ -339,3 +339,21 @@ TEST(PackBuild, NeverMoreThanTheFileHolds) {
   EXPECT_EQ(build.records.back().number, "999");
   EXPECT_TRUE(CheckQuestionFile(EncodeQuestionFile(build.records)).ok);
 }
+
+TEST(QuestionPack, FormatToldFromTheBytes) {
+  // A question file whose record would read as a CSV header naming a question column.
+  std::string file = EncodeQuestionFile({{"1", "Which,", "question", "b", "c", "d", "A"}});
+  struct Told {
+    std::string bytes;
+    PackFormat format;
+  };
+  for (const Told& t :
+       std::vector<Told>{{"\xEF\xBB\xBF  [{\"type\":\"multiple\"}]", PackFormat::kJson},
+                         {"\n{\"results\":[]}", PackFormat::kJson},
+                         {"Category,Question,A,B,C,D,Correct\r\n", PackFormat::kCsv},
+                         {"# my pack\nquestion: q\n", PackFormat::kText},
+                         {"\n\nNumber: 1\n", PackFormat::kText},
+                         {"hello,world\nq,a\n", PackFormat::kUnknown},
+                         {file, PackFormat::kUnknown}})
+    EXPECT_EQ(DetectPackFormat(t.bytes), t.format) << t.bytes;
+}
