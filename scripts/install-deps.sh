@@ -2,6 +2,7 @@
 # Installs the Debian packages the door's build and tests need, when any is missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
+          nlohmann-json3-dev
           clang libclang-rt-14-dev util-linux
           man-db groff-base dpkg-dev lintian file)
 missing=()

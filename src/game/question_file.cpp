@@ -19,7 +19,12 @@ void Take(GameState& state, const QuestionRecord& record) {
   state.correctLetter = record.correctLetter;
 }
 
-// Scans the file from its first record for the number; the first match is loaded. A number that
+// Scans the file from its first record for the number; the first match is loaded. A sysop may
+// replace the file while visits run (kelvar-questions renames a whole new file into place): each
+// lookup reads one open descriptor, so it sees one whole file, old or new, and the question and its
+// letter come from one record into the game state, where the answer is judged. A question on
+// screen is therefore judged by the letter it was shown with, and the next lookup reads the new
+// file. A number that
 // no record holds gives NoQuestionOne, which is the answer only once the number is 1. A file that
 // is there but cannot be opened or read (no permission, a directory in its place, a disk error)
 // is a failure of its own, with its error number.

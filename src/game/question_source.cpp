@@ -104,6 +104,10 @@ std::string UnreachableReason(const UnreachableNumber& u, std::string_view shown
   }
 }
 
+// CP437 bytes a caller's terminal takes as controls (the left arrow is an escape, the bullet a
+// bell, the note a line end) rather than showing their glyphs.
+constexpr char kControlBytes[] = "\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x1B";
+
 std::string TooLongForItsRow() {
   return " (shown from column 2, a longer question wraps to the next row)";
 }
@@ -116,6 +120,8 @@ struct SourceField {
 
 class SourceParser {
  public:
+  explicit SourceParser(bool numbered) : numbered_(numbered) {}
+
   ParsedSource Parse(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t lineNo = 0;
@@ -129,12 +135,14 @@ class SourceParser {
       ++lineNo;
       if (IsBlankLine(line)) {
         EndBlock();
-      } else if (!IsComment(line)) {
+      } else if (IsComment(line)) {
+        CommentLine(line);
+      } else {
         FieldLine(line, lineNo);
       }
     }
     EndBlock();
-    CheckWalk();
+    if (numbered_) CheckWalk();
     // In the order of the source; problems of the whole source last.
     std::stable_sort(
         result_.problems.begin(), result_.problems.end(),
@@ -145,6 +153,16 @@ class SourceParser {
  private:
   void Problem(size_t line, std::string message) {
     result_.problems.push_back({line, std::move(message)});
+  }
+
+  // "# category: ..." and "# difficulty: ..." name the block they stand in or the next one.
+  void CommentLine(std::string_view line) {
+    std::string_view body = line.substr(line.find('#') + 1);
+    size_t colon = body.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string key = Lower(Trim(body.substr(0, colon)));
+    if (key == "category") category_ = Trim(body.substr(colon + 1));
+    if (key == "difficulty") difficulty_ = Lower(Trim(body.substr(colon + 1)));
   }
 
   void FieldLine(std::string_view line, size_t lineNo) {
@@ -181,6 +199,7 @@ class SourceParser {
     inBlock_ = false;
     QuestionRecord record;
     for (int i = 0; i < kFieldCount; ++i) {
+      if (i == kNumber && !numbered_) continue;
       if (fields_[i])
         StoreField(i, *fields_[i], FieldOf(record, i));
       else
@@ -189,6 +208,10 @@ class SourceParser {
     }
     result_.records.push_back(record);
     result_.lines.push_back(blockLine_);
+    result_.categories.push_back(std::move(category_));
+    result_.difficulties.push_back(std::move(difficulty_));
+    category_.clear();
+    difficulty_.clear();
   }
 
   // Converts one value to CP437 and checks it; a value with a problem is reported and not stored.
@@ -206,6 +229,21 @@ class SourceParser {
           length != 0 ? Quoted(rest.substr(0, length)) + " (" + CodePoint(c) + ") has no CP437 form"
                       : "malformed UTF-8";
       Problem(field.line, std::string(rule.name) + ": " + what + at);
+      return;
+    }
+    size_t control = bytes.find_first_of(kControlBytes, 0, sizeof kControlBytes - 1);
+    if (control != std::string::npos) {
+      std::string_view value = field.value;
+      size_t at = 0;
+      for (size_t n = 0; n < control; ++n) {
+        char32_t skipped = 0;
+        at += DecodeUtf8(value, at, skipped);
+      }
+      char32_t c = 0;
+      size_t length = DecodeUtf8(value, at, c);
+      Problem(field.line, std::string(rule.name) + ": " + Quoted(value.substr(at, length)) + " (" +
+                              CodePoint(c) + ") is a control byte on the caller's line at column " +
+                              std::to_string(field.column + control));
       return;
     }
     if (i == kCorrect) {
@@ -254,16 +292,18 @@ class SourceParser {
     if (!walk.hasQuestionOne) Problem(0, "there is no question 1, so no game can start");
   }
 
+  bool numbered_;
   ParsedSource result_;
   bool inBlock_ = false;
   size_t blockLine_ = 0;
+  std::string category_, difficulty_;
   std::array<std::optional<SourceField>, kFieldCount> fields_;
 };
 
 }  // namespace
 
-ParsedSource ParseQuestionSource(std::string_view text) {
-  return SourceParser().Parse(text);
+ParsedSource ParseQuestionSource(std::string_view text, bool numbered) {
+  return SourceParser(numbered).Parse(text);
 }
 
 std::string EncodeQuestionFile(const std::vector<QuestionRecord>& records) {
@@ -272,22 +312,34 @@ std::string EncodeQuestionFile(const std::vector<QuestionRecord>& records) {
   return bytes;
 }
 
-std::string FormatQuestionSource(std::string_view fileBytes) {
+std::string FormatRecordsAsSource(const std::vector<QuestionRecord>& records,
+                                  const std::vector<std::string>& categories,
+                                  const std::vector<std::string>& difficulties) {
   std::string text =
       "# Kelvar Trivia questions. One block per question, blocks separated by blank lines:\n"
       "# number (1-999, in turn from 1 without gaps), question (up to 79 characters),\n"
       "# A: to D: the four answers (up to 25 characters each), correct: the right letter.\n"
       "# Lines starting with # are comments.\n";
-  size_t count = fileBytes.size() / kQuestionRecordLength;
-  for (size_t i = 0; i < count; ++i) {
-    QuestionRecord r = DecodeQuestionRecord(fileBytes.substr(i * kQuestionRecordLength));
+  for (size_t i = 0; i < records.size(); ++i) {
+    QuestionRecord r = records[i];
     text += "\n";
+    if (i < categories.size() && !categories[i].empty())
+      text += "# category: " + categories[i] + "\n";
+    if (i < difficulties.size() && !difficulties[i].empty())
+      text += "# difficulty: " + difficulties[i] + "\n";
     for (int f = 0; f < kFieldCount; ++f) {
       std::string value = Cp437ToUtf8(TrimRight(FieldOf(r, f)));
       text += std::string(kFields[f].key) + ":" + (value.empty() ? "" : " " + value) + "\n";
     }
   }
   return text;
+}
+
+std::string FormatQuestionSource(std::string_view fileBytes) {
+  std::vector<QuestionRecord> records;
+  for (size_t at = 0; at + kQuestionRecordLength <= fileBytes.size(); at += kQuestionRecordLength)
+    records.push_back(DecodeQuestionRecord(fileBytes.substr(at)));
+  return FormatRecordsAsSource(records);
 }
 
 WalkReport WalkQuestionNumbers(const std::vector<std::string>& numbers) {

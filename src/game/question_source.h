@@ -10,7 +10,8 @@
 //   correct: B
 // Field names are case-insensitive; one blank after the colon is part of the separator, the rest
 // of the line up to its trailing blanks is the value. Lines whose first non-blank character is
-// "#" are comments.
+// "#" are comments; "# category: ..." and "# difficulty: ..." name the question they stand in (or
+// the next one) for choosing among packs.
 #pragma once
 
 #include <cstddef>
@@ -29,15 +30,25 @@ struct SourceProblem {
 struct ParsedSource {
   std::vector<QuestionRecord> records;  // in the order of the source, fields unpadded
   std::vector<size_t> lines;            // the line each record's block starts at
+  std::vector<std::string> categories;  // each record's, from its comments (UTF-8, may be empty)
+  std::vector<std::string> difficulties;
   std::vector<SourceProblem> problems;
 };
 
 // Reads a text source; every problem found is listed, including numbers the question walk could
 // never reach. The records are only fit to store when there are no problems.
-ParsedSource ParseQuestionSource(std::string_view text);
+// Without `numbered` (a pack, whose questions are numbered afresh) the number lines may be left
+// out, and neither they nor the walk are checked.
+ParsedSource ParseQuestionSource(std::string_view text, bool numbered = true);
 
 // The bytes of a question file holding the records in order.
 std::string EncodeQuestionFile(const std::vector<QuestionRecord>& records);
+
+// The text source of the records (fields without their trailing blanks); categories and
+// difficulties, when given, one a record, go in comments.
+std::string FormatRecordsAsSource(const std::vector<QuestionRecord>& records,
+                                  const std::vector<std::string>& categories = {},
+                                  const std::vector<std::string>& difficulties = {});
 
 // The text source of a question file's whole records (fields without their trailing blanks). A
 // partial record at the end is left out, as the game ignores it.

@@ -75,6 +75,11 @@ TEST(QuestionSource, ImportProblemsNameTheLineAndTheField) {
       {Block("1", "Snow\xE2\x98\x83man"), 2,
        "question: \"\xE2\x98\x83\" (U+2603) has no CP437 form at column 15"},
       {Block("1", "Q?", "B", "ab\xFF"), 3, "answer A: malformed UTF-8 at column 6"},
+      // The left arrow's byte is an escape on the caller's line, the tab a control.
+      {Block("1", "Go \xE2\x86\x90 left"), 2,
+       "question: \"\xE2\x86\x90\" (U+2190) is a control byte on the caller's line at column 14"},
+      {Block("1", "Q?", "B", "a\tb"), 3,
+       "(U+0009) is a control byte on the caller's line at column 5"},
       {Block("0"), 1, "number \"0\" is not a whole number from 1 to 999"},
       {Block("1000"), 1, "number is 4 characters long, the limit is 3"},
       {Block("007"), 1, "number \"007\" is not a whole number"},
