@@ -14,7 +14,7 @@ constexpr size_t kMinutesLine = 12;
 DropFileRead ParseDorinfoDef(std::string_view bytes, DoorContext ctx,
                              const DropFileSettings& settings) {
   DropLines in(bytes, kLines);
-  if (auto problem = in.CutShort(settings.path, kMinutesLine)) return {std::move(ctx), problem};
+  if (auto problem = in.CutShort(settings.Named(), kMinutesLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
   ctx.dropFileKind = DropFileKind::DorinfoDef;
   // "19200 BAUD,N,8,1" gives its first word; a bare "57600" is the speed itself.

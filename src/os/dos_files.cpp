@@ -155,6 +155,27 @@ bool FileMissing(const std::string& path) {
   return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+PathKind KindOfPath(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kUnreachable;
+  if (S_ISREG(info.st_mode)) return PathKind::kPlainFile;
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  if (S_ISFIFO(info.st_mode)) return PathKind::kFifo;
+  if (S_ISSOCK(info.st_mode)) return PathKind::kSocket;
+  return PathKind::kDevice;
+}
+
+std::string FolderKeepingOut(const std::string& path) {
+  std::string folder;
+  try {
+    folder = DirectoryOf(LinkTarget(path));
+  } catch (const DosError&) {
+    folder = DirectoryOf(path);
+  }
+  return access(folder.c_str(), W_OK | X_OK) == 0 ? "" : folder;
+}
+
 ByteFileReader::ByteFileReader(const std::string& path) : path_(path) {
   fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowErrno("opening for reading", path_);
