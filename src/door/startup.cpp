@@ -61,8 +61,7 @@ constexpr std::string_view kNodeToken = "%NODE%";
   std::string detail = describe;
   if (!failure.device.empty()) {
     detail += " (" + failure.device;
-    if (systemError == EACCES && !failure.group.empty())
-      detail += ", owned by group " + failure.group;
+    if (systemError == EACCES && !failure.group.empty()) detail += ", group " + failure.group;
     detail += ")";
   }
   if (systemError == ENOTTY) {

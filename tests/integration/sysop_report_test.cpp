@@ -383,8 +383,8 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
              .device = "/dev/ttyS0", .group = "dialout", .systemError = EACCES};
        },
        1,
-       {"node 2: opening the caller line: opening the serial line of COM1 (/dev/ttyS0, owned by "
-        "group dialout): Permission denied",
+       {"node 2: opening the caller line: opening the serial line of COM1 (/dev/ttyS0, group "
+        "dialout): Permission denied",
         " — add the door's user to the group that owns the device",
         "(error 68 \"Device unavailable\" in Line 90"},
        "ERROR #  68  in Line 90 "},
