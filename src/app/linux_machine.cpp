@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -72,6 +73,32 @@ Identity IdentityOfPath(const std::string& path) {
   return id;
 }
 
+// The name of the group that owns a device, from /etc/group (the door is linked statically,
+// without the system's name services); its number when it has no name there, "" when the path
+// cannot be read.
+std::string GroupOwning(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "";
+  std::string number = std::to_string(st.st_gid);
+  std::string groups;
+  try {
+    groups = ReadFileBytes("/etc/group");
+  } catch (const DosError&) {
+  }
+  // Each line is name:password:number:members.
+  for (size_t at = 0; at < groups.size();) {
+    size_t end = std::min(groups.find('\n', at), groups.size());
+    std::string_view line(groups.data() + at, end - at);
+    size_t name = line.find(':');
+    size_t password = name == std::string_view::npos ? name : line.find(':', name + 1);
+    size_t id = password == std::string_view::npos ? password : line.find(':', password + 1);
+    if (id != std::string_view::npos && line.substr(password + 1, id - password - 1) == number)
+      return std::string(line.substr(0, name));
+    at = end + 1;
+  }
+  return number;
+}
+
 int64_t MicrosOf(const timespec& ts) {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
@@ -117,7 +144,8 @@ class LinuxMachine : public Machine {
   void LocalBeep() override;
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
-  std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  std::unique_ptr<Line> OpenCallerLine(const LineRequest& request,
+                                       LineOpenFailure& failure) override;
   void ReportToSysop(const std::string& report, const Line* line) override;
   HandleKind InspectHandle(int handle) override;
   std::string GetEnv(const std::string& name) override;
@@ -321,7 +349,8 @@ void LinuxMachine::LogToDoor(const std::string& what) {
   }
 }
 
-std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
+std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request,
+                                                   LineOpenFailure& failure) {
   std::unique_ptr<Line> line;
   if (request.connectPort != 0) {
     line = ConnectLoopbackLine(request.connectPort);
@@ -337,6 +366,11 @@ std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
     // dropped before the line is opened, so that leaving curses cannot undo the line's settings.
     if (consoleIn_ >= 0 && IdentityOfPath(path) == consoleId_) DropConsole();
     line = OpenSerialDeviceLine(path);
+    if (!line) {
+      failure.systemError = errno;
+      failure.device = path;
+      failure.group = GroupOwning(path);
+    }
   }
   if (line && !TakeLineFromConsole(*line)) return nullptr;
   return line;

@@ -6,7 +6,8 @@ constexpr size_t kReadBlock = 4096;
 
 bool CallerPort::Open(const LineRequest& request) {
   Close();
-  line_ = machine_.OpenCallerLine(request);
+  openFailure_ = {};
+  line_ = machine_.OpenCallerLine(request, openFailure_);
   return line_ != nullptr;
 }
 

@@ -26,6 +26,8 @@ class CallerPort {
   // Opens the line start-up asks for (any line held before is given back first); true when one
   // is open.
   bool Open(const LineRequest& request);
+  // Why the last Open found no line, as far as the machine can tell.
+  const LineOpenFailure& OpenFailure() const { return openFailure_; }
   // Gives the line back to the BBS (the end of the visit).
   void Close();
   // Puts a filter (telnet, character set) on the open line: make takes the line and returns the
@@ -88,6 +90,7 @@ class CallerPort {
 
   Machine& machine_;
   std::unique_ptr<Line> line_;
+  LineOpenFailure openFailure_;
   PassKnows pass_ = PassKnows::kNothing;
   std::string received_;  // bytes read from the line, not yet handed out
   size_t next_ = 0;

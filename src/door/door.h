@@ -108,6 +108,13 @@ class Door {
   bool helpLineShown = false;  // the help version of the status rows is shown
   int16_t errorLabel = 0;      // the location label of the last labelled step passed
   std::string errorDetail;     // what the failed operation was doing, shown under the banner
+  // What the sysop can do about the failure at hand, set where the failing step knows better
+  // than its location label's advice.
+  std::string errorAdvice;
+  // The drop file as the sysop named it, for reports: where ("DOOR.CFG line 1", "--dropfile")
+  // and the text written there; ctx.dropFilePath is that path as the door resolves it.
+  std::string dropFileNamedIn;
+  std::string dropFileAsWritten;
   // Set by the game once start-up has returned: from then on the labels it shares with start-up
   // name the game's steps in the report of a fatal error.
   StepAccount gameSteps;
@@ -175,8 +182,11 @@ class Door {
   // looks (the machine's system log and standard error): "node N: " and the report, which says
   // what was being done, on which file, and what to do about it (sysop_report.cpp).
   void ReportToSysop(std::string_view report);
-  // The report of a fatal error: the step, the failed operation, the advice and the log's numbers.
-  std::string FatalErrorReport(int errorNumber, int errorLine) const;
+  // The report of a fatal error: the step, the failed operation, the advice and the log's numbers,
+  // with why TESSEL.ERR has no line for it when logProblem says so ("" once it is logged).
+  std::string FatalErrorReport(int errorNumber, int errorLine, std::string_view logProblem) const;
+  // The configuration file as the command line names it, in its own case.
+  std::string ConfigFileNamed() const;
   // Runs the body to the end of the process as main does: ProcessEnd gives the exit code, a
   // DosError or any other exception goes through ErrorTrap.
   int RunGuarded(const std::function<void()>& body);

@@ -11,7 +11,6 @@
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "dropfile/callinfo_bbs.h"
-#include "dropfile/command_line.h"
 #include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
@@ -55,23 +54,66 @@ DoorContext Accepted(DropFileRead read) {
   return std::move(read.ctx);
 }
 
-// Where the sysop finds the name of a drop file that is missing: the configuration line that
-// names it, and the path the door looked for.
-std::string MissingDropFile(Door& door, const std::string& dosName) {
-  std::string config = TailConfigFile(door.commandTail);
-  std::string path = door.files.Path(dosName);
-  if (dosName != door.ctx.dropFilePath)  // the DOOR.SYS beside USERINFO.DAT
-    return path + ", which goes with the " + door.ctx.dropFilePath + " that " + config +
-           " line 1 names, does not exist";
-  std::string looked = path == dosName ? "" : " (looked for as " + path + ")";
-  return config + " line 1 names " + dosName + looked + ", which does not exist";
+constexpr std::string_view kNodeToken = "%NODE%";
+
+// What stands where a drop file was looked for, in words, and what the sysop can do about it (""
+// where the label's own advice fits).
+struct NoFileThere {
+  std::string what;
+  std::string advice;
+};
+
+NoFileThere WhatIsThere(const std::string& path) {
+  const std::string plainFile =
+      "the door reads the drop file as a plain file: have the BBS write one there";
+  switch (KindOfPath(path)) {
+    case PathKind::kNothing:
+      break;
+    case PathKind::kPlainFile:
+      return {"cannot be read by the door's user", "let the door's user read it"};
+    case PathKind::kDirectory:
+      return {"is a folder, not a file",
+              "a folder stands where the BBS should write the drop file: remove it, or correct the "
+              "path"};
+    case PathKind::kFifo:
+      return {"is a FIFO (named pipe), not a plain file", plainFile};
+    case PathKind::kDevice:
+      return {"is a device, not a plain file", plainFile};
+    case PathKind::kSocket:
+      return {"is a socket, not a plain file", plainFile};
+    case PathKind::kUnreachable:
+      return {"is in a folder the door's user may not enter",
+              "let the door's user search every folder on the path"};
+  }
+  return {"does not exist", ""};
 }
 
-// A drop file is looked for under its label; a missing one shows the notice.
+// A drop file's name in which the node number was never put in place of %NODE%: what to do.
+std::string UnreplacedNodeAdvice(const Door& door) {
+  if (Upper(door.dropFileAsWritten).find(kNodeToken) == std::string::npos) return "";
+  if (door.options.dropFile)
+    return "--dropfile is taken as given: have the BBS put the node number in place of %NODE%";
+  if (door.options.node) return "";
+  return "start the door with --node N, which puts the node number in place of %NODE%";
+}
+
+// A drop file is looked for under its label; one that cannot be read shows the notice. The report
+// quotes the name as the sysop wrote it, where it was written, and what stands there instead.
 void FindDropFile(Door& door, const std::string& dosName, int16_t label) {
   door.errorLabel = label;
   if (door.FileExists(dosName)) return;
-  door.errorDetail = MissingDropFile(door, dosName);
+  std::string path = door.files.Path(dosName);
+  NoFileThere there = WhatIsThere(path);
+  if (dosName != door.ctx.dropFilePath) {  // the DOOR.SYS beside USERINFO.DAT
+    door.errorDetail = path + ", which goes with the " + door.dropFileAsWritten + " that " +
+                       door.dropFileNamedIn + " names, " + there.what;
+  } else {
+    std::string looked = path == door.dropFileAsWritten ? "" : " (looked for as " + path + ")";
+    door.errorDetail = door.dropFileNamedIn + " names " + door.dropFileAsWritten + looked +
+                       ", which " + there.what;
+    if (there.advice.empty()) there.advice = UnreplacedNodeAdvice(door);
+  }
+  door.errorAdvice = there.advice;
   door.DropFileMissing(label);
 }
 
@@ -91,15 +133,29 @@ std::string DropFileBytes(Door& door, const std::string& dosName, int16_t label)
   return BoundedBytes(door, dosName);
 }
 
+// What a reader says of the file names it as the sysop wrote it.
 void ReadTextDropFile(Door& door, int16_t label, TextReader reader) {
   std::string bytes = DropFileBytes(door, door.ctx.dropFilePath, label);
-  DropFileSettings settings{.path = door.ctx.dropFilePath, .now = door.machine.Now()};
+  DropFileSettings settings{
+      .path = door.ctx.dropFilePath, .now = door.machine.Now(), .name = door.dropFileAsWritten};
   door.ctx = Accepted(reader(bytes, door.ctx, settings));
 }
 
+// The drop file is replaced whole through a new file beside it, so its folder must let the door's
+// user in even where the file itself is writable.
 void WriteTextDropFile(Door& door, int16_t label, std::string_view bytes) {
   door.errorLabel = label;
-  ReplaceFileContents(door.files.Path(door.ctx.dropFilePath), bytes);
+  std::string path = door.files.Path(door.ctx.dropFilePath);
+  try {
+    ReplaceFileContents(path, bytes);
+  } catch (const DosError&) {
+    std::string folder = FolderKeepingOut(path);
+    if (!folder.empty())
+      door.errorAdvice = "let the door's user write the folder " + folder +
+                         ", where the drop file is replaced by a new one; the BBS now has the "
+                         "caller's record as it was before the door";
+    throw;
+  }
 }
 
 // A start-up that cannot serve the caller ends with the exit code of a fatal end.
@@ -112,8 +168,8 @@ void WriteTextDropFile(Door& door, int16_t label, std::string_view bytes) {
 [[noreturn]] void ShortPcboardSysNotice(Door& door, const std::string& pcboardSysName) {
   door.machine.LocalBeep();
   door.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
-  door.ReportToSysop("reading the drop file: the " + door.ctx.dropFilePath + " that " +
-                     TailConfigFile(door.commandTail) + " line 1 names is read with " +
+  door.ReportToSysop("reading the drop file: the " + door.dropFileAsWritten + " that " +
+                     door.dropFileNamedIn + " names is read with " +
                      door.files.Path(pcboardSysName) + ", which is missing or shorter than its " +
                      Decimal(static_cast<long long>(kPcboardSysLength)) +
                      " bytes — check that the BBS writes PCBOARD.SYS beside USERS.SYS");
@@ -137,9 +193,27 @@ void ReadUsersFileRecord(Door& door, const std::string& pcboardDatBeside) {
   DoorContext& ctx = door.ctx;
   std::string fromEnvironment = door.machine.GetEnv("PCBDAT");
   ctx.pcboardDatPath = fromEnvironment.empty() ? pcboardDatBeside : fromEnvironment;
+  std::string pcboardDat = door.files.Path(ctx.pcboardDatPath);
+  if (FileMissing(pcboardDat)) {
+    if (!fromEnvironment.empty()) {
+      door.errorAdvice = "set PCBDAT to the path of the BBS's PCBOARD.DAT";
+      ThrowDosError(53, "PCBDAT names " + fromEnvironment + " (looked for as " + pcboardDat +
+                            "), which does not exist");
+    }
+    door.errorAdvice =
+        "put the BBS's PCBOARD.DAT there, or give its path in the environment variable PCBDAT";
+    ThrowDosError(53, "PCBOARD.DAT, which names the users file, is not beside the " +
+                          door.dropFileAsWritten + " that " + door.dropFileNamedIn +
+                          " names (looked for as " + pcboardDat + ")");
+  }
   ctx = Accepted(ParsePcboardDat(BoundedBytes(door, ctx.pcboardDatPath), ctx));
-  RecordFile users(door.files.Path(ctx.usersFilePath), kUsersFileRecordLength,
-                   RecordFile::Mode::Read);
+  std::string usersFile = door.files.Path(ctx.usersFilePath);
+  if (FileMissing(usersFile)) {
+    door.errorAdvice = "correct the users file's path in PCBOARD.DAT";
+    ThrowDosError(53, pcboardDat + " names the users file " + ctx.usersFilePath +
+                          " (looked for as " + usersFile + "), which does not exist");
+  }
+  RecordFile users(usersFile, kUsersFileRecordLength, RecordFile::Mode::Read);
   if (ctx.userRecord > users.Count())
     ThrowDosError(63,
                   "record " + Decimal(ctx.userRecord) + " is past the end of " + ctx.usersFilePath);
@@ -166,7 +240,8 @@ void WriteUsersFileRecord(Door& door) {
 void Door::ReadPcboardSys() {
   ctx.dropFileKind = DropFileKind::PcboardSys;
   std::string bytes = DropFileBytes(*this, ctx.dropFilePath, kReadPcboardLabel);
-  DropFileSettings settings{.path = ctx.dropFilePath, .now = machine.Now()};
+  DropFileSettings settings{
+      .path = ctx.dropFilePath, .now = machine.Now(), .name = dropFileAsWritten};
   ctx = Accepted(ParsePcboardSys(bytes, ctx, settings));
   EndUnlessACallIsSetUp(*this, ctx.dropFilePath);
   ReadUsersFileRecord(*this, PcboardDatBesidePcboardSys(ctx.dropFilePath));
@@ -185,7 +260,8 @@ void Door::ReadUsersSys() {
   EndUnlessACallIsSetUp(*this, pcboardSysName);
   ReadUsersFileRecord(*this, BesideUsersSys(ctx.dropFilePath, "PCBOARD.DAT"));
   std::string usersSys = BoundedBytes(*this, ctx.dropFilePath);
-  ctx = Accepted(ParseUsersSys(usersSys, ctx, {.path = ctx.dropFilePath, .now = now}));
+  ctx = Accepted(ParseUsersSys(usersSys, ctx,
+                               {.path = ctx.dropFilePath, .now = now, .name = dropFileAsWritten}));
 }
 
 void Door::ReadDoorSys() {
@@ -212,7 +288,8 @@ void Door::ReadUserinfoDat() {
   LocalDateTime now = machine.Now();
   ctx = Accepted(ParseDoorSys(doorSys, ctx, {.path = doorSysName, .now = now}));
   std::string userinfo = DropFileBytes(*this, ctx.dropFilePath, kUserinfoLabel);
-  ctx = Accepted(ParseUserinfoDat(userinfo, ctx, {.path = ctx.dropFilePath, .now = now}));
+  ctx = Accepted(ParseUserinfoDat(
+      userinfo, ctx, {.path = ctx.dropFilePath, .now = now, .name = dropFileAsWritten}));
 }
 
 void Door::ReadGtuserBbs() {

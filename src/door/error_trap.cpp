@@ -36,18 +36,21 @@ void ShowBanner(Door& door, const std::string& text) {
     screen.SetColor(7, 0);
     PutLocalText(screen, door.errorDetail.substr(0, TextScreen::kCols - 1));
     screen.SetColor(15, 0);
-    door.errorDetail.clear();
   }
 }
 
-void AppendToLog(Door& door, const std::string& line) {
-  // A log that cannot be written cannot be reported either; the door ends all the same.
+// Why the line could not be appended, "" once it is in the log. The door ends all the same; only
+// the report to the sysop says that the log has no line.
+std::string AppendToLog(Door& door, const std::string& line) {
   try {
     TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
     log.WriteLine(line);
     log.Close();
-  } catch (const DosError&) {
+  } catch (const DosError& error) {
+    return error.detail +
+           (error.systemError != 0 ? std::string(": ") + std::strerror(error.systemError) : "");
   }
+  return "";
 }
 
 }  // namespace
@@ -63,14 +66,16 @@ void Door::ErrorNotice(std::string_view text) {
 void Door::ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
   ShowSent();
-  std::string report = FatalErrorReport(errorNumber, errorLine);
   ctx.localDisplay = true;
   port.DisarmCarrierLoss();
   ShowBanner(*this, text);
   machine.RenderLocalScreen(screen);
-  ReportToSysop(report);
   machine.Sleep(kBannerPauseMicros, port.line());
-  AppendToLog(*this, ErrorLogLine(errorNumber, errorLine, machine.Now()));
+  std::string logProblem = AppendToLog(*this, ErrorLogLine(errorNumber, errorLine, machine.Now()));
+  // Sent once the log is written, so that it can say whether the log has its line.
+  ReportToSysop(FatalErrorReport(errorNumber, errorLine, logProblem));
+  errorDetail.clear();
+  errorAdvice.clear();
   port.Close();
   throw ProcessEnd{kFatalExitCode};
 }

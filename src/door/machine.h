@@ -23,6 +23,13 @@ struct LineRequest {
   int connectPort = 0;    // a connection to 127.0.0.1 on this port, when not 0
 };
 
+// Why no caller line could be opened, where the machine can tell.
+struct LineOpenFailure {
+  std::string device;   // the device tried ("/dev/ttyS0"), "" for no device
+  std::string group;    // the group that owns that device, "" when unknown
+  int systemError = 0;  // the errno of the call that failed, 0 when none did
+};
+
 // What an inherited handle is.
 enum class HandleKind { kClosed, kSocket, kTerminal, kOther };
 
@@ -65,10 +72,12 @@ class Machine {
   // (except F5: the shell needs a terminal of the door's own).
   virtual void DescribeVisit(const VisitSummary& visit) = 0;
 
-  // Opens a caller line; nullptr when no usable line exists. The session owns what it gets: the
-  // line is given back to the BBS when the session destroys it. A serial device that is the
-  // console's own terminal leaves the machine without a console.
-  virtual std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) = 0;
+  // Opens a caller line; nullptr when no usable line exists, with what the machine knows of why in
+  // failure. The session owns what it gets: the line is given back to the BBS when the session
+  // destroys it. A serial device that is the console's own terminal leaves the machine without a
+  // console.
+  virtual std::unique_ptr<Line> OpenCallerLine(const LineRequest& request,
+                                               LineOpenFailure& failure) = 0;
   // What the handle the BBS names (in DOOR32.SYS) is in this process.
   virtual HandleKind InspectHandle(int handle) = 0;
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,17 +37,42 @@ constexpr std::string_view kNodeToken = "%NODE%";
 
 [[noreturn]] void UnknownDropFileNotice(Door& door) {
   door.machine.LocalBeep();
-  door.ReportToSysop("reading the configuration file " + TailConfigFile(door.commandTail) +
-                     ": line 1 names " + door.ctx.dropFilePath +
-                     ", which is no drop file the door reads — name the BBS's PCBOARD.SYS, "
-                     "USERS.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, "
-                     "GTUSER.BBS or TRIBBS.SYS there");
+  const std::string kinds =
+      "PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, "
+      "GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS";
+  const std::string named = door.dropFileAsWritten + ", which is no drop file the door reads — ";
+  if (door.options.dropFile)
+    door.ReportToSysop("reading the command line: --dropfile names " + named +
+                       "give it the path of the BBS's " + kinds);
+  else
+    door.ReportToSysop("reading the configuration file " + door.ConfigFileNamed() +
+                       ": line 1 names " + named + "name the BBS's " + kinds + " there");
   door.ConsoleWrite(
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
   door.Delay(3);
   EndStartup();
+}
+
+// No caller line opened: the device tried and the system's reason go with the line's description,
+// and a device the door's user may not open is a matter of its group.
+[[noreturn]] void NoCallerLine(Door& door, const std::string& describe) {
+  const LineOpenFailure& failure = door.port.OpenFailure();
+  int systemError = failure.systemError;
+  std::string detail = describe;
+  if (!failure.device.empty()) {
+    detail += " (" + failure.device;
+    if (systemError == EACCES && !failure.group.empty()) detail += ", group " + failure.group;
+    detail += ")";
+  }
+  if (systemError == ENOTTY) {
+    detail += ", which is no terminal";
+    systemError = 0;
+  }
+  if (systemError == EACCES)
+    door.errorAdvice = "add the door's user to the group that owns the device";
+  throw DosError{68, detail, systemError};
 }
 
 void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
@@ -84,8 +110,12 @@ void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
   // "--dropfile" takes the place of line 1 with the path as given; "--node" fills "%NODE%".
   if (door.options.dropFile) {
     ctx.dropFilePath = *door.options.dropFile;
+    door.dropFileNamedIn = "--dropfile";
+    door.dropFileAsWritten = *door.options.dropFile;
   } else {
     ctx.dropFilePath = config.dropFilePath;
+    door.dropFileNamedIn = door.ConfigFileNamed() + " line 1";
+    door.dropFileAsWritten = config.dropFileLine;
     size_t token = ctx.dropFilePath.find(kNodeToken);
     if (door.options.node && token != std::string::npos)
       ctx.dropFilePath.replace(token, kNodeToken.size(), Decimal(*door.options.node));
@@ -186,7 +216,7 @@ void Door::DoorStartup() {
     std::string portText = ctx.comPortName.empty() ? Decimal(ctx.comPort) : ctx.comPortName;
     ThrowDosError(68, "no COM port to open: the drop file's port is \"" + portText + "\"");
   }
-  if (!OpenCallerLine()) ThrowDosError(68, choice.describe);
+  if (!OpenCallerLine()) NoCallerLine(*this, choice.describe);
   port.SetCarrierLossHandler([this] { CarrierLost(); });
   port.ArmCarrierLoss();
 }

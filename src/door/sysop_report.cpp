@@ -78,7 +78,7 @@ bool IsDropFileWriteLabel(int label) {
 // The framework's own steps: start-up (while the game has not yet claimed the labels it shares
 // with it), the screens and the drop file written back at the end.
 StepAdvice FrameworkStep(const Door& door, int errorNumber, int label) {
-  const std::string configName = TailConfigFile(door.commandTail);
+  const std::string configName = door.ConfigFileNamed();
   if (label == 10) {
     StepAdvice step{"reading the configuration file " + configName, ""};
     if (errorNumber == 53)
@@ -137,14 +137,24 @@ void Door::ReportToSysop(std::string_view report) {
   machine.ReportToSysop(text, port.line());
 }
 
-std::string Door::FatalErrorReport(int errorNumber, int errorLine) const {
+std::string Door::ConfigFileNamed() const {
+  return options.configFile.empty() ? TailConfigFile(commandTail) : options.configFile;
+}
+
+std::string Door::FatalErrorReport(int errorNumber, int errorLine,
+                                   std::string_view logProblem) const {
   std::optional<StepAdvice> step;
   if (gameSteps) step = gameSteps(errorNumber, errorLine);
   if (!step) step = FrameworkStep(*this, errorNumber, errorLine);
   std::string report = step->doing;
   if (!errorDetail.empty()) report += ": " + errorDetail;
-  report += " — " + (step->advice.empty() ? AdviceForError(errorNumber) : step->advice);
+  std::string advice = !errorAdvice.empty() ? errorAdvice : step->advice;
+  report += " — " + (advice.empty() ? AdviceForError(errorNumber) : advice);
   report += " (error " + Decimal(errorNumber) + " \"" + ErrorText(errorNumber) + "\" in Line " +
-            Decimal(errorLine) + ", logged to TESSEL.ERR)";
+            Decimal(errorLine);
+  if (logProblem.empty())
+    report += ", logged to TESSEL.ERR)";
+  else
+    report += "; TESSEL.ERR could not be written: " + std::string(logProblem) + ")";
   return report;
 }

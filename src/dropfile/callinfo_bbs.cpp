@@ -20,7 +20,7 @@ constexpr std::string_view kSpeeds[] = {"2400", "300", "1200", "9600", "19200", 
 DropFileRead ParseCallinfoBbs(std::string_view bytes, DoorContext ctx,
                               const DropFileSettings& settings) {
   DropLines in(bytes, kLines);
-  if (auto problem = in.CutShort(settings.path, kMinutesLine)) return {std::move(ctx), problem};
+  if (auto problem = in.CutShort(settings.Named(), kMinutesLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
   ctx.dropFileKind = DropFileKind::CallinfoBbs;
   ctx.localDisplay = true;

@@ -62,6 +62,11 @@ std::optional<long> WholeNumber(const std::string& text, long low, long high) {
 
 DoorOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
   DoorOptions options;
+  for (const std::string& word : WithoutOptionValues(arguments))
+    if (!word.empty()) {
+      options.configFile = word;
+      break;
+    }
   std::string switches;
   for (size_t i = 1; i < arguments.size(); ++i) {
     std::string name = Upper(arguments[i]);

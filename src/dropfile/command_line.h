@@ -40,6 +40,7 @@ enum class TelnetChoice { kByLine, kOn, kOff };
 enum class CharsetChoice { kAsk, kUtf8, kCp437 };
 
 struct DoorOptions {
+  std::string configFile;  // the command tail's first word in its own case, for reports
   std::optional<std::string> dropFile;
   std::optional<int16_t> node;
   std::optional<int> connectPort;

@@ -25,7 +25,8 @@ ConfigurationRead ParseConfiguration(std::string_view bytes, const GetEnvFunctio
     return read;
   }
   Configuration& config = read.config;
-  config.dropFilePath = ReplaceEnvironmentTokens(Upper(Trim(lines[0])), getEnv);
+  config.dropFileLine = Trim(lines[0]);
+  config.dropFilePath = ReplaceEnvironmentTokens(Upper(config.dropFileLine), getEnv);
   config.bbsName = Trim(lines[1]);
   config.sysopFirstName = Trim(lines[2]);
   config.sysopLastName = Trim(lines[3]);

@@ -16,6 +16,7 @@ using GetEnvFunction = std::function<std::string(const std::string&)>;
 
 struct Configuration {
   std::string dropFilePath;  // line 1: trimmed, upper-cased, tokens replaced
+  std::string dropFileLine;  // line 1 trimmed, as the sysop wrote it (for reports)
   std::string bbsName;
   std::string sysopFirstName;
   std::string sysopLastName;

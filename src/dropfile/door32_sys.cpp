@@ -18,7 +18,7 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 DropFileRead ParseDoor32Sys(std::string_view bytes, DoorContext ctx,
                             const DropFileSettings& settings) {
   DropLines in(bytes, kLines);
-  if (auto problem = in.CutShort(settings.path, kTimeLine)) return {std::move(ctx), problem};
+  if (auto problem = in.CutShort(settings.Named(), kTimeLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
   ctx.dropFileKind = DropFileKind::Door32Sys;
   ctx.commType = in.Int16(1);

@@ -14,7 +14,7 @@ constexpr size_t kMinutesLine = 19;
 DropFileRead ParseDoorSys(std::string_view bytes, DoorContext ctx,
                           const DropFileSettings& settings) {
   DropLines in(bytes, kLines);
-  if (auto problem = in.CutShort(settings.path, kMinutesLine)) return {std::move(ctx), problem};
+  if (auto problem = in.CutShort(settings.Named(), kMinutesLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
   ctx.dropFileKind = DropFileKind::DoorSys;
   ctx.connectSpeed = in.Text(2);

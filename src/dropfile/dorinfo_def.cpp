@@ -14,7 +14,7 @@ constexpr size_t kMinutesLine = 12;
 DropFileRead ParseDorinfoDef(std::string_view bytes, DoorContext ctx,
                              const DropFileSettings& settings) {
   DropLines in(bytes, kLines);
-  if (auto problem = in.CutShort(settings.path, kMinutesLine)) return {std::move(ctx), problem};
+  if (auto problem = in.CutShort(settings.Named(), kMinutesLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
   // The two numbers the door may change go back blanks and all when it did not change them.
   for (size_t n : {11, 12}) ctx.lineText[n] = std::string(in.Raw(n));

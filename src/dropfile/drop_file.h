@@ -17,8 +17,10 @@ constexpr size_t kLargestDropFile = 64 * 1024;
 constexpr std::string_view kLargestDropFileText = "64 KiB";
 
 struct DropFileSettings {
-  std::string path;   // the drop file's path as configured (for messages and DORINFOn's digit)
+  std::string path;   // the drop file's path as the door resolves it (for DORINFOn's digit)
   LocalDateTime now;  // the date and time of the read, for what the file does not give
+  std::string name{};  // the file as the sysop wrote its name, for messages; "" to name it by path
+  const std::string& Named() const { return name.empty() ? path : name; }
 };
 
 // Why a drop file cannot be used: the error number of the error-trap table and what the sysop is

@@ -112,7 +112,7 @@ uint16_t DayNumber(std::string_view yymmdd) {
 DropFileRead TakePcboardSys(std::string_view bytes, DoorContext ctx,
                             const DropFileSettings& settings, DropFileKind kind) {
   if (bytes.size() < kPcboardSysLength)
-    return {std::move(ctx), CutShort(settings.path, bytes.size(), kPcboardSysLength)};
+    return {std::move(ctx), CutShort(settings.Named(), bytes.size(), kPcboardSysLength)};
   ctx.dropFileKind = kind;
   ctx.pcboardSysImage = Image(bytes, kPcboardSysLength);
   const std::string& sys = ctx.pcboardSysImage;
@@ -207,9 +207,10 @@ DoorContext ParseUsersFileRecord(std::string_view record, DoorContext ctx) {
 DropFileRead ParseUsersSys(std::string_view bytes, DoorContext ctx,
                            const DropFileSettings& settings) {
   if (bytes.size() < kUsersSysShortLength)
-    return {std::move(ctx), CutShort(settings.path, bytes.size(), kUsersSysShortLength)};
+    return {std::move(ctx), CutShort(settings.Named(), bytes.size(), kUsersSysShortLength)};
   size_t length = UsersSysLength(Int16At(bytes, 0));
-  if (bytes.size() < length) return {std::move(ctx), CutShort(settings.path, bytes.size(), length)};
+  if (bytes.size() < length)
+    return {std::move(ctx), CutShort(settings.Named(), bytes.size(), length)};
   ctx.usersSysImage = Image(bytes, length);
   const std::string& users = ctx.usersSysImage;
   ctx.usersSysVersion = Int16At(users, 0);

@@ -25,7 +25,7 @@ DropFileRead ParseUserinfoDat(std::string_view bytes, DoorContext fromDoorSys,
                               const DropFileSettings& settings) {
   DoorContext ctx = std::move(fromDoorSys);
   DropLines in(bytes, kLines);
-  if (auto problem = in.CutShort(settings.path, kMinutesLine)) return {std::move(ctx), problem};
+  if (auto problem = in.CutShort(settings.Named(), kMinutesLine)) return {std::move(ctx), problem};
   in.KeepIn(ctx);
   ctx.dropFileKind = DropFileKind::UserinfoDat;
   ctx.fullName = in.Text(1);

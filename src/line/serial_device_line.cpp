@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "line/descriptor_line.h"
 
 namespace {
@@ -69,10 +71,15 @@ std::unique_ptr<Line> OpenSerialDeviceLine(const std::string& path) {
   if (fd < 0) return nullptr;
   termios original{};
   if (!isatty(fd) || tcgetattr(fd, &original) < 0) {
+    int saved = errno;
     close(fd);
+    errno = saved;
     return nullptr;
   }
   auto line = std::make_unique<SerialDeviceLine>(fd, original);
-  if (!line->Reacquire()) return nullptr;
-  return line;
+  if (line->Reacquire()) return line;
+  int saved = errno;
+  line.reset();
+  errno = saved;
+  return nullptr;
 }

@@ -13,5 +13,6 @@
 // KELVAR_COM<n>), else /dev/ttyS<n-1>.
 std::string SerialDevicePathFor(int comPort, const std::string& named);
 
-// nullptr when the device cannot be opened or is not a terminal.
+// nullptr when the device cannot be opened or is not a terminal, with errno saying why (ENOTTY
+// for a device that is no terminal).
 std::unique_ptr<Line> OpenSerialDeviceLine(const std::string& path);

@@ -197,6 +197,27 @@ bool FileMissing(const std::string& path) {
   return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+PathKind KindOfPath(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kUnreachable;
+  if (S_ISREG(info.st_mode)) return PathKind::kPlainFile;
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  if (S_ISFIFO(info.st_mode)) return PathKind::kFifo;
+  if (S_ISSOCK(info.st_mode)) return PathKind::kSocket;
+  return PathKind::kDevice;
+}
+
+std::string FolderKeepingOut(const std::string& path) {
+  std::string folder;
+  try {
+    folder = DirectoryOf(FileToWrite(path));
+  } catch (const DosError&) {
+    folder = DirectoryOf(path);
+  }
+  return access(folder.c_str(), W_OK | X_OK) == 0 ? "" : folder;
+}
+
 ByteFileReader::ByteFileReader(const std::string& path, Source source) : path_(path) {
   if (source == Source::kPlainFile) {
     fd_ = OpenPlainFile(path_, O_RDONLY, "opening for reading");

@@ -57,6 +57,21 @@ std::string FileToWrite(const std::string& path);
 // What a read takes: the door's own reads take plain files only; the sysop's tools read whatever
 // the sysop names (a pipe, /dev/stdin), waiting for it as any program does.
 enum class Source { kPlainFile, kAnything };
+// What stands at a path, links followed: for telling a sysop why no file could be read there.
+enum class PathKind {
+  kNothing,  // no such file (or a folder on the way is a file)
+  kPlainFile,
+  kDirectory,
+  kFifo,
+  kDevice,
+  kSocket,
+  kUnreachable,  // a folder on the way keeps the door's user out
+};
+PathKind KindOfPath(const std::string& path);
+
+// The folder where a new file replacing path is made (beside the file its links lead to), when
+// this process may not create files in it; "" when it may.
+std::string FolderKeepingOut(const std::string& path);
 
 // A whole file's bytes (53 when missing).
 std::string ReadFileBytes(const std::string& path, Source source = Source::kPlainFile);

@@ -97,8 +97,12 @@ std::string NodeCommand(const std::string& dir, const DiskCase& c, const std::st
   if (c.sizeLimit > 0)
     command +=
         "prlimit --fsize=" + std::to_string(c.sizeLimit) + ":" + std::to_string(c.sizeLimit) + " ";
-  if (AsNobody(c)) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  return command + "env KELVAR_COM1=" + device + " " + KelvarBinary() + " DOOR.CFG";
+  std::string binary = KelvarBinary();
+  if (AsNobody(c)) {
+    command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    binary = KelvarBinaryForOtherUsers();
+  }
+  return command + "env KELVAR_COM1=" + device + " " + ShellQuote(binary) + " DOOR.CFG";
 }
 
 void Drive(const DiskCase& c, PtyDoor& caller, const ConsoleSession& console) {
@@ -200,6 +204,9 @@ std::string RunCase(const DiskCase& c) {
 }  // namespace
 
 TEST(DiskFaults, UnwritableOrFullDiskEndsWithTheBannerAndWholeFiles) {
+  if (geteuid() == 0 && KelvarBinaryForOtherUsers().empty())
+    GTEST_SKIP() << "the permission cases run the door as nobody, who cannot reach "
+                 << KelvarBinary() << ", and no copy could be made in /tmp";
   constexpr int kCount = sizeof kCases / sizeof kCases[0];
   std::vector<std::string> problems(kCount);
   InParallel(kCount, kCount, [&](int i) { problems[i] = RunCase(kCases[i]); });

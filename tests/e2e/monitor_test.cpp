@@ -169,21 +169,26 @@ TEST_F(MonitorCall, AStoppedMonitorDoesNotSlowTheCallersEcho) {
 TEST_F(MonitorCall, AnotherUserCannotAttachAndIsLogged) {
   if (geteuid() != 0 || Shell("command -v setpriv").empty())
     GTEST_SKIP() << "needs root and setpriv to connect as another user";
+  // Nobody runs the door's binary from where it can reach it.
+  const std::string binary = KelvarBinaryForOtherUsers();
+  if (binary.empty())
+    GTEST_SKIP() << "nobody cannot reach " << KelvarBinary() << ", and no copy could be made";
   const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   chmod(dir.c_str(), 0755);
   // The run directory keeps everybody else out.
   std::string listed =
-      Shell(asNobody + KelvarBinary() + " monitor --dir " + ShellQuote(dir) + " 2>&1");
+      Shell(asNobody + ShellQuote(binary) + " monitor --dir " + ShellQuote(dir) + " 2>&1");
   EXPECT_NE(listed.find(".kelvar: Permission denied"), std::string::npos) << listed;
   // Opened up, the socket still refuses the peer for its credentials.
   ASSERT_EQ(Sockets().size(), 1u);
   chmod((dir + "/.kelvar").c_str(), 0755);
   chmod((dir + "/.kelvar/" + Sockets()[0]).c_str(), 0666);
-  listed = Shell(asNobody + KelvarBinary() + " monitor --dir " + ShellQuote(dir) + " 2>&1");
+  listed = Shell(asNobody + ShellQuote(binary) + " monitor --dir " + ShellQuote(dir) + " 2>&1");
   EXPECT_NE(listed.find("refused: you are not the door's user"), std::string::npos) << listed;
-  std::string attached = Shell(
-      asNobody + "script -qec " +
-      ShellQuote(KelvarBinary() + " monitor --dir " + ShellQuote(dir) + " 1") + " /dev/null 2>&1");
+  std::string attached =
+      Shell(asNobody + "script -qec " +
+            ShellQuote(ShellQuote(binary) + " monitor --dir " + ShellQuote(dir) + " 1") +
+            " /dev/null 2>&1");
   EXPECT_NE(attached.find("no door on node 1"), std::string::npos) << attached;
   EXPECT_NE(attached.find("refused: you are not the door's user"), std::string::npos) << attached;
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -404,6 +405,52 @@ std::string WithDropFileLine(const std::string& text, int n, const std::string& 
 
 std::string KelvarBinary() {
   return std::string(KELVAR_BINARY_DIR) + "/kelvar";
+}
+
+namespace {
+
+// True when others may run the file: it is executable by them and every folder above it lets them
+// through.
+bool OthersMayRun(const fs::path& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+  for (fs::path dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (stat(dir.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+    if (dir == dir.root_path()) break;
+  }
+  return true;
+}
+
+// A copy of the door in a folder of its own under /tmp that everybody may run, removed when the
+// test program ends; binary is "" when no such copy could be made.
+struct CopyForOthers {
+  CopyForOthers() {
+    char pattern[] = "/tmp/kelvar-bin-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    dir = pattern;
+    std::error_code error;
+    fs::path copy = fs::path(dir) / "kelvar";
+    fs::permissions(dir, fs::perms(0755), error);
+    if (!error) fs::copy_file(KelvarBinary(), copy, error);
+    if (!error) fs::permissions(copy, fs::perms(0755), error);
+    if (!error && OthersMayRun(copy)) binary = copy.string();
+  }
+  ~CopyForOthers() {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+  }
+  CopyForOthers(const CopyForOthers&) = delete;
+  CopyForOthers& operator=(const CopyForOthers&) = delete;
+  std::string dir;
+  std::string binary;
+};
+
+}  // namespace
+
+std::string KelvarBinaryForOtherUsers() {
+  if (OthersMayRun(KelvarBinary())) return KelvarBinary();
+  static CopyForOthers copy;
+  return copy.binary;
 }
 
 std::string MakeDemoDoorDir() {

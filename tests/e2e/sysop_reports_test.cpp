@@ -3,6 +3,7 @@
 // a log socket of the test's own, KELVAR_SYSLOG_SOCKET) and the error log's line in its form.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,9 +119,10 @@ TEST_P(StartupFailures, ReportOnStandardErrorAndInTheSystemLog) {
   std::string report = parts[2];
   EXPECT_NE(report.find(says), std::string::npos) << report;
   EXPECT_EQ(ReadTextFile(standardError), "kelvar: " + report + "\n");
-  EXPECT_EQ(door.raw.find("kelvar"), std::string::npos) << "the caller is told nothing";
+  EXPECT_EQ(door.raw.find("kelvar: "), std::string::npos) << "the caller is told nothing";
 
-  std::string errorLog = fs::exists(dir + "/TESSEL.ERR") ? ReadTextFile(dir + "/TESSEL.ERR") : "";
+  std::string errorLog =
+      fs::is_regular_file(dir + "/TESSEL.ERR") ? ReadTextFile(dir + "/TESSEL.ERR") : "";
   if (c.logged == 0) {
     EXPECT_EQ(errorLog, "");
   } else {
@@ -177,6 +179,33 @@ INSTANTIATE_TEST_SUITE_P(
                        "DIR/DOOR.SYS), which does not exist — check the BBS's drop-file path",
                        53,
                        30},
+        StartupFailure{"drop_file_quoted_as_written",
+                       {"DOOR.CFG", "/FD"},
+                       [](const std::string& dir) {
+                         WriteTextFile(dir + "/DOOR.CFG",
+                                       dir + "/Node9/door.sys\r\nBBS\r\nSam\r\nSysop\r\n");
+                       },
+                       {},
+                       nullptr,
+                       1,
+                       "reading the drop file: DOOR.CFG line 1 names DIR/Node9/door.sys (looked "
+                       "for as DIR/NODE9/DOOR.SYS), which does not exist",
+                       53,
+                       30},
+        StartupFailure{"drop_file_is_a_fifo",
+                       {"DOOR.CFG", "/FD"},
+                       [](const std::string& dir) {
+                         fs::remove(dir + "/DOOR.SYS");
+                         mkfifo((dir + "/DOOR.SYS").c_str(), 0600);
+                       },
+                       {},
+                       nullptr,
+                       1,
+                       "DOOR.CFG line 1 names DOOR.SYS (looked for as DIR/DOOR.SYS), which is a "
+                       "FIFO (named pipe), not a plain file — the door reads the drop file as a "
+                       "plain file: have the BBS write one there",
+                       53,
+                       30},
         StartupFailure{"drop_file_of_no_kind",
                        {"DOOR.CFG", "/FD"},
                        [](const std::string& dir) {
@@ -185,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        nullptr,
                        1,
-                       "line 1 names CALLER.TXT, which is no drop file the door reads",
+                       "line 1 names CALLER.TXT, which is no drop file the door reads — name "
+                       "the BBS's PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, "
+                       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS there",
                        0,
                        0},
         StartupFailure{"drop_file_cut_short",
@@ -229,6 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "starting the door in DIR: there is no SYSOP.CFG, so this is no door "
                        "directory and the door writes nothing in it — have the BBS start the "
                        "door in its door directory",
+                       0,
+                       0},
+        StartupFailure{"error_log_not_writable",
+                       {"DOOR.CFG", "/FD"},
+                       [](const std::string& dir) {
+                         fs::remove(dir + "/DOOR.CFG");
+                         fs::create_directory(dir + "/TESSEL.ERR");
+                       },
+                       {},
+                       nullptr,
+                       1,
+                       "(error 53 \"File not found\" in Line 10; TESSEL.ERR could not be "
+                       "written: ",
                        0,
                        0}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });

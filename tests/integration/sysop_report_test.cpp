@@ -2,7 +2,11 @@
 // each failure, naming the step, the file and what to do about it, with the node once the drop
 // file has said it; the error log keeps its own line as before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -160,8 +164,127 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
        1,
        {"reading the configuration file DOOR.CFG: line 1 names NODE2\\CALLER.TXT, which is no "
         "drop file the door reads",
-        " — name the BBS's PCBOARD.SYS, USERS.SYS, DOOR.SYS"},
+        " — name the BBS's PCBOARD.SYS, USERS.SYS, DOOR.SYS", "TRIBBS.SYS or DOOR32.SYS there"},
        ""},
+      {"a path quoted as line 1 has it, and the configuration file as the command line names it",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("node2/DOOR.SYS");
+         t.WriteFile("DOOR.CFG", t.dir + "/node9/Door.Sys\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.door.SetCommandTail("door.cfg /FD");
+       },
+       1,
+       {"reading the drop file: door.cfg line 1 names HERE/node9/Door.Sys (looked for as "
+        "HERE/NODE9/DOOR.SYS), which does not exist",
+        " — check the BBS's drop-file path"},
+       "ERROR #  53  in Line 30 "},
+      {"a path given with --dropfile",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG /FD --dropfile node2/gone/door.sys");
+       },
+       1,
+       {"reading the drop file: --dropfile names node2/gone/door.sys (looked for as "
+        "HERE/node2/gone/door.sys), which does not exist"},
+       "ERROR #  53  in Line 30 "},
+      {"--dropfile of no known kind",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG /FD --dropfile node2/caller.txt");
+       },
+       1,
+       {"reading the command line: --dropfile names node2/caller.txt, which is no drop file the "
+        "door reads — give it the path of the BBS's PCBOARD.SYS, ",
+        "TRIBBS.SYS or DOOR32.SYS"},
+       ""},
+      {"%NODE% left in line 1 without --node",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("DOOR.CFG", "node%node%\\DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"DOOR.CFG line 1 names node%node%\\DOOR.SYS (looked for as HERE/NODE%NODE%/DOOR.SYS), "
+        "which does not exist",
+        " — start the door with --node N, which puts the node number in place of %NODE%"},
+       "ERROR #  53  in Line 30 "},
+      {"%NODE% left in --dropfile",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG /FD --node 2 --dropfile node%NODE%/DOOR.SYS");
+       },
+       1,
+       {"--dropfile names node%NODE%/DOOR.SYS",
+        " — --dropfile is taken as given: have the BBS put the node number in place of %NODE%"},
+       "ERROR #  53  in Line 30 "},
+      {"a folder where the drop file should be",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("node2/DOOR.SYS");
+         fs::create_directory(t.dir + "/node2/DOOR.SYS");
+       },
+       1,
+       {"DOOR.CFG line 1 names NODE2\\DOOR.SYS (looked for as HERE/node2/DOOR.SYS), which is a "
+        "folder, not a file",
+        " — a folder stands where the BBS should write the drop file: remove it, or correct the "
+        "path"},
+       "ERROR #  53  in Line 30 "},
+      {"a FIFO where the drop file should be",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("node2/DOOR.SYS");
+         ASSERT_EQ(mkfifo((t.dir + "/node2/DOOR.SYS").c_str(), 0600), 0);
+       },
+       1,
+       {"(looked for as HERE/node2/DOOR.SYS), which is a FIFO (named pipe), not a plain file",
+        " — the door reads the drop file as a plain file: have the BBS write one there"},
+       "ERROR #  53  in Line 30 "},
+      {"the DOOR.SYS beside USERINFO.DAT is a folder",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("node2/DOOR.SYS");
+         fs::create_directory(t.dir + "/node2/DOOR.SYS");
+         t.WriteFile("node2/USERINFO.DAT", drop_test::Fixture("dropfiles/userinfo.dat"));
+         t.WriteFile("DOOR.CFG", "node2\\userinfo.dat\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"reading the drop file: HERE/node2/DOOR.SYS, which goes with the node2\\userinfo.dat that "
+        "DOOR.CFG line 1 names, is a folder, not a file"},
+       "ERROR #  53  in Line 30 "},
+      {"PCBOARD.SYS without its PCBOARD.DAT",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("node2/PCBOARD.SYS", drop_test::Fixture("pcboard/pcboard.sys"));
+         t.WriteFile("DOOR.CFG", "node2\\pcboard.sys\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"reading the drop file: PCBOARD.DAT, which names the users file, is not beside the "
+        "node2\\pcboard.sys that DOOR.CFG line 1 names (looked for as HERE/node2/PCBOARD.DAT)",
+        " — put the BBS's PCBOARD.DAT there, or give its path in the environment variable PCBDAT",
+        "(error 53 \"File not found\" in Line 50"},
+       "ERROR #  53  in Line 50 "},
+      {"PCBDAT naming no file",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("node2/PCBOARD.SYS", drop_test::Fixture("pcboard/pcboard.sys"));
+         t.WriteFile("DOOR.CFG", "node2\\pcboard.sys\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+         t.machine.env["PCBDAT"] = "C:\\PCB\\PCBOARD.DAT";
+       },
+       1,
+       {"reading the drop file: PCBDAT names C:\\PCB\\PCBOARD.DAT (looked for as "
+        "/PCB/PCBOARD.DAT), "
+        "which does not exist — set PCBDAT to the path of the BBS's PCBOARD.DAT"},
+       "ERROR #  53  in Line 50 "},
+      {"PCBOARD.DAT naming a users file that is not there",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.WriteFile("node2/PCBOARD.SYS", drop_test::Fixture("pcboard/pcboard.sys"));
+         t.WriteFile("node2/PCBOARD.DAT", drop_test::Fixture("pcboard/pcboard.dat"));
+         t.WriteFile("DOOR.CFG", "node2\\pcboard.sys\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"reading the drop file: HERE/node2/PCBOARD.DAT names the users file ",
+        ", which does not exist — correct the users file's path in PCBOARD.DAT"},
+       "ERROR #  53  in Line 50 "},
       {"drop file cut short",
        [](Scene& t) {
          t.DoorSysCall();
@@ -172,6 +295,18 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
        1,
        {"reading the drop file: ", "DOOR.SYS has 12 lines",
         " — check that the BBS writes this drop file whole", "(error 62 "},
+       "ERROR #  62  in Line 30 "},
+      {"a drop file cut short, named as line 1 has it",
+       [](Scene& t) {
+         t.DoorSysCall();
+         std::vector<std::string> lines = drop_test::FixtureLines("dropfiles/door.sys");
+         lines.resize(12);
+         t.WriteFile("node2/DOOR.SYS", drop_test::Join(lines));
+         t.WriteFile("DOOR.CFG", "node2\\door.sys\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+       },
+       1,
+       {"reading the drop file: node2\\door.sys has 12 lines; the caller's minutes left are on "
+        "line 19"},
        "ERROR #  62  in Line 30 "},
       {"USERS.SYS without its PCBOARD.SYS",
        [](Scene& t) {
@@ -191,7 +326,8 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
          t.door.SetCommandTail("DOOR.CFG --node 2");
        },
        1,
-       {"node 2: reading the drop file: DOOR.CFG line 1 names NODE2\\DOOR32.SYS",
+       {"node 2: reading the drop file: DOOR.CFG line 1 names NODE%NODE%\\DOOR32.SYS (looked for "
+        "as HERE/node2/DOOR32.SYS)",
         " — check the BBS's drop-file path", "(error 53 \"File not found\" in Line 78"},
        "ERROR #  53  in Line 78 "},
       {"DOOR32.SYS naming a handle that is not open",
@@ -241,6 +377,44 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
        {"node 2: opening the caller line: opening the serial line of COM1",
         " — check the drop file's COM port", "(error 68 \"Device unavailable\" in Line 90"},
        "ERROR #  68  in Line 90 "},
+      {"a serial line the door's user may not open",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG");
+         t.machine.lineAvailable = false;
+         t.machine.lineOpenFailure = {
+             .device = "/dev/ttyS0", .group = "dialout", .systemError = EACCES};
+       },
+       1,
+       {"node 2: opening the caller line: opening the serial line of COM1 (/dev/ttyS0, group "
+        "dialout): Permission denied",
+        " — add the door's user to the group that owns the device",
+        "(error 68 \"Device unavailable\" in Line 90"},
+       "ERROR #  68  in Line 90 "},
+      {"a serial device that is no terminal",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.door.SetCommandTail("DOOR.CFG");
+         t.machine.lineAvailable = false;
+         t.machine.lineOpenFailure = {
+             .device = "/dev/null", .group = "root", .systemError = ENOTTY};
+       },
+       1,
+       {"opening the serial line of COM1 (/dev/null), which is no terminal — check the drop "
+        "file's COM port"},
+       "ERROR #  68  in Line 90 "},
+      {"an error log that cannot be written",
+       [](Scene& t) {
+         t.DoorSysCall();
+         t.RemoveFile("SYSOP.CFG");
+         fs::create_directory(t.dir + "/TESSEL.ERR");
+       },
+       1,
+       {"reading the game's settings SYSOP.CFG",
+        "(error 53 \"File not found\" in Line 10; "
+        "TESSEL.ERR could not be written: ",
+        "HERE/TESSEL.ERR", ")"},
+       ""},
       {"standard I/O with no caller on it",
        [](Scene& t) {
          t.DoorSysCall();
@@ -298,4 +472,61 @@ TEST(SysopReport, ControlCharactersFromFilesAreNeverPassedOn) {
   ASSERT_EQ(scene.machine.sysopReports.size(), 1u);
   EXPECT_NE(scene.Report().find("line 1 names NODE2?[2J?\\DOOR.TXT,"), std::string::npos)
       << scene.Report();
+}
+
+// The drop file is replaced whole through a new file beside it: a writable drop file in a folder
+// the door's user may not write is not written back, and the report names that folder. Root
+// writes anywhere, so under root the visit runs as nobody in a child process.
+TEST(SysopReport, AWriteBackKeptOutByTheFolderNamesTheFolder) {
+  Scene scene;
+  scene.DoorSysCall();
+  std::string folder = scene.dir + "/node2";
+  std::string dropFile = folder + "/DOOR.SYS";
+  std::string before = drop_test::Fixture("dropfiles/door.sys");
+  if (geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(scene.dir))
+      ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(scene.dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    int exitCode = scene.door.RunGuarded([&] {
+      scene.door.DoorStartup();
+      scene.door.ExitDoor(Goodbye::kSkip);
+    });
+    std::string said = scene.Report();
+    if (write(report[1], said.data(), said.size()) < 0) _exit(2);
+    _exit(exitCode);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<size_t>(got));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kFatalExitCode);
+  Failure failure{"",
+                  {},
+                  kFatalExitCode,
+                  {"node 2: writing the drop file back to the BBS: ",
+                   " — let the door's user write the folder HERE/node2, where the drop file is "
+                   "replaced by a new one; the BBS now has the caller's record as it was before "
+                   "the door",
+                   "(error 70 \"Permission denied\" in Line 130, logged to TESSEL.ERR)"},
+                  ""};
+  ExpectReport(failure, HereAs(said, scene.dir));
+  std::ifstream in(dropFile, std::ios::binary);
+  std::ostringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), before);
 }

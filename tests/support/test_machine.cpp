@@ -149,11 +149,15 @@ void TestMachine::RunShell(const TextScreen&) {
   MoveTo(std::min(micros_ + static_cast<int64_t>(shellSeconds * 1e6), signalAt_));
 }
 
-std::unique_ptr<Line> TestMachine::OpenCallerLine(const LineRequest& request) {
+std::unique_ptr<Line> TestMachine::OpenCallerLine(const LineRequest& request,
+                                                  LineOpenFailure& failure) {
   lastOpenStandardIo = request.standardIo;
   lastOpenComPort = request.comPort;
   lastRequest = request;
-  if (!lineAvailable) return nullptr;
+  if (!lineAvailable) {
+    failure = lineOpenFailure;
+    return nullptr;
+  }
   ++lineOpens;
   return std::make_unique<ScriptedLine>(*this);
 }

@@ -84,6 +84,7 @@ class TestMachine : public Machine {
   // Settings a test may change.
   bool hasConsole = true;
   bool lineAvailable = true;
+  LineOpenFailure lineOpenFailure;    // why no line opens, when lineAvailable is false
   double shellSeconds = 0;            // how long the sysop stays in the shell
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
@@ -131,7 +132,8 @@ class TestMachine : public Machine {
   }
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
-  std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) override;
+  std::unique_ptr<Line> OpenCallerLine(const LineRequest& request,
+                                       LineOpenFailure& failure) override;
   void ReportToSysop(const std::string& report, const Line*) override {
     sysopReports.push_back(report);
   }

@@ -3,11 +3,14 @@
 #include "app/linux_machine.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -84,7 +87,8 @@ TEST_F(LinuxMachineTest, TheConsoleIsTheProcesssOwnTerminalUnlessItIsTheCallerLi
       auto machine = MakeLinuxMachine(c.callerOnStandardIo);
       int seen = machine->HasConsole() ? 1 : 0;
       if (c.com1 != nullptr) {
-        auto line = machine->OpenCallerLine({.comPort = 1});
+        LineOpenFailure failure;
+        auto line = machine->OpenCallerLine({.comPort = 1}, failure);
         if (line == nullptr) _exit(101);
       }
       seen |= machine->HasConsole() ? 2 : 0;
@@ -144,11 +148,59 @@ TEST_F(LinuxMachineTest, ADroppedSerialLineRaisesTheNotificationThroughTheCaller
   port.Close();
 }
 
+// A serial line that cannot be opened says which device was tried and why, and the group that
+// owns a device the door's user may not open. The pty is kept out by its mode; root opens any
+// device, so under root the door's side runs as nobody.
+TEST_F(LinuxMachineTest, ASerialLineThatCannotBeOpenedSaysWhichDeviceAndWhy) {
+  ASSERT_EQ(chmod(pty.path.c_str(), geteuid() == 0 ? 0660 : 0), 0);
+  struct stat info {};
+  ASSERT_EQ(stat(pty.path.c_str(), &info), 0);
+  const group* owner = getgrgid(info.st_gid);
+  ASSERT_NE(owner, nullptr);
+  const struct {
+    std::string device;
+    std::string group;
+    int error;
+  } cases[] = {
+      {"/dev/kelvar-no-such-line", "", ENOENT},
+      {"/dev/null", "root", ENOTTY},
+      {pty.path, owner->gr_name, EACCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+      setenv("KELVAR_COM1", c.device.c_str(), 1);
+      auto machine = MakeLinuxMachine(false);
+      LineOpenFailure failure;
+      if (machine->OpenCallerLine({.comPort = 1}, failure) != nullptr) _exit(2);
+      std::string said =
+          failure.device + "|" + failure.group + "|" + std::to_string(failure.systemError);
+      _exit(write(report[1], said.data(), said.size()) < 0 ? 3 : 0);
+    }
+    close(report[1]);
+    char buffer[512];
+    ssize_t got = read(report[0], buffer, sizeof buffer);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0),
+              c.device + "|" + c.group + "|" + std::to_string(c.error));
+  }
+}
+
 // A sleep watches the line it is given: a line that has hung up ends it at once.
 TEST_F(LinuxMachineTest, ALineThatHungUpEndsASleep) {
   ScopedEnv com1("KELVAR_COM1", pty.path);
   auto machine = MakeLinuxMachine(false);
-  auto line = machine->OpenCallerLine({.comPort = 1});
+  LineOpenFailure failure;
+  auto line = machine->OpenCallerLine({.comPort = 1}, failure);
   ASSERT_NE(line, nullptr);
   pty.CloseMaster();
   auto start = std::chrono::steady_clock::now();
