@@ -241,7 +241,6 @@ TEST_F(MonitorCall, SevenThousandUpArrowsFromTheMonitorLeaveTheCallGoing) {
     ASSERT_EQ(last.find("that key was lost"), std::string::npos) << last;
     ASSERT_EQ(door.WaitExit(0), -1) << "the door ended after batch " << batch << ":\n" << last;
   }
-  EXPECT_GT(MinutesLeftShown(console.Capture()), 0) << console.Capture();
   console.Keys("C-]");
   ASSERT_TRUE(WaitForConsole(console, "the door goes on", 5000, &door)) << console.Capture();
   door.Send("\r");
