@@ -340,10 +340,11 @@ void LinuxMachine::LogToDoor(const std::string& what) {
 
 std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
   std::unique_ptr<Line> line;
-  // The caller is on a socket: a terminal on standard input is the BBS's (ENiGMA's io: socket
-  // gives the door a pty it reads and throws away), not the sysop's. Dropped before anything is
-  // drawn on it.
-  bool onSocket = request.connectPort != 0 || request.socketHandle >= 0;
+  // The caller is on a socket: a terminal the door was started from is the BBS's (ENiGMA's
+  // io: socket gives the door a pty it reads and throws away), not the sysop's. Dropped before
+  // anything is drawn on it.
+  bool onSocket = request.connectPort != 0 || request.socketHandle >= 0 ||
+                  (request.standardIo && IsStreamSocket(request.terminalHandle));
   if (onSocket && !request.keepConsole) DropConsole();
   if (request.connectPort != 0) {
     line = ConnectLoopbackLine(request.connectPort);

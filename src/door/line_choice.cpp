@@ -25,7 +25,7 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
   CallerLineChoice choice;
   TelnetChoice telnet = options.telnet;
   if (ctx.useFossil) {
-    choice.request = {.standardIo = true, .comPort = ctx.comPort};
+    choice.request = {.standardIo = true, .comPort = ctx.comPort, .keepConsole = options.console};
     choice.telnet = Forced(telnet, false);
     choice.describe = "opening standard input and output as the caller line";
     return choice;
@@ -51,7 +51,8 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
       choice.describe = "taking the socket of handle " + Decimal(handle) + " as the caller line";
       return choice;
     case HandleKind::kTerminal:
-      choice.request = {.standardIo = true, .terminalHandle = handle};
+      choice.request = {
+          .standardIo = true, .terminalHandle = handle, .keepConsole = options.console};
       choice.telnet = Forced(telnet, false);
       choice.describe = "taking the terminal of handle " + Decimal(handle) + " as the caller line";
       return choice;
@@ -76,7 +77,7 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
     return choice;
   }
   if (input == HandleKind::kTerminal || input == HandleKind::kSocket) {
-    choice.request = {.standardIo = true};
+    choice.request = {.standardIo = true, .keepConsole = options.console};
     choice.telnet = Forced(telnet, false);
     choice.describe = "opening standard input and output as the caller line";
     return choice;

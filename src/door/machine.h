@@ -22,8 +22,9 @@ struct LineRequest {
   int terminalHandle = 0;
   int socketHandle = -1;  // a socket the BBS handed over, when not -1
   int connectPort = 0;    // a connection to 127.0.0.1 on this port, when not 0
-  // A caller on a socket leaves the machine without a console (the terminal it was started from
-  // belongs to the BBS), unless the sysop asked for one ("--console").
+  // A caller on a socket (handed over, connected, or standard I/O) leaves the machine without a
+  // console (the terminal it was started from belongs to the BBS), unless the sysop asked for one
+  // ("--console").
   bool keepConsole = false;
 };
 
