@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -144,6 +145,7 @@ class LinuxMachine : public Machine {
   void LocalBeep() override;
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
+  std::vector<int> OtherDoorsOnNode(int node) override;
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request,
                                        LineOpenFailure& failure) override;
   void ReportToSysop(const std::string& report, const Line* line) override;
@@ -337,6 +339,20 @@ void LinuxMachine::DescribeVisit(const VisitSummary& visit) {
   monitor_.Describe(visit);
 }
 
+std::vector<int> LinuxMachine::OtherDoorsOnNode(int node) {
+  std::vector<int> pids;
+  RunDirectory dir;
+  std::string problem;
+  if (!dir.OpenExisting(MonitorRunDirectory(GetEnv("XDG_RUNTIME_DIR"), doorDirectory_), problem))
+    return pids;
+  for (const MonitorSocketEntry& entry : MonitorSocketsIn(dir)) {
+    if (entry.node == std::max(node, 0) && entry.pid != getpid() &&
+        !MonitorSocketIsStale(dir, entry))
+      pids.push_back(entry.pid);
+  }
+  return pids;
+}
+
 // What the monitor has to tell the sysop goes to the door's error log; a log that cannot be
 // written loses the line, never the call.
 void LinuxMachine::LogToDoor(const std::string& what) {
@@ -352,6 +368,12 @@ void LinuxMachine::LogToDoor(const std::string& what) {
 std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request,
                                                    LineOpenFailure& failure) {
   std::unique_ptr<Line> line;
+  // The caller is on a socket: a terminal the door was started from is the BBS's (ENiGMA's
+  // io: socket gives the door a pty it reads and throws away), not the sysop's. Dropped before
+  // anything is drawn on it.
+  bool onSocket = request.connectPort != 0 || request.socketHandle >= 0 ||
+                  (request.standardIo && IsStreamSocket(request.terminalHandle));
+  if (onSocket && !request.keepConsole) DropConsole();
   if (request.connectPort != 0) {
     line = ConnectLoopbackLine(request.connectPort);
   } else if (request.socketHandle >= 0) {
@@ -378,7 +400,13 @@ std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request,
 
 HandleKind LinuxMachine::InspectHandle(int handle) {
   if (handle < 0 || fcntl(handle, F_GETFD) < 0) return HandleKind::kClosed;
-  if (IsStreamSocket(handle)) return HandleKind::kSocket;
+  if (IsStreamSocket(handle)) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    bool accepts =
+        getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
+    return accepts ? HandleKind::kListeningSocket : HandleKind::kSocket;
+  }
   if (isatty(handle)) return HandleKind::kTerminal;
   return HandleKind::kOther;
 }

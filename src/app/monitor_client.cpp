@@ -39,22 +39,35 @@ constexpr size_t kUnsentLimit = 4096;
 struct Options {
   std::string dir;  // the door directory whose .kelvar folder is searched
   std::optional<int> node;
+  std::optional<pid_t> pid;  // the door's process, for attaching to one of two on a node
   bool help = false;
   std::string problem;
 };
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 0; i < argc; ++i) {
     std::string_view arg = argv[i];
+    std::optional<std::string_view> pidText;
+    if (arg == "--pid" && i + 1 < argc) pidText = argv[++i];
+    if (arg.substr(0, 6) == "--pid=") pidText = arg.substr(6);
     if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if (arg == "--dir" && i + 1 < argc) {
       options.dir = argv[++i];
     } else if (arg.substr(0, 6) == "--dir=") {
       options.dir = std::string(arg.substr(6));
-    } else if (!options.node && !arg.empty() && arg.size() <= 5 &&
-               arg.find_first_not_of("0123456789") == std::string_view::npos) {
+    } else if (pidText) {
+      if (AllDigits(*pidText) && std::atoi(std::string(*pidText).c_str()) > 0)
+        options.pid = static_cast<pid_t>(std::atoi(std::string(*pidText).c_str()));
+      else
+        options.problem = "--pid " + std::string(*pidText) + ": a process id is a number from 1";
+    } else if (!options.node && arg.size() <= 5 && AllDigits(arg)) {
       options.node = std::atoi(std::string(arg).c_str());
     } else {
       options.problem = "unexpected argument \"" + std::string(arg) + "\"";
@@ -65,9 +78,10 @@ Options ParseOptions(int argc, char** argv) {
 
 void Usage(FILE* out) {
   std::fputs(
-      "usage: kelvar monitor [--dir DIR] [NODE]\n"
+      "usage: kelvar monitor [--dir DIR] [NODE] [--pid PID]\n"
       "  without NODE: list the doors running without a local console\n"
       "  with NODE:    watch that node's local screen and use the sysop keys (Ctrl-] detaches)\n"
+      "  --pid PID:    the door of that process (when two doors run on one node)\n"
       "  --dir DIR:    the door directory (default: the current one); its .kelvar folder is\n"
       "                searched besides $XDG_RUNTIME_DIR/kelvar\n",
       out);
@@ -81,8 +95,9 @@ std::string Shown(std::string_view cp437) {
 }
 
 // The run directories to search: $XDG_RUNTIME_DIR/kelvar and the door directory's .kelvar, once
-// each.
-std::vector<RunDirectory> SearchDirectories(const std::string& doorDirectory) {
+// each, and only those of this user or root that no one else may write. One that cannot be read
+// is named on standard error, and `denied` is set.
+std::vector<RunDirectory> SearchDirectories(const std::string& doorDirectory, bool& denied) {
   std::vector<std::string> paths;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string fromRuntime = MonitorRunDirectory(runtime != nullptr ? runtime : "", doorDirectory);
@@ -94,7 +109,11 @@ std::vector<RunDirectory> SearchDirectories(const std::string& doorDirectory) {
   for (const std::string& path : paths) {
     RunDirectory dir;
     std::string problem;
-    if (!dir.OpenExisting(path, problem)) {
+    if (!dir.OpenTrusted(path, problem)) {
+      if (errno == EACCES) {
+        denied = true;
+        problem = path + ": permission denied — run as the door's user";
+      }
       if (errno != ENOENT) std::fprintf(stderr, "kelvar monitor: %s\n", problem.c_str());
       continue;
     }
@@ -108,6 +127,19 @@ std::vector<RunDirectory> SearchDirectories(const std::string& doorDirectory) {
     dirs.push_back(std::move(dir));
   }
   return dirs;
+}
+
+// The process ids of the doors on a node that has more than one, "" for a node with one.
+std::string SharedNodeText(const std::vector<RunDirectory>& dirs, int node) {
+  std::vector<pid_t> pids;
+  for (const RunDirectory& dir : dirs)
+    for (const MonitorSocketEntry& entry : MonitorSocketsIn(dir))
+      if (entry.node == node) pids.push_back(entry.pid);
+  if (pids.size() < 2) return "";
+  std::string text =
+      "node " + Decimal(node) + " has " + Decimal(int(pids.size())) + " doors (processes";
+  for (size_t i = 0; i < pids.size(); ++i) text += (i == 0 ? " " : ", ") + Decimal(pids[i]);
+  return text + "): attach to one with kelvar monitor --pid PID";
 }
 
 std::string SearchedText(const std::string& doorDirectory) {
@@ -166,13 +198,15 @@ std::optional<DoorWelcome> Greet(MonitorLink& link, const RunDirectory& dir,
 }
 
 int ListDoors(const std::string& doorDirectory) {
-  std::vector<RunDirectory> dirs = SearchDirectories(doorDirectory);
-  bool any = false;
+  bool denied = false;
+  std::vector<RunDirectory> dirs = SearchDirectories(doorDirectory, denied);
+  std::vector<int> nodes;
   for (const RunDirectory& dir : dirs) {
     for (const MonitorSocketEntry& entry : MonitorSocketsIn(dir)) {
-      if (!any)
+      if (nodes.empty())
         std::printf("Node  %-*s  Left  Doing          Process\n", int(kNameWidth), "Caller");
-      any = true;
+      if (std::find(nodes.begin(), nodes.end(), entry.node) == nodes.end())
+        nodes.push_back(entry.node);
       MonitorLink link;
       std::string problem;
       std::optional<DoorWelcome> welcome = Greet(link, dir, entry, MonitorIntent::kList, problem);
@@ -186,7 +220,14 @@ int ListDoors(const std::string& doorDirectory) {
                   VisitPhaseText(visit).c_str(), int(entry.pid));
     }
   }
-  if (!any) std::printf("No doors to monitor in %s.\n", SearchedText(doorDirectory).c_str());
+  for (int node : nodes) {
+    std::string shared = SharedNodeText(dirs, node);
+    if (!shared.empty()) std::printf("Note: %s.\n", shared.c_str());
+  }
+  if (!nodes.empty()) return 0;
+  // A run directory that could not be read may hold doors: "none" would not be true.
+  if (denied) return 1;
+  std::printf("No doors to monitor in %s.\n", SearchedText(doorDirectory).c_str());
   return 0;
 }
 
@@ -313,16 +354,24 @@ class View {
   std::deque<std::string> unsent_;  // keys typed that the door has not taken yet
 };
 
-int Attach(const std::string& doorDirectory, int node) {
+int Attach(const std::string& doorDirectory, std::optional<int> node, std::optional<pid_t> pid) {
   if (!isatty(0) || !isatty(1)) {
     std::fputs("kelvar monitor: attaching needs a terminal\n", stderr);
     return 2;
   }
-  std::vector<RunDirectory> dirs = SearchDirectories(doorDirectory);
+  bool denied = false;
+  std::vector<RunDirectory> dirs = SearchDirectories(doorDirectory, denied);
+  if (node && !pid) {
+    std::string shared = SharedNodeText(dirs, *node);
+    if (!shared.empty()) {
+      std::fprintf(stderr, "kelvar monitor: %s\n", shared.c_str());
+      return 1;
+    }
+  }
   std::string problems;
   for (const RunDirectory& dir : dirs) {
     for (const MonitorSocketEntry& entry : MonitorSocketsIn(dir)) {
-      if (entry.node != node) continue;
+      if ((node && entry.node != *node) || (pid && entry.pid != *pid)) continue;
       MonitorLink link;
       std::string problem;
       std::optional<DoorWelcome> welcome = Greet(link, dir, entry, MonitorIntent::kAttach, problem);
@@ -336,7 +385,9 @@ int Attach(const std::string& doorDirectory, int node) {
       return after.empty() ? 1 : 0;
     }
   }
-  std::fprintf(stderr, "kelvar monitor: no door on node %d to attach to in %s%s\n", node,
+  std::string which = pid ? "with process id " + Decimal(*pid) : "on node " + Decimal(*node);
+  if (pid && node) which = "on node " + Decimal(*node) + " " + which;
+  std::fprintf(stderr, "kelvar monitor: no door %s to attach to in %s%s\n", which.c_str(),
                SearchedText(doorDirectory).c_str(), problems.c_str());
   return 1;
 }
@@ -360,5 +411,6 @@ int RunMonitor(int argc, char** argv) {
     doorDirectory = std::filesystem::current_path(error).string();
     if (error) doorDirectory = ".";
   }
-  return options.node ? Attach(doorDirectory, *options.node) : ListDoors(doorDirectory);
+  if (options.node || options.pid) return Attach(doorDirectory, options.node, options.pid);
+  return ListDoors(doorDirectory);
 }

@@ -16,7 +16,7 @@ void PrintUsage(std::FILE* out) {
   std::fputs(
       "usage: kelvar CONFIGFILE [options] [switches]  serve the BBS's caller\n"
       "       kelvar LOCAL                  play the door here, the sysop the caller\n"
-      "       kelvar monitor [--dir DIR] [NODE]  list headless doors, or watch NODE\n"
+      "       kelvar monitor [--dir DIR] [NODE] [--pid PID]  list headless doors, or watch one\n"
       "       kelvar --init DIR             lay out a new door directory in DIR\n"
       "       kelvar --help | -h            show this text\n"
       "       kelvar --version              show the version\n"
@@ -25,6 +25,8 @@ void PrintUsage(std::FILE* out) {
       "  --dropfile PATH  the drop file, in place of CONFIGFILE's line 1\n"
       "  --node N         the node number (and %NODE% in CONFIGFILE's line 1)\n"
       "  --connect PORT   the caller is a connection to 127.0.0.1:PORT\n"
+      "  --console        this terminal is the sysop's console even with the caller on a\n"
+      "                   socket (else that door is headless: see kelvar monitor)\n"
       "  /FD              the caller is on standard input and output (pty, socket);\n"
       "                   else DOOR32.SYS's handle or the drop file's COM port\n"
       "  /TELNET, /RAW    telnet on the caller line or not (else by the line's kind)\n"
@@ -90,6 +92,7 @@ std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
       ++i;  // its value is the visit's to judge, whatever it looks like
       continue;
     }
+    if (i > 1 && Upper(argv[i]) == "--CONSOLE") continue;
     if (IsOption(argv[i], i == 1)) return Refuse("unknown option " + std::string(argv[i]));
   }
   return std::nullopt;

@@ -134,6 +134,7 @@ class Door {
     LineRequest request;
     bool telnet = false;   // the telnet filter wraps the line
     bool local = false;    // a DOOR32.SYS local call: no line at all
+    std::string notice;    // for the sysop: a local call that may have been meant otherwise
     std::string problem;   // no usable line: what the error log says
     std::string describe;  // the line, for the error log when it cannot be opened
   };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/local_date_time.h"
 #include "core/text_screen.h"
@@ -21,6 +22,10 @@ struct LineRequest {
   int terminalHandle = 0;
   int socketHandle = -1;  // a socket the BBS handed over, when not -1
   int connectPort = 0;    // a connection to 127.0.0.1 on this port, when not 0
+  // A caller on a socket (handed over, connected, or standard I/O) leaves the machine without a
+  // console (the terminal it was started from belongs to the BBS), unless the sysop asked for one
+  // ("--console").
+  bool keepConsole = false;
 };
 
 // Why no caller line could be opened, where the machine can tell.
@@ -30,8 +35,9 @@ struct LineOpenFailure {
   int systemError = 0;  // the errno of the call that failed, 0 when none did
 };
 
-// What an inherited handle is.
-enum class HandleKind { kClosed, kSocket, kTerminal, kOther };
+// What an inherited handle is. A listening socket is the BBS's own (where callers arrive), never
+// a caller's connection.
+enum class HandleKind { kClosed, kSocket, kListeningSocket, kTerminal, kOther };
 
 class Machine {
  public:
@@ -72,10 +78,14 @@ class Machine {
   // (except F5: the shell needs a terminal of the door's own).
   virtual void DescribeVisit(const VisitSummary& visit) = 0;
 
+  // The process ids of the other live doors that offer a monitor for this node, so that a
+  // second door started on a node that is in use can say so.
+  virtual std::vector<int> OtherDoorsOnNode(int node) = 0;
+
   // Opens a caller line; nullptr when no usable line exists, with what the machine knows of why in
   // failure. The session owns what it gets: the line is given back to the BBS when the session
-  // destroys it. A serial device that is the console's own terminal leaves the machine without a
-  // console.
+  // destroys it. A serial device that is the console's own terminal, and a socket without
+  // keepConsole, leave the machine without a console.
   virtual std::unique_ptr<Line> OpenCallerLine(const LineRequest& request,
                                                LineOpenFailure& failure) = 0;
   // What the handle the BBS names (in DOOR32.SYS) is in this process.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/process_end.h"
 #include "core/text_helpers.h"
@@ -163,6 +164,19 @@ void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
   if (door.options.node) ctx.nodeNumber = *door.options.node;
 }
 
+// Two doors on one node share the node's files and look alike to the monitor; the call goes on,
+// and the sysop is told which process holds the node besides this one.
+void ReportSharedNode(Door& door) {
+  std::vector<int> others = door.machine.OtherDoorsOnNode(door.ctx.nodeNumber);
+  if (others.empty()) return;
+  std::string pids;
+  for (int pid : others) pids += (pids.empty() ? "" : ", ") + Decimal(pid);
+  door.ReportToSysop("another door (process " + pids + ") is already running on node " +
+                     Decimal(door.ctx.nodeNumber) +
+                     " — give each door its own node (the BBS's node number, or --node N); "
+                     "kelvar monitor --pid PID attaches to one of them");
+}
+
 }  // namespace
 
 void Door::DoorStartup() {
@@ -194,9 +208,11 @@ void Door::DoorStartup() {
     if (blank != std::string::npos) ctx.firstName = ctx.fullName.substr(0, blank);
   }
   // A DOOR32.SYS local call hands over no line at all.
-  if (ctx.dropFileKind == DropFileKind::Door32Sys && !ctx.useFossil && !options.connectPort &&
-      ChooseCallerLine().local)
-    ctx.connectSpeed = "LOCAL";
+  if (ctx.dropFileKind == DropFileKind::Door32Sys && !ctx.useFossil && !options.connectPort) {
+    CallerLineChoice local = ChooseCallerLine();
+    if (local.local) ctx.connectSpeed = "LOCAL";
+    if (!local.notice.empty()) ReportToSysop(local.notice);
+  }
   ctx.isLocal = ctx.connectSpeed == "LOCAL";
 
   RefreshStatus();
@@ -219,6 +235,7 @@ void Door::DoorStartup() {
   if (!OpenCallerLine()) NoCallerLine(*this, choice.describe);
   port.SetCarrierLossHandler([this] { CarrierLost(); });
   port.ArmCarrierLoss();
+  ReportSharedNode(*this);
 }
 
 bool Door::OpenCallerLine() {

@@ -70,6 +70,7 @@ DoorOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
   std::string switches;
   for (size_t i = 1; i < arguments.size(); ++i) {
     std::string name = Upper(arguments[i]);
+    if (name == "--CONSOLE") options.console = true;
     if (!IsOptionWithValue(name)) {
       switches += " " + name;
       continue;

@@ -35,7 +35,9 @@ int16_t TailIrq(const std::string& tail, const std::string& irqVariable);
 // 1, "--node N" (the node number, and the value of a "%NODE%" in configuration line 1),
 // "--connect PORT" (the line is a connection to 127.0.0.1:PORT), and the switches "/TELNET" and
 // "/RAW" (telnet on the line or not, whatever the line is), "/UTF8" and "/CP437" (the caller's
-// character set, without asking the terminal).
+// character set, without asking the terminal), and "--console": the terminal the door was
+// started from is the sysop's console even when the caller is on a socket (which otherwise
+// leaves the door headless, offering its screen to `kelvar monitor`).
 enum class TelnetChoice { kByLine, kOn, kOff };
 enum class CharsetChoice { kAsk, kUtf8, kCp437 };
 
@@ -46,6 +48,7 @@ struct DoorOptions {
   std::optional<int> connectPort;
   TelnetChoice telnet = TelnetChoice::kByLine;
   CharsetChoice charset = CharsetChoice::kAsk;
+  bool console = false;
   std::string problem;  // an option given without a usable value, for the error log
 };
 

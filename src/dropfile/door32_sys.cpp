@@ -39,6 +39,9 @@ DropFileRead ParseDoor32Sys(std::string_view bytes, DoorContext ctx,
   ctx.graphicsMode = ctx.useColor ? "GR" : "NG";
   ctx.nodeNumber = in.Int16(11);
   ctx.timesOn = 1;
+  // DOOR32.SYS has no local-display field: the local screen is kept, as for the other kinds
+  // without one, so that a monitor of the headless door sees the call.
+  ctx.localDisplay = true;
   SetLogonTime(ctx, HhMm(settings.now));
   return {std::move(ctx), std::nullopt};
 }

@@ -76,3 +76,9 @@ std::string DoorKeyFor(int code, bool functionKey, bool afterEscape) {
   if (code <= 0 || !UnicodeToCp437(static_cast<char32_t>(code), byte)) return "";
   return std::string(1, static_cast<char>(byte));
 }
+
+SequenceChar UndecodedSequenceChar(int code) {
+  if (code >= 0x20 && code <= 0x3F) return SequenceChar::kGoesOn;
+  if (code >= 0x40 && code <= 0x7E) return SequenceChar::kEnds;
+  return SequenceChar::kNotPart;
+}

@@ -11,3 +11,10 @@
 // code; "" when the door has no use for the key (and for an Alt combination that is not
 // Alt+letter).
 std::string DoorKeyFor(int code, bool functionKey, bool afterEscape = false);
+
+// The characters of an escape sequence the terminal library did not decode, as they follow
+// "ESC [" or "ESC O": parameters and intermediates (" " to "?") go on, a final character ("@" to
+// "~") ends it. Such a sequence is no key at all (a Home key that TERM describes otherwise) and
+// goes nowhere, where its characters would otherwise be typed.
+enum class SequenceChar { kGoesOn, kEnds, kNotPart };
+SequenceChar UndecodedSequenceChar(int code);

@@ -189,6 +189,9 @@ std::string LocalTerminal::ReadKey() {
     if (!functionKey && code == 27) {
       // ESC with a letter hard behind it is Alt+letter; anything else stays for the next read.
       std::optional<std::pair<int, bool>> next = NextEvent();
+      if (next && !next->second && (next->first == '[' || next->first == 'O') &&
+          SkipUndecodedSequence(next->first == '['))
+        continue;
       if (next && !next->second) {
         std::string alt = DoorKeyFor(next->first, false, true);
         if (!alt.empty()) return alt;
@@ -198,6 +201,21 @@ std::string LocalTerminal::ReadKey() {
     }
     std::string key = DoorKeyFor(code, functionKey);
     if (!key.empty()) return key;
+  }
+}
+
+bool LocalTerminal::SkipUndecodedSequence(bool csi) {
+  for (bool first = true;; first = false) {
+    std::optional<std::pair<int, bool>> event = NextEvent();
+    // ESC O alone is Alt+O; ESC [ alone, or cut short, is no key either way.
+    if (!event) return csi || !first;
+    SequenceChar part =
+        event->second ? SequenceChar::kNotPart : UndecodedSequenceChar(event->first);
+    if (part == SequenceChar::kEnds) return true;
+    if (part == SequenceChar::kNotPart) {
+      pending_ = event;
+      return csi || !first;
+    }
   }
 }
 

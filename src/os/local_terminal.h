@@ -46,6 +46,9 @@ class LocalTerminal {
   int ColorPair(int fg, int bg) const;
   // The next key event from curses: (code, functionKey), nullopt when none.
   std::optional<std::pair<int, bool>> NextEvent();
+  // Reads past the rest of an escape sequence curses did not decode, after ESC and "[" (csi) or
+  // "O"; false when it was no sequence (ESC O then nothing: Alt+O).
+  bool SkipUndecodedSequence(bool csi);
 
   int inFd_;
   int outFd_;

@@ -30,6 +30,13 @@ std::string ErrnoText(int error) {
   return std::strerror(error);
 }
 
+std::string OctalMode(mode_t mode) {
+  std::string text;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    text += static_cast<char>('0' + ((mode >> shift) & 7));
+  return text;
+}
+
 bool Digits(std::string_view text) {
   return !text.empty() && text.size() <= 9 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -59,11 +66,21 @@ int ConnectTo(const RunDirectory& dir, const std::string& name, int& fd) {
   return 0;
 }
 
+// A folder's path with one more name: one slash between them whatever the folder's path ends in
+// ("/" and "/srv/door/" included).
+std::string Beneath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + std::string(name);
+}
+
 }  // namespace
 
 std::string MonitorRunDirectory(std::string_view runtimeDir, std::string_view doorDirectory) {
-  if (!runtimeDir.empty() && runtimeDir[0] == '/') return std::string(runtimeDir) + "/kelvar";
-  return std::string(doorDirectory) + "/.kelvar";
+  if (!runtimeDir.empty() && runtimeDir[0] == '/') return Beneath(runtimeDir, "kelvar");
+  return Beneath(doorDirectory, ".kelvar");
 }
 
 std::string MonitorSocketName(int node, pid_t pid) {
@@ -128,6 +145,24 @@ bool RunDirectory::OpenExisting(const std::string& path, std::string& problem) {
   fd_ = fd;
   path_ = path;
   return true;
+}
+
+bool RunDirectory::OpenTrusted(const std::string& path, std::string& problem) {
+  if (!OpenExisting(path, problem)) return false;
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) {
+    problem = path + ": " + ErrnoText(errno);
+  } else if (info.st_uid != geteuid() && info.st_uid != 0) {
+    problem = path + " belongs to uid " + Decimal(info.st_uid) +
+              ", not to you or root: skipped — run kelvar monitor as the door's user";
+  } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    problem = path + " may be written by others (mode " + OctalMode(info.st_mode) + "): skipped";
+  } else {
+    return true;
+  }
+  Close();
+  errno = EPERM;
+  return false;
 }
 
 bool RunDirectory::Prepare(const std::string& path, std::string& problem) {
@@ -486,8 +521,22 @@ void MonitorLink::Close() {
 bool MonitorLink::Connect(const RunDirectory& dir, const std::string& name, std::string& problem) {
   Close();
   int error = ConnectTo(dir, name, fd_);
-  if (error == 0) return true;
-  problem = error == EAGAIN ? std::string("not answering") : ErrnoText(error);
+  if (error != 0) {
+    problem = error == EAGAIN ? std::string("not answering") : ErrnoText(error);
+    return false;
+  }
+  // The sysop's keys go only to a door of this user or root, whoever could name a socket.
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
+    problem = "the door's credentials cannot be read: skipped";
+  } else if (cred.uid != geteuid() && cred.uid != 0) {
+    problem = "the process behind the socket runs as uid " + Decimal(cred.uid) +
+              ", not as you or root: skipped";
+  } else {
+    return true;
+  }
+  Close();
   return false;
 }
 

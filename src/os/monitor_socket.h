@@ -53,6 +53,10 @@ class RunDirectory {
   bool Prepare(const std::string& path, std::string& problem);
   // An existing run directory, for looking at the sockets in it; errno tells why it cannot be.
   bool OpenExisting(const std::string& path, std::string& problem);
+  // As OpenExisting, for the sysop's monitor: only a directory of this user or root that no one
+  // else may write (errno EPERM when it is someone else's), so that nobody else can have put a
+  // socket there.
+  bool OpenTrusted(const std::string& path, std::string& problem);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   int Fd() const { return fd_; }
@@ -160,7 +164,8 @@ class MonitorLink {
   MonitorLink& operator=(const MonitorLink&) = delete;
 
   // Connects to the socket of that name in the directory; false with the reason in `problem`.
-  // A door whose queue of waiting connections is full counts as not answering.
+  // A door whose queue of waiting connections is full counts as not answering; a socket whose
+  // listener is neither this user nor root is let go at once.
   bool Connect(const RunDirectory& dir, const std::string& name, std::string& problem);
   // Sends without waiting; false when the door cannot take it now or is gone.
   bool Send(const MonitorRequest& request);

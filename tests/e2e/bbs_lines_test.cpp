@@ -124,6 +124,57 @@ TEST_F(BbsLines, TheDoorConnectsToTheBbsOnTheLoopback) {
   EXPECT_EQ(door.raw.find('\xff'), std::string::npos);
 }
 
+// ENiGMA's "io: socket" also gives the door a pty on standard input, which it reads and throws
+// away: that is no sysop's console. The door is headless and offers its screen to the monitor,
+// unless the sysop asks for the console with --console.
+TEST_F(BbsLines, ACallerOnASocketLeavesTheDoorHeadlessUnlessTheSysopAsksForTheConsole) {
+  WriteDoor32(Door32("2", "-1", "ENiGMA 1/2 v0.0.14"));
+  for (bool console : {false, true}) {
+    SCOPED_TRACE(console ? "--console" : "no console asked for");
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string port = std::to_string(ntohs(address.sin_port));
+    // The BBS's pty is a tmux pane: what the door draws on it shows there.
+    ConsoleSession bbsPty;
+    ASSERT_TRUE(bbsPty.Start("cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR= " + KelvarBinary() +
+                             " DOOR.CFG --connect " + port + (console ? " --console" : "")));
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    ASSERT_GE(connection, 0);
+    PtyDoor caller;
+    caller.AttachMaster(connection);
+    ASSERT_TRUE(caller.WaitForText("Kelvar Test BBS", 15000)) << caller.ScreenText();
+    std::string listed =
+        Shell("cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR= " + KelvarBinary() + " monitor 2>&1");
+    if (console) {
+      EXPECT_TRUE(WaitForConsole(bbsPty, "HOME=Help", 5000, &caller)) << bbsPty.Capture();
+      EXPECT_NE(listed.find("No doors to monitor"), std::string::npos) << listed;
+    } else {
+      EXPECT_NE(listed.find("Jane Caller"), std::string::npos) << listed;
+      caller.Pump(500);
+      EXPECT_EQ(bbsPty.Capture().find_first_not_of(" \n"), std::string::npos) << bbsPty.Capture();
+    }
+    caller.Send("\r");
+    ASSERT_TRUE(caller.WaitForText("Welcome To Kelvar Trivia", 5000)) << caller.ScreenText();
+    caller.Send("E\r");
+    ASSERT_TRUE(caller.WaitForText("Top Ten List?", 15000)) << caller.ScreenText();
+    caller.Send("n");
+    int64_t end = SteadyMs() + 10000;
+    while (bbsPty.ExitStatus() < 0 && SteadyMs() < end) caller.Pump(100);
+    EXPECT_EQ(bbsPty.ExitStatus(), 0);
+    EXPECT_FALSE(fs::exists(dir + "/TESSEL.ERR"));
+  }
+}
+
 // Mystic hands over a pty (DOOR32.SYS handle 0); the caller's terminal shows UTF-8.
 TEST_F(BbsLines, AUtf8CallerSeesTheTitlesBoxDrawing) {
   WriteDoor32(Door32("2", "0", "Mystic 1.12 A48"));

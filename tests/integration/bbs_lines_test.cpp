@@ -214,6 +214,70 @@ TEST_F(BbsLines, NoUsableLineIsAFatalErrorNamingTheFileAndHandle) {
   }
 }
 
+TEST_F(BbsLines, AListeningSocketIsNoCallersLineAndTheReportSaysSo) {
+  WriteFile("DOOR32.SYS", Door32("2", "4"));
+  Config("DOOR32.SYS");
+  machine.handles = {{4, HandleKind::kListeningSocket}, {0, HandleKind::kTerminal}};
+  EXPECT_EQ(Start(door, "DOOR.CFG"), 1);
+  EXPECT_EQ(machine.lineOpens, 0);
+  EXPECT_NE(ReadFile("TESSEL.ERR").find("ERROR #  68  in Line 90 "), std::string::npos);
+  ASSERT_EQ(machine.sysopReports.size(), 1u);
+  EXPECT_NE(machine.sysopReports[0].find(
+                "opening the caller line: DOOR32.SYS names handle 4, a listening socket: the "
+                "BBS's own, where callers arrive, not the caller's connection"),
+            std::string::npos)
+      << machine.sysopReports[0];
+}
+
+TEST_F(BbsLines, ALocalCallWithATerminalOnStandardInputIsReported) {
+  const std::string kNotice =
+      "node 3: reading the drop file DOOR32.SYS: comm type 0 and no open handle, with a terminal "
+      "on standard input: taken as a local call; add /FD when the BBS puts the caller on "
+      "standard I/O";
+  const struct {
+    const char* what;
+    std::string switches;
+    HandleKind input;
+    bool local;
+    bool reported;
+  } cases[] = {
+      {"a terminal on standard input", "", HandleKind::kTerminal, true, true},
+      {"nothing on standard input", "", HandleKind::kClosed, true, false},
+      {"/FD", " /FD", HandleKind::kTerminal, false, false},
+  };
+  for (const auto& c : cases) {
+    Door session(machine, Setup());
+    WriteFile("DOOR32.SYS", Door32("0", "-1"));
+    Config("DOOR32.SYS");
+    machine.handles = {{0, c.input}};
+    machine.sysopReports.clear();
+    EXPECT_EQ(Start(session, "DOOR.CFG" + c.switches), 0) << c.what;
+    EXPECT_EQ(session.ctx.isLocal, c.local) << c.what;
+    EXPECT_EQ(machine.sysopReports,
+              c.reported ? std::vector<std::string>{kNotice} : std::vector<std::string>{})
+        << c.what;
+  }
+}
+
+TEST_F(BbsLines, ASecondDoorOnANodeSaysWhichProcessHoldsIt) {
+  WriteFile("DOOR32.SYS", Door32("2", "4"));
+  Config("DOOR32.SYS");
+  machine.handles = {{4, HandleKind::kSocket}};
+  machine.doorsOnNode = {{3, {4242}}, {5, {5151}}};
+  EXPECT_EQ(Start(door, "DOOR.CFG /RAW"), 0);
+  EXPECT_TRUE(door.port.IsOpen());
+  EXPECT_EQ(machine.sysopReports,
+            std::vector<std::string>{
+                "node 3: another door (process 4242) is already running on node 3 — give each "
+                "door its own node (the BBS's node number, or --node N); kelvar monitor --pid PID "
+                "attaches to one of them"});
+
+  Door alone(machine, Setup());
+  machine.sysopReports.clear();
+  EXPECT_EQ(Start(alone, "DOOR.CFG /RAW --node 4"), 0);
+  EXPECT_TRUE(machine.sysopReports.empty());
+}
+
 TEST_F(BbsLines, ADropFileAndNodeOnTheCommandLine) {
   std::filesystem::create_directory(dir + "/node7");
   WriteFile("node7/Door32.Sys", Door32("2", "4"));

@@ -102,7 +102,10 @@ struct Move {
 // console, played to a script.
 class ScriptedVisit {
  public:
-  ScriptedVisit() {
+  // The BBS's drop file: DOOR.SYS with the caller on standard I/O, or DOOR32.SYS naming the
+  // caller's socket.
+  enum class Drop { kDoorSys, kDoor32Sys };
+  explicit ScriptedVisit(Drop drop = Drop::kDoorSys) {
     Write("SYSOP.CFG", "BULLETINS\r\nBULLETINS\\PLAIN.BLT\r\n\r\n\r\n\r\n");
     Write("KELVAR.DAT", QuestionFileBytes(3, "ABC"));
     for (const char* screen : {"QT01", "0009", "0002", "HELP", "0006", "0005"})
@@ -113,6 +116,14 @@ class ScriptedVisit {
     Write("DOOR.SYS", doorSys.str());
     Write("DOOR.CFG", "DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
     door.SetCommandTail("DOOR.CFG /FD");
+    if (drop == Drop::kDoor32Sys) {
+      Write("DOOR32.SYS",
+            "2\r\n4\r\n38400\r\nMagicka BBS\r\n12\r\nJane Caller\r\nJane\r\n60\r\n"
+            "45\r\n1\r\n3\r\n");
+      Write("DOOR.CFG", "DOOR32.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+      door.SetCommandTail("DOOR.CFG /RAW");
+      machine.handles = {{4, HandleKind::kSocket}};
+    }
     machine.hasConsole = false;
   }
   ~ScriptedVisit() { std::filesystem::remove_all(dir); }
@@ -297,4 +308,19 @@ TEST(Monitor, KeysFromTheMonitorAreTheSysopsLocalKeys) {
     EXPECT_EQ(visit.exitCode, 0);
     c.check(visit);
   }
+}
+
+TEST(Monitor, ADoor32SysDoorKeepsItsLocalScreenForTheMonitor) {
+  // Empty sysop moves wait until the monitor shows their cue.
+  const std::vector<Move> game = {
+      {Move::kCaller, "Press (ENTER)", "\r"}, {Move::kSysop, "Welcome To Kelvar Trivia", ""},
+      {Move::kSysop, "Jane Caller", ""},      {Move::kCaller, "Welcome To Kelvar Trivia", "E\r"},
+      {Move::kCaller, "Top Ten List?", "n"},
+  };
+  ScriptedVisit visit(ScriptedVisit::Drop::kDoor32Sys);
+  ASSERT_TRUE(visit.Play(game, true));
+  EXPECT_EQ(visit.exitCode, 0);
+  EXPECT_TRUE(visit.door.ctx.localDisplay);
+  EXPECT_EQ(visit.machine.lastRequest.socketHandle, 4);
+  EXPECT_GE(visit.compared, 4);
 }

@@ -90,6 +90,8 @@ class TestMachine : public Machine {
   std::map<std::string, std::string> env;
   // What each inherited handle is (closed when not listed).
   std::map<int, HandleKind> handles;
+  // The other live doors on each node, by process id.
+  std::map<int, std::vector<int>> doorsOnNode;
 
   // What happened. lineCloses counts every time the door let go of a line: the idle port reset's
   // release and the line given back at the end; lineReopens the times it took one again.
@@ -132,6 +134,10 @@ class TestMachine : public Machine {
   }
   void RunShell(const TextScreen& screen) override;
   void DescribeVisit(const VisitSummary& visit) override;
+  std::vector<int> OtherDoorsOnNode(int node) override {
+    auto it = doorsOnNode.find(node);
+    return it == doorsOnNode.end() ? std::vector<int>{} : it->second;
+  }
   std::unique_ptr<Line> OpenCallerLine(const LineRequest& request,
                                        LineOpenFailure& failure) override;
   void ReportToSysop(const std::string& report, const Line*) override {

@@ -106,6 +106,19 @@ TEST(DoorOptions, TheOptionsAfterTheConfigurationFile) {
   }
 }
 
+// "--console" is a flag of its own: it takes no value and selects no switch of the tail.
+TEST(DoorOptions, ConsoleAsksForTheSysopsTerminal) {
+  std::vector<std::string> arguments = {"door.cfg", "--connect", "2300", "--console"};
+  DoorOptions options = ParseDoorOptions(arguments);
+  EXPECT_TRUE(options.console);
+  EXPECT_EQ(options.connectPort, 2300);
+  EXPECT_TRUE(options.problem.empty());
+  std::string tail = CommandTailOfArguments(arguments);
+  EXPECT_FALSE(TailSelectsLocal(tail) || TailSelectsFossil(tail));
+  EXPECT_EQ(TailIrq(tail, ""), 0);
+  EXPECT_FALSE(ParseDoorOptions({"door.cfg", "--connect", "2300"}).console);
+}
+
 // A drop-file path holds the letters of the switches: they select nothing.
 TEST(DoorOptions, ADropFilePathSelectsNoSwitch) {
   std::string tail =

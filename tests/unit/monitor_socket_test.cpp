@@ -89,6 +89,35 @@ TEST(MonitorRunDirectory, XdgRuntimeDirWhenAbsoluteElseTheDoorDirectory) {
   EXPECT_EQ(MonitorRunDirectory("/run/user/1000", "/bbs/door"), "/run/user/1000/kelvar");
   EXPECT_EQ(MonitorRunDirectory("", "/bbs/door"), "/bbs/door/.kelvar");
   EXPECT_EQ(MonitorRunDirectory("relative", "/bbs/door"), "/bbs/door/.kelvar");
+  // One slash between, whatever the paths end in: a monitor run from / names "/.kelvar".
+  EXPECT_EQ(MonitorRunDirectory("", "/"), "/.kelvar");
+  EXPECT_EQ(MonitorRunDirectory("", "/bbs/door//"), "/bbs/door/.kelvar");
+  EXPECT_EQ(MonitorRunDirectory("/run/user/1000/", "/bbs/door"), "/run/user/1000/kelvar");
+}
+
+// The monitor's side: a run directory only when nobody but its user (or root) can have put a
+// socket there.
+TEST_F(MonitorSocketTest, TheMonitorTrustsOnlyARunDirectoryNobodyElseMayWrite) {
+  ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+  const struct {
+    mode_t mode;
+    bool trusted;
+  } cases[] = {{0700, true}, {0755, true}, {0770, false}, {0777, false}, {01777, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(run.c_str(), c.mode), 0);
+    RunDirectory dir;
+    std::string problem;
+    EXPECT_EQ(dir.OpenTrusted(run, problem), c.trusted) << std::oct << c.mode;
+    EXPECT_EQ(dir.IsOpen(), c.trusted);
+    if (!c.trusted) {
+      EXPECT_EQ(errno, EPERM);
+      EXPECT_NE(problem.find(" may be written by others (mode "), std::string::npos) << problem;
+    }
+  }
+  RunDirectory missing;
+  std::string problem;
+  EXPECT_FALSE(missing.OpenTrusted(run + "/none", problem));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(MonitorSocketName, NodeAndProcessRoundTrip) {
