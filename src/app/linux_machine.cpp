@@ -343,10 +343,7 @@ std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request) {
 }
 
 HandleKind LinuxMachine::InspectHandle(int handle) {
-  if (handle < 0 || fcntl(handle, F_GETFD) < 0) return HandleKind::kClosed;
-  if (IsStreamSocket(handle)) return HandleKind::kSocket;
-  if (isatty(handle)) return HandleKind::kTerminal;
-  return HandleKind::kOther;
+  return InspectProcessHandle(handle);
 }
 
 bool LinuxMachine::TakeLineFromConsole(Line& line) {
@@ -404,4 +401,11 @@ void LinuxMachine::FlushStandardErrorReports() {
 std::unique_ptr<Machine> MakeLinuxMachine(bool callerOnStandardIo, std::string doorDirectory) {
   InstallHangupSignals();
   return std::make_unique<LinuxMachine>(callerOnStandardIo, std::move(doorDirectory));
+}
+
+HandleKind InspectProcessHandle(int handle) {
+  if (handle < 0 || fcntl(handle, F_GETFD) < 0) return HandleKind::kClosed;
+  if (IsStreamSocket(handle)) return HandleKind::kSocket;
+  if (isatty(handle)) return HandleKind::kTerminal;
+  return HandleKind::kOther;
 }

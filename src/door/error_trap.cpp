@@ -41,6 +41,7 @@ void ShowBanner(Door& door, const std::string& text) {
 }
 
 void AppendToLog(Door& door, const std::string& line) {
+  if (door.writesNothing) return;
   // A log that cannot be written cannot be reported either; the door ends all the same.
   try {
     TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);

@@ -150,7 +150,7 @@ void Door::DoorStartup() {
     FillLocalDefaults(ctx, now);
   } else {
     if (configName.empty()) NoConfigurationNotice(*this);
-    ReadConfigurationAndDropFile(*this, configName);
+    ReadCallerRecord();
   }
 
   if (ctx.firstName.empty()) {
@@ -183,6 +183,10 @@ void Door::DoorStartup() {
   if (!OpenCallerLine()) ThrowDosError(68, choice.describe);
   port.SetCarrierLossHandler([this] { CarrierLost(); });
   port.ArmCarrierLoss();
+}
+
+void Door::ReadCallerRecord() {
+  ReadConfigurationAndDropFile(*this, TailConfigFile(commandTail));
 }
 
 bool Door::OpenCallerLine() {
