@@ -299,8 +299,7 @@ class SetupCheck {
     std::string minutes = Decimal(ctx.minutesLeftAtEntry);
     Ok("drop file " + door_.files.Path(ctx.dropFilePath) + " (" + KindName(ctx.dropFileKind) +
        "): caller \"" + ctx.fullName + "\", node " + Decimal(ctx.nodeNumber) + ", " + minutes +
-       " minutes left, " + (ctx.useColor ? "ANSI colour" : "plain text") +
-       (ctx.graphicsMode.empty() ? "" : " (graphics \"" + ctx.graphicsMode + "\")"));
+       " minutes left, " + (ctx.useColor ? "ANSI colour" : "plain text"));
     return true;
   }
 
@@ -327,15 +326,15 @@ class SetupCheck {
               "through that terminal and the door would race it for the caller's keys — add /FD");
       return;
     }
-    if (!choice.problem.empty()) {
-      Problem("caller line: " + choice.problem +
-              " — add /FD when the BBS puts the caller on the door's standard input and output");
-      return;
-    }
     if (door32 && plain && ctx.lineHandle >= 0 && named == HandleKind::kClosed) {
       Ok("caller line: " + handle +
          ", which is not open in this check: started by the BBS, a socket or terminal there is "
          "the caller line; add /FD if the BBS puts the caller on standard I/O instead");
+      return;
+    }
+    if (!choice.problem.empty()) {
+      Problem("caller line: " + choice.problem +
+              " — add /FD when the BBS puts the caller on the door's standard input and output");
       return;
     }
     if (choice.local) {
@@ -424,7 +423,8 @@ class SetupCheck {
     }
     FileCheck check = CheckQuestionFile(bytes);
     Ok("KELVAR.DAT " + path + ": " + Decimal(static_cast<long long>(numbers.size())) +
-       " questions, 1 to " + Decimal(walk.lastReached) + " asked in turn" +
+       (numbers.size() == 1 ? " question" : " questions") + ", 1 to " + Decimal(walk.lastReached) +
+       " asked in turn" +
        (check.ok ? "" : " (kelvar-questions check " + path + " lists what else it found)"));
   }
 
