@@ -160,6 +160,9 @@ TEST_P(BbsSetup, InitWritesItsDoorCfgAndThePrintedEntryPlaysAGame) {
   EXPECT_NE(printed.find("DOOR.CFG      written for "), std::string::npos) << printed;
   EXPECT_EQ(ReadTextFile(doorDir + "/DOOR.CFG"),
             row.dropFileLine + "\r\nMy BBS\r\nSam\r\nSysop\r\n");
+  // The package's example for this BBS is the same file.
+  EXPECT_EQ(ReadTextFile(KELVAR_SOURCE_DIR "/packaging/examples/" + row.bbs + "/DOOR.CFG"),
+            ReadTextFile(doorDir + "/DOOR.CFG"));
 
   // The sysop's own DOOR.CFG is kept by a second --init: line 1 where this BBS writes node
   // %NODE%'s drop file.
