@@ -17,12 +17,10 @@ constexpr int kDone = 0;
 void PrintUsage(std::FILE* out) {
   std::fputs(
       "usage: kelvar CONFIGFILE [options] [switches]  serve the BBS's caller\n"
-      "       kelvar LOCAL                  play the door here, the sysop the caller\n"
+      "       kelvar LOCAL [--dir DIR]      play the door here, the sysop the caller\n"
       "       kelvar monitor [--dir DIR] [NODE]  list headless doors, or watch NODE\n"
-      "       kelvar --init DIR [--bbs NAME]  lay out a new door directory in DIR (with\n"
-      "                                     NAME's DOOR.CFG and the entry to paste)\n"
-      "       kelvar --check CONFIGFILE [options] [switches]  check a set-up, writing\n"
-      "                                     nothing\n"
+      "       kelvar --init DIR [--bbs NAME]  lay out a door directory (and NAME's set-up)\n"
+      "       kelvar --check CONFIGFILE [options] [switches]  try a set-up, writing nothing\n"
       "       kelvar --help | -h            show this text\n"
       "       kelvar --version              show the version\n"
       "Run the door in its door directory, or name it with --dir. CONFIGFILE names the\n"
