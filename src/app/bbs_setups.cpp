@@ -11,15 +11,12 @@ std::string DoorArguments(const std::string& dir) {
   return "DOOR.CFG --dir " + dir;
 }
 
-// A script the sysop saves as the door's command, for a BBS that passes the node as its first
-// argument.
+// The commands that save the door's script, for a BBS that passes the node as the script's first
+// argument. One printf, so that a paste indented as the entry is still a whole script.
 std::string NodeScript(const std::string& program, const std::string& dir,
                        const std::string& script) {
-  return "    cat > " + script + " <<'EOF'\n" +
-         "    #!/bin/sh\n"
-         "    exec " +
-         program + " " + DoorArguments(dir) + " --node \"$1\" /FD\n" + "    EOF\n" +
-         "    chmod +x " + script + "\n";
+  return "    printf '%s\\n' '#!/bin/sh' 'exec " + program + " " + DoorArguments(dir) +
+         " --node \"$1\" /FD' > " + script + "\n    chmod +x " + script + "\n";
 }
 
 std::string CheckLine(const std::string& program, const std::string& dir, bool fd) {

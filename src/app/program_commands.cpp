@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/bbs_setups.h"
 #include "app/door_template.h"
 #include "app/setup_check.h"
 #include "dropfile/command_line.h"
@@ -82,8 +83,9 @@ std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
   std::string_view first = argv[1];
   if (first == "--init") {
     if (argc == 3) return LayOutDoorDirectory(argv[2]);
-    if (argc != 5 || std::string_view(argv[3]) != "--bbs")
-      return Refuse("--init takes one directory, and --bbs NAME");
+    if (argc < 4 || std::string_view(argv[3]) != "--bbs")
+      return Refuse("--init takes one directory");
+    if (argc != 5) return Refuse("--bbs takes one name: " + BbsSetupNames());
     std::optional<BbsSetup> bbs = FindBbsSetup(argv[4]);
     if (!bbs) return Refuse("--bbs " + std::string(argv[4]) + ": one of " + BbsSetupNames());
     return LayOutDoorDirectory(argv[2], &*bbs);

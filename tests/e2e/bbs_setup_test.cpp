@@ -93,23 +93,16 @@ class BbsSetup : public ::testing::TestWithParam<Row> {
     std::vector<std::string> lines = Lines(printed);
     std::string command;
     if (row.entry == Entry::kScript) {
+      // The printed commands that save the script, run as the sysop pastes them.
       std::string script;
-      std::string text;
-      bool inside = false;
       for (const std::string& line : lines) {
         std::string bare = Trimmed(line);
-        if (bare.rfind("cat > ", 0) == 0) {
-          script = bare.substr(6, bare.find(' ', 6) - 6);
-          inside = true;
-        } else if (inside && bare == "EOF") {
-          inside = false;
-        } else if (inside) {
-          text += bare + "\n";
-        }
+        if (bare.rfind("printf ", 0) != 0 && bare.rfind("chmod +x ", 0) != 0) continue;
+        std::string output;
+        EXPECT_EQ(Shell("{ " + bare + "; }", output), 0) << bare << "\n" << output;
+        if (bare.rfind("chmod +x ", 0) == 0) script = bare.substr(9);
       }
       EXPECT_FALSE(script.empty()) << printed;
-      WriteTextFile(script, text);
-      chmod(script.c_str(), 0755);
       return {script, "1"};
     }
     if (row.entry == Entry::kHjson) {
