@@ -21,6 +21,7 @@
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "dropfile/configuration.h"
+#include "dropfile/pcboard.h"
 #include "game/question_file.h"
 #include "game/question_record.h"
 #include "game/question_source.h"
@@ -457,16 +458,41 @@ class SetupCheck {
     Ok("user " + user_ + " may write the door directory and the door's files in it");
   }
 
+  // What the door writes back at the end: text drop files are replaced whole (a new file in their
+  // folder), the PCBoard files have their records written in place; DOOR32.SYS and GTUSER.BBS
+  // are not written back.
   void DropFileWritable() {
-    std::string path = door_.files.Path(door_.ctx.dropFilePath);
+    const DoorContext& ctx = door_.ctx;
+    std::string path = door_.files.Path(ctx.dropFilePath);
+    std::vector<std::string> inPlace;
+    switch (ctx.dropFileKind) {
+      case DropFileKind::Door32Sys:
+      case DropFileKind::GtuserBbs:
+        Ok("drop file: the door does not write " + KindName(ctx.dropFileKind) + " back");
+        return;
+      case DropFileKind::PcboardSys:
+        inPlace = {door_.files.Path(ctx.usersFilePath), path};
+        break;
+      case DropFileKind::UsersSys:
+        inPlace = {door_.files.Path(ctx.usersFilePath),
+                   door_.files.Path(BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS")), path};
+        break;
+      default:
+        break;
+    }
+    std::string refused;
+    for (const std::string& file : inPlace)
+      if (!MayWrite(file)) refused += (refused.empty() ? "" : ", ") + file;
     std::string folder = FolderOf(path);
-    if (!MayWriteFolder(folder) || !MayWrite(path)) {
-      Problem("user " + user_ + " may not write " + (MayWriteFolder(folder) ? path : folder) +
-              ", where the door writes the drop file back — let the BBS's user write the "
-              "drop file and its folder");
+    if (inPlace.empty() && !MayWriteFolder(folder)) refused = folder;
+    if (inPlace.empty() && refused.empty() && !MayWrite(path)) refused = path;
+    if (!refused.empty()) {
+      Problem("user " + user_ + " may not write " + refused +
+              ", where the door writes the drop file back — let the BBS's user write it");
       return;
     }
-    Ok("user " + user_ + " may write the drop file back in " + folder);
+    Ok("user " + user_ + " may write the drop file back" +
+       (inPlace.empty() ? " in " + folder : ""));
   }
 
   void Bulletins() {
