@@ -363,7 +363,7 @@ class SetupCheck {
         return;
       }
       why = "the drop file names COM" + Decimal(ctx.comPort) + " (" + device +
-            ") and no /FD is given";
+            ") and no /FD is given; a BBS that puts the caller on standard I/O needs /FD";
     } else if (named != HandleKind::kClosed) {
       why = handle;
     } else {
