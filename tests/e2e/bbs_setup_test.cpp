@@ -238,12 +238,21 @@ INSTANTIATE_TEST_SUITE_P(EachBbs, BbsSetup,
                                                Entry::kCommandLine, true, 2, kSocketHandle, false}),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.bbs; });
 
-// A name --bbs does not know is refused with the names it knows; the door directory is not made.
-TEST(BbsSetupNames, AnUnknownBbsIsRefusedWithTheKnownNames) {
+// A name --bbs does not know is refused with the names it knows, and the door directory is not
+// made.
+TEST(BbsSetupNames, AnUnknownBbsIsRefusedAndACheckThatFindsAProblemExitsWithOne) {
   std::string output;
   EXPECT_EQ(Shell(KelvarBinary() + " --init /tmp/kelvar-never-made --bbs renegade", output), 2);
   EXPECT_NE(output.find("--bbs renegade: one of synchronet, mystic, enigma, wwiv, magicka, envy, "
                         "maximus, talisman, generic"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists("/tmp/kelvar-never-made"));
+  // A check that finds a problem says so and exits with 1.
+  EXPECT_EQ(
+      Shell(KelvarBinary() + " --check DOOR.CFG --dir /tmp/kelvar-never-made --node 1", output), 1);
+  EXPECT_NE(output.find("PROBLEM  door directory /tmp/kelvar-never-made (from --dir): no such "
+                        "directory"),
             std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists("/tmp/kelvar-never-made"));
