@@ -1,6 +1,6 @@
-// The sysop's console on a terminal that cannot show the door's screen as it is: one row short,
-// where the status rows stay whole and a note says what is cut, and one that cannot place the
-// cursor at all (TERM=dumb), which is told so in words instead of a blank screen.
+// The sysop's console and monitor on a terminal that cannot show the door's screen as it is: one
+// row short, where the status rows stay whole and a note says what is cut, and one that cannot
+// place the cursor at all (TERM=dumb), which is told so in words instead of a blank screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +43,35 @@ TEST(SmallTerminal, A24RowConsoleKeepsTheStatusRowsWholeAndSaysWhatIsCut) {
   EXPECT_NE(rows[23].find("999"), std::string::npos) << console.Capture();
   // The screen's row 23 sits just above them.
   EXPECT_NE(rows[21].find("Press (ENTER) to Continue"), std::string::npos) << console.Capture();
+  fs::remove_all(dir);
+}
+
+TEST(SmallTerminal, A24RowMonitorKeepsTheStatusRowsWholeAndSaysWhatIsCut) {
+  std::string dir = MakeDemoDoorDir();
+  WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
+  WriteTextFile(dir + "/DOOR.SYS", SampleDoorSys());
+  PtyDoor door;
+  door.Start(KelvarBinary(), {"DOOR.CFG", "/FD"}, dir, {"XDG_RUNTIME_DIR="});
+  ASSERT_TRUE(door.WaitForText("Kelvar Test BBS", 15000)) << door.ScreenText();
+  ConsoleSession console;
+  ASSERT_TRUE(console.Start("cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR= TERM=xterm-256color " +
+                                KelvarBinary() + " monitor 1",
+                            24));
+  // The monitor's own notice comes first; then the note of the short terminal.
+  ASSERT_TRUE(WaitForConsole(console, "This terminal has 24 rows", 15000, &door))
+      << console.Capture();
+  std::vector<std::string> rows = Rows(console.Capture());
+  ASSERT_EQ(rows.size(), 24u) << console.Capture();
+  EXPECT_NE(rows[22].find("Jane Caller"), std::string::npos) << console.Capture();
+  EXPECT_NE(rows[23].find("HOME=Help"), std::string::npos) << console.Capture();
+  // The caller leaves through the menu (tmux holds a copy of the caller's pty, so closing it here
+  // would not hang the line up).
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 5000)) << door.ScreenText();
+  door.Send("E\r");
+  ASSERT_TRUE(door.WaitForText("Top Ten List?", 15000)) << door.ScreenText();
+  door.Send("n");
+  EXPECT_EQ(door.WaitExit(10000), 0);
   fs::remove_all(dir);
 }
 
