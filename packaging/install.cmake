@@ -56,6 +56,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/SYSOP.md ${CMAKE_SOURCE_DIR}/README.md
 install(FILES ${CMAKE_SOURCE_DIR}/data/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME screens-and-questions.md)
 install(FILES ${CMAKE_SOURCE_DIR}/data/samples/DOOR.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# One DOOR.CFG per BBS, as kelvar --init DIR --bbs NAME writes it, and the log rotation.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kelvar)
 

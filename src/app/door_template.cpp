@@ -99,9 +99,7 @@ Outcome LayOut(const fs::directory_entry& entry, const fs::path& target, std::st
   return Outcome::kFailed;
 }
 
-void PrintNextSteps(const fs::path& dir, const fs::path& from) {
-  fs::path guide = from.parent_path().parent_path() / "doc/kelvar/SYSOP.md";
-  std::error_code error;
+void PrintNextSteps(const fs::path& dir) {
   std::string text =
       "Next steps:\n"
       "  1. Try the door at this terminal:  cd " +
@@ -116,16 +114,72 @@ void PrintNextSteps(const fs::path& dir, const fs::path& from) {
       "     BBS's name, lines 3 and 4 the sysop's first and last name.\n"
       "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletins (now the bulletins\n"
       "     folder here), and give the door's user the right to write this directory.\n"
-      "  4. Have the BBS start the door in this directory, for example\n"
-      "     kelvar DOOR.CFG --dropfile PATH --node N /FD (see kelvar --help).\n"
+      "  4. Have the BBS start the door, for example\n"
+      "     kelvar DOOR.CFG --dir " +
+      dir.string() +
+      " --dropfile PATH --node N\n"
+      "     (add /FD where the BBS puts the caller on standard I/O). The entry for\n"
+      "     your BBS: kelvar --init " +
+      dir.string() + " --bbs NAME (" + BbsSetupNames() +
+      ").\n"
       "     Each BBS's set-up: man 6 kelvar";
-  if (fs::exists(guide, error)) text += " and\n     " + guide.string();
+  std::string guide = InstalledGuide();
+  if (!guide.empty()) text += " and\n     " + guide;
   Print(stdout, text + ".\n");
+}
+
+// The lines after the first indented under a numbered step.
+std::string Indented(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();
+       at = text.find('\n', at + 1))
+    text.insert(at + 1, "     ");
+  return text;
+}
+
+// DOOR.CFG for the BBS, never over one that is there, and the steps that follow.
+int WriteBbsConfiguration(const fs::path& dir, const BbsSetup& bbs) {
+  fs::path config = dir / "DOOR.CFG";
+  bool kept = Present(config);
+  if (!kept && !CreateNewFile(config, BbsDoorConfig(bbs))) {
+    Print(stdout, "  DOOR.CFG      NOT written\n");
+    Print(stderr, "kelvar: cannot write " + config.string() + ": " + strerror(errno) + "\n");
+    return kProblem;
+  }
+  Print(stdout, kept ? "  DOOR.CFG      kept: already there, left as it was\n"
+                     : "  DOOR.CFG      written for " + std::string(bbs.title) + "\n");
+  std::string program = ProgramPath();
+  Print(stdout,
+        "Next steps:\n"
+        "  1. Try the door at this terminal:  " +
+            program + " LOCAL --dir " + dir.string() +
+            "\n"
+            "  2. In " +
+            config.string() +
+            " put the BBS's name on line 2 and yours on\n"
+            "     lines 3 and 4; line 1 is where the BBS writes node %NODE%'s drop file.\n"
+            "  3. Point SYSOP.CFG lines 1 and 2 at the BBS's bulletins, and give the BBS's\n"
+            "     user this directory:  sudo chown -R bbs: " +
+            dir.string() + "\n  4. " + Indented(BbsEntry(bbs, program, dir.string())));
+  return kLaidOut;
 }
 
 }  // namespace
 
-int LayOutDoorDirectory(const std::string& dirName) {
+std::string ProgramPath() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string("kelvar") : program.string();
+}
+
+std::string InstalledGuide() {
+  fs::path from = TemplateDirectory();
+  if (from.empty()) return "";
+  fs::path guide = from.parent_path().parent_path() / "doc/kelvar/SYSOP.md";
+  std::error_code error;
+  return fs::exists(guide, error) ? guide.string() : "";
+}
+
+int LayOutDoorDirectory(const std::string& dirName, const BbsSetup* bbs) {
   fs::path from = TemplateDirectory();
   if (from.empty()) {
     Print(stderr,
@@ -175,6 +229,8 @@ int LayOutDoorDirectory(const std::string& dirName) {
       status = kProblem;
     }
   }
-  if (status == kLaidOut) PrintNextSteps(dir, from);
+  if (status != kLaidOut) return status;
+  if (bbs != nullptr) return WriteBbsConfiguration(dir, *bbs);
+  PrintNextSteps(dir);
   return status;
 }

@@ -5,7 +5,16 @@
 
 #include <string>
 
+#include "app/bbs_setups.h"
+
 // Copies the template into dir (made when missing), never replacing anything already there, and
-// prints what it did and the sysop's next steps. Returns the exit code: 0 when every file of the
-// template is in place, 1 otherwise (with the reason on standard error).
-int LayOutDoorDirectory(const std::string& dir);
+// prints what it did and the sysop's next steps. With a BBS it also writes that BBS's DOOR.CFG
+// (unless one is there) and prints the entry to paste into the BBS. Returns the exit code: 0 when
+// every file is in place, 1 otherwise (with the reason on standard error).
+int LayOutDoorDirectory(const std::string& dir, const BbsSetup* bbs = nullptr);
+
+// The running program's own path ("kelvar" when it cannot be read).
+std::string ProgramPath();
+// The sysop's guide installed beside the program (share/doc/kelvar/SYSOP.md), "" when there is
+// none.
+std::string InstalledGuide();

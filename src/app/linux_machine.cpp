@@ -399,16 +399,7 @@ std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request,
 }
 
 HandleKind LinuxMachine::InspectHandle(int handle) {
-  if (handle < 0 || fcntl(handle, F_GETFD) < 0) return HandleKind::kClosed;
-  if (IsStreamSocket(handle)) {
-    int listening = 0;
-    socklen_t length = sizeof listening;
-    bool accepts =
-        getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
-    return accepts ? HandleKind::kListeningSocket : HandleKind::kSocket;
-  }
-  if (isatty(handle)) return HandleKind::kTerminal;
-  return HandleKind::kOther;
+  return InspectProcessHandle(handle);
 }
 
 bool LinuxMachine::TakeLineFromConsole(Line& line) {
@@ -466,4 +457,17 @@ void LinuxMachine::FlushStandardErrorReports() {
 std::unique_ptr<Machine> MakeLinuxMachine(bool callerOnStandardIo, std::string doorDirectory) {
   InstallHangupSignals();
   return std::make_unique<LinuxMachine>(callerOnStandardIo, std::move(doorDirectory));
+}
+
+HandleKind InspectProcessHandle(int handle) {
+  if (handle < 0 || fcntl(handle, F_GETFD) < 0) return HandleKind::kClosed;
+  if (IsStreamSocket(handle)) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    bool accepts =
+        getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
+    return accepts ? HandleKind::kListeningSocket : HandleKind::kSocket;
+  }
+  if (isatty(handle)) return HandleKind::kTerminal;
+  return HandleKind::kOther;
 }

@@ -12,3 +12,6 @@
 // is the caller's and never the local console. doorDirectory holds TESSEL.ERR and, without
 // $XDG_RUNTIME_DIR, the run directory of the monitor socket. Installs the hang-up signals.
 std::unique_ptr<Machine> MakeLinuxMachine(bool callerOnStandardIo, std::string doorDirectory = ".");
+
+// What the handle is in this process (LinuxMachine::InspectHandle).
+HandleKind InspectProcessHandle(int handle);

@@ -15,6 +15,7 @@
 #include "app/linux_machine.h"
 #include "app/monitor_client.h"
 #include "app/program_commands.h"
+#include "app/setup_check.h"
 #include "core/process_end.h"
 #include "door/door.h"
 #include "dropfile/command_line.h"
@@ -37,9 +38,9 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
-// The door directory is the one the BBS started the door in. When its path cannot be read (it was
-// removed meanwhile), names resolve against the process's current directory itself.
-std::string DoorDirectory() {
+// The directory the BBS started the door in. When its path cannot be read (it was removed
+// meanwhile), names resolve against the process's current directory itself.
+std::string WorkingDirectory() {
   std::error_code error;
   std::filesystem::path here = std::filesystem::current_path(error);
   return error ? std::string(".") : here.string();
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   if (std::optional<int> exitCode = RunProgramCommand(argc, argv)) return *exitCode;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string tail = CommandTailOfArguments(arguments);
-  const std::string directory = DoorDirectory();
+  const std::string directory = DoorDirectoryFor(ParseDoorOptions(arguments), WorkingDirectory());
   auto machine = MakeLinuxMachine(!TailSelectsLocal(tail) && TailSelectsFossil(tail), directory);
   Door door(*machine,
             DoorSetup{.directory = directory, .commandTail = tail, .arguments = arguments});

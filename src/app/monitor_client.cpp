@@ -314,7 +314,9 @@ class View {
 
   void Draw() {
     bool noticeShown = Clock::now() < noticeUntil_;
-    std::string note = noticeShown ? notice_ : RoleText();
+    // A terminal too short for the screen says so on its note row while no notice is shown.
+    std::string shortNote = terminal_.ShortNote();
+    std::string note = noticeShown ? notice_ : shortNote.empty() ? RoleText() : shortNote;
     TextScreen shown = screen_;
     bool noteRow = terminal_.DrawNote(note);
     // Without a row of its own a notice covers the bottom status row for a while.

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/bbs_setups.h"
 #include "app/door_template.h"
-#include "core/text_helpers.h"
+#include "app/setup_check.h"
+#include "dropfile/command_line.h"
 #include "version.h"
 
 namespace {
@@ -15,13 +18,15 @@ constexpr int kDone = 0;
 void PrintUsage(std::FILE* out) {
   std::fputs(
       "usage: kelvar CONFIGFILE [options] [switches]  serve the BBS's caller\n"
-      "       kelvar LOCAL                  play the door here, the sysop the caller\n"
+      "       kelvar LOCAL [--dir DIR]      play the door here, the sysop the caller\n"
       "       kelvar monitor [--dir DIR] [NODE] [--pid PID]  list headless doors, or watch one\n"
-      "       kelvar --init DIR             lay out a new door directory in DIR\n"
+      "       kelvar --init DIR [--bbs NAME]  lay out a door directory (and NAME's set-up)\n"
+      "       kelvar --check CONFIGFILE [options] [switches]  try a set-up, writing nothing\n"
       "       kelvar --help | -h            show this text\n"
       "       kelvar --version              show the version\n"
-      "Run the door in its door directory. CONFIGFILE names the drop file, the BBS and\n"
-      "the sysop. Options and switches, after CONFIGFILE:\n"
+      "Run the door in its door directory, or name it with --dir. CONFIGFILE names the\n"
+      "drop file, the BBS and the sysop. Options and switches, after CONFIGFILE:\n"
+      "  --dir DIR        the door directory (else the working directory)\n"
       "  --dropfile PATH  the drop file, in place of CONFIGFILE's line 1\n"
       "  --node N         the node number (and %NODE% in CONFIGFILE's line 1)\n"
       "  --connect PORT   the caller is a connection to 127.0.0.1:PORT\n"
@@ -31,9 +36,10 @@ void PrintUsage(std::FILE* out) {
       "                   else DOOR32.SYS's handle or the drop file's COM port\n"
       "  /TELNET, /RAW    telnet on the caller line or not (else by the line's kind)\n"
       "  /UTF8, /CP437    the caller's terminal is UTF-8 or CP437 (else it is asked)\n"
-      "  /n, %IRQ%        the serial port's interrupt line: accepted and ignored\n"
-      "See kelvar(6) and /usr/share/doc/kelvar/SYSOP.md.\n",
+      "  /n, %IRQ%        the serial port's interrupt line: accepted and ignored\n",
       out);
+  std::string guide = InstalledGuide();
+  std::fputs(("See kelvar(6)" + (guide.empty() ? "" : " and " + guide) + ".\n").c_str(), out);
 }
 
 // Program texts go out through stdio: the standard streams of <iostream> would set up their
@@ -61,12 +67,6 @@ bool IsOption(std::string_view word, bool first) {
   return word.substr(0, 2) == "--" || (first && word.substr(0, 1) == "-");
 }
 
-// The options a visit takes after the configuration file, each with a value.
-bool IsVisitOption(std::string_view word) {
-  std::string name = Upper(word);
-  return name == "--DROPFILE" || name == "--NODE" || name == "--CONNECT";
-}
-
 }  // namespace
 
 std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
@@ -84,11 +84,20 @@ std::optional<int> RunProgramCommand(int argc, const char* const* argv) {
   }
   std::string_view first = argv[1];
   if (first == "--init") {
-    if (argc != 3) return Refuse("--init takes one directory");
-    return LayOutDoorDirectory(argv[2]);
+    if (argc == 3) return LayOutDoorDirectory(argv[2]);
+    if (argc < 4 || std::string_view(argv[3]) != "--bbs")
+      return Refuse("--init takes one directory");
+    if (argc != 5) return Refuse("--bbs takes one name: " + BbsSetupNames());
+    std::optional<BbsSetup> bbs = FindBbsSetup(argv[4]);
+    if (!bbs) return Refuse("--bbs " + std::string(argv[4]) + ": one of " + BbsSetupNames());
+    return LayOutDoorDirectory(argv[2], &*bbs);
+  }
+  if (first == "--check") {
+    if (argc < 3) return Refuse("--check takes the configuration file and the door's options");
+    return RunSetupCheck(std::vector<std::string>(argv + 2, argv + argc));
   }
   for (int i = 1; i < argc; ++i) {
-    if (i > 1 && IsVisitOption(argv[i])) {
+    if (i > 1 && IsOptionWithValue(argv[i])) {
       ++i;  // its value is the visit's to judge, whatever it looks like
       continue;
     }

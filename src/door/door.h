@@ -119,7 +119,10 @@ class Door {
   // name the game's steps in the report of a fatal error.
   StepAccount gameSteps;
   VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
-  int32_t visitQuestion = 0;                      // the question on screen in the question phase
+  // A dry run of start-up (kelvar --check) that reads and writes nothing: the error trap keeps no
+  // log.
+  bool writesNothing = false;
+  int32_t visitQuestion = 0;  // the question on screen in the question phase
 
   // The command tail as DOS hands it over (upper-cased, leading blanks removed) and the door's
   // options, from a text whose blanks separate the arguments.
@@ -127,6 +130,9 @@ class Door {
 
   // Start-up (startup.cpp).
   void DoorStartup();
+  // Reads the configuration file the command tail names and the drop file it (or "--dropfile")
+  // names into ctx, as start-up does.
+  void ReadCallerRecord();
   // Opens the caller line as start-up does; true when a line is open.
   bool OpenCallerLine();
   // The caller line to open and what runs on it (line_choice.cpp).

@@ -42,6 +42,7 @@ void ShowBanner(Door& door, const std::string& text) {
 // Why the line could not be appended, "" once it is in the log. The door ends all the same; only
 // the report to the sysop says that the log has no line.
 std::string AppendToLog(Door& door, const std::string& line) {
+  if (door.writesNothing) return "";  // a set-up check leaves TESSEL.ERR alone too
   try {
     TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
     log.WriteLine(line);

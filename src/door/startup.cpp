@@ -200,7 +200,7 @@ void Door::DoorStartup() {
     FillLocalDefaults(ctx, now);
   } else {
     if (configName.empty()) NoConfigurationNotice(*this);
-    ReadConfigurationAndDropFile(*this, configName);
+    ReadCallerRecord();
   }
 
   if (ctx.firstName.empty()) {
@@ -236,6 +236,10 @@ void Door::DoorStartup() {
   port.SetCarrierLossHandler([this] { CarrierLost(); });
   port.ArmCarrierLoss();
   ReportSharedNode(*this);
+}
+
+void Door::ReadCallerRecord() {
+  ReadConfigurationAndDropFile(*this, TailConfigFile(commandTail));
 }
 
 bool Door::OpenCallerLine() {

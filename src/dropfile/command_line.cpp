@@ -42,12 +42,12 @@ int16_t TailIrq(const std::string& tail, const std::string& irqVariable) {
   return ToInt16(switches.substr(start, 2));
 }
 
-namespace {
-
-bool IsOptionWithValue(const std::string& word) {
+bool IsOptionWithValue(std::string_view word) {
   std::string name = Upper(word);
-  return name == "--DROPFILE" || name == "--NODE" || name == "--CONNECT";
+  return name == "--DROPFILE" || name == "--NODE" || name == "--CONNECT" || name == "--DIR";
 }
+
+namespace {
 
 // "--node" and "--connect" take a whole number in range; anything else is refused.
 std::optional<long> WholeNumber(const std::string& text, long low, long high) {
@@ -85,6 +85,11 @@ DoorOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
         options.problem = "--dropfile is given an empty path";
       else
         options.dropFile = value;
+    } else if (name == "--DIR") {
+      if (value.empty())
+        options.problem = "--dir is given an empty path";
+      else
+        options.directory = value;
     } else if (name == "--NODE") {
       if (auto node = WholeNumber(value, 1, 32767))
         options.node = static_cast<int16_t>(*node);

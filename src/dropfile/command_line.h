@@ -33,7 +33,8 @@ int16_t TailIrq(const std::string& tail, const std::string& irqVariable);
 // and node as arguments and for today's lines. They are read from the arguments as given, so a
 // path keeps its own case and may hold blanks: "--dropfile PATH" in place of configuration line
 // 1, "--node N" (the node number, and the value of a "%NODE%" in configuration line 1),
-// "--connect PORT" (the line is a connection to 127.0.0.1:PORT), and the switches "/TELNET" and
+// "--connect PORT" (the line is a connection to 127.0.0.1:PORT), "--dir DIR" (the door directory,
+// for a BBS that cannot start the door in it), and the switches "/TELNET" and
 // "/RAW" (telnet on the line or not, whatever the line is), "/UTF8" and "/CP437" (the caller's
 // character set, without asking the terminal), and "--console": the terminal the door was
 // started from is the sysop's console even when the caller is on a socket (which otherwise
@@ -46,12 +47,15 @@ struct DoorOptions {
   std::optional<std::string> dropFile;
   std::optional<int16_t> node;
   std::optional<int> connectPort;
+  std::optional<std::string> directory;
   TelnetChoice telnet = TelnetChoice::kByLine;
   CharsetChoice charset = CharsetChoice::kAsk;
   bool console = false;
   std::string problem;  // an option given without a usable value, for the error log
 };
 
+// "--dropfile", "--node", "--connect" and "--dir", in any case: the options that take a value.
+bool IsOptionWithValue(std::string_view word);
 // arguments[0] is the configuration file name.
 DoorOptions ParseDoorOptions(const std::vector<std::string>& arguments);
 // The arguments without the values of the options that take one, so that a path given to

@@ -73,16 +73,27 @@ bool LocalTerminal::Start() {
   if (curses_->out != nullptr && curses_->in != nullptr) {
     curses_->screen = newterm(nullptr, curses_->out, curses_->in);
   }
+  if (curses_->screen != nullptr) {
+    set_term(curses_->screen);
+    // A terminal that cannot place the cursor (TERM=dumb) would show nothing of the screen.
+    const char* move = tigetstr(const_cast<char*>("cup"));
+    if (move == nullptr || move == reinterpret_cast<char*>(-1)) {
+      endwin();
+      delscreen(curses_->screen);
+      curses_->screen = nullptr;
+    }
+  }
   if (curses_->screen == nullptr) {
     const char* term = getenv("TERM");
-    WriteAll(outFd_, std::string("kelvar: cannot drive this terminal (TERM=") +
-                         (term != nullptr ? term : "") + "); the local screen is off\r\n");
+    WriteAll(outFd_, std::string("kelvar: this terminal (TERM=") + (term != nullptr ? term : "") +
+                         ") cannot show the door's screen: set TERM to the terminal's own type "
+                         "(TERM=xterm-256color, linux, screen) and start again; until then the "
+                         "local screen is off (kelvar monitor shows it)\r\n");
     if (curses_->out != nullptr) fclose(curses_->out);
     if (curses_->in != nullptr) fclose(curses_->in);
     curses_->out = curses_->in = nullptr;
     return false;
   }
-  set_term(curses_->screen);
   curses_->active = true;
   raw();
   noecho();
@@ -136,25 +147,64 @@ void LocalTerminal::DrawCell(int row, int col, const Cell& cell) {
   mvwadd_wch(stdscr, row - 1, col - 1, &c);
 }
 
+int LocalTerminal::CutRows() const {
+  if (curses_ == nullptr || !curses_->active || LINES >= TextScreen::kRows) return 0;
+  return TextScreen::kRows + 1 - LINES;
+}
+
+std::string LocalTerminal::ShortNote() const {
+  int cut = CutRows();
+  if (cut == 0) return "";
+  return "This terminal has " + std::to_string(LINES) + " rows, the door's screen 25: its top " +
+         std::to_string(cut) + (cut == 1 ? " row is" : " rows are") + " not shown.";
+}
+
+void LocalTerminal::DrawTopNote() {
+  std::string text = note_.empty() ? ShortNote() : note_;
+  for (int col = 1; col <= TextScreen::kCols; ++col) {
+    size_t at = static_cast<size_t>(col - 1);
+    uint8_t ch = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
+    DrawCell(1, col, Cell{ch, 7});
+  }
+}
+
 void LocalTerminal::Render(const TextScreen& screen) {
   if (curses_ == nullptr || !curses_->active) return;
+  // On a terminal shorter than the screen the status rows stay whole at the bottom: the top rows
+  // of the screen are cut, and the terminal's top row says so.
+  int cut = CutRows();
+  if (cut != lastCut_) {
+    lastCut_ = cut;
+    lastValid_ = false;
+    werase(stdscr);
+  }
   if (lastValid_ && screen == last_) return;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
+  int shift = cut == 0 ? 0 : cut - 1;
+  for (int row = cut + 1; row <= TextScreen::kRows; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       const Cell& cell = screen.At(row, col);
-      if (!lastValid_ || cell != last_.At(row, col)) DrawCell(row, col, cell);
+      if (!lastValid_ || cell != last_.At(row, col)) DrawCell(row - shift, col, cell);
     }
   }
-  if (!lastValid_ || screen.cursorVisible != last_.cursorVisible) {
-    curs_set(screen.cursorVisible ? 1 : 0);
-  }
-  wmove(stdscr, screen.cursorRow - 1, screen.cursorCol - 1);
+  if (cut > 0) DrawTopNote();
+  bool cursorShown = screen.cursorVisible && screen.cursorRow > cut;
+  if (!lastValid_ || cursorShown != lastCursorShown_) curs_set(cursorShown ? 1 : 0);
+  lastCursorShown_ = cursorShown;
+  if (screen.cursorRow > cut) wmove(stdscr, screen.cursorRow - shift - 1, screen.cursorCol - 1);
   wrefresh(stdscr);
   last_ = screen;
   lastValid_ = true;
 }
 
 bool LocalTerminal::DrawNote(std::string_view text) {
+  if (curses_ != nullptr && curses_->active && CutRows() > 0) {
+    note_ = std::string(text);
+    DrawTopNote();
+    if (lastValid_ && last_.cursorRow > CutRows())
+      wmove(stdscr, last_.cursorRow - CutRows(), last_.cursorCol - 1);
+    wrefresh(stdscr);
+    return true;
+  }
   if (curses_ == nullptr || !curses_->active || LINES <= TextScreen::kRows) return false;
   for (int col = 1; col <= TextScreen::kCols; ++col) {
     size_t at = static_cast<size_t>(col - 1);

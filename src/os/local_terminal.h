@@ -20,11 +20,15 @@ class LocalTerminal {
 
   // Enters curses mode; false (with a message on the terminal) when it cannot be driven.
   bool Start();
-  // Draws the cells, cursor and cursor visibility that changed since the last call.
+  // Draws the cells, cursor and cursor visibility that changed since the last call. On a terminal
+  // shorter than the screen the status rows stay whole at the bottom, the top rows of the screen
+  // are cut, and the terminal's top row holds a note (ShortNote, or the last DrawNote).
   void Render(const TextScreen& screen);
-  // Writes a line of CP437 text (grey on black, cut at 80 columns) on the row below the screen;
-  // false when the terminal has no such row.
+  // Writes a line of CP437 text (grey on black, cut at 80 columns) on the row below the screen,
+  // or on a short terminal on its top row; false when the terminal has no such row.
   bool DrawNote(std::string_view text);
+  // "This terminal has 24 rows, …" on a terminal shorter than the screen, else "".
+  std::string ShortNote() const;
   // The next key, "" when none is waiting.
   std::string ReadKey();
   // True when a key was already taken from the terminal and not yet handed out.
@@ -43,6 +47,9 @@ class LocalTerminal {
 
  private:
   void DrawCell(int row, int col, const Cell& cell);
+  // The screen's top rows a short terminal cannot show (0 when it shows all 25).
+  int CutRows() const;
+  void DrawTopNote();
   int ColorPair(int fg, int bg) const;
   // The next key event from curses: (code, functionKey), nullopt when none.
   std::optional<std::pair<int, bool>> NextEvent();
@@ -58,5 +65,8 @@ class LocalTerminal {
   bool colors_ = false;
   TextScreen last_{};
   bool lastValid_ = false;
+  int lastCut_ = 0;
+  bool lastCursorShown_ = false;
+  std::string note_;  // the note a short terminal's top row holds, "" for ShortNote
   std::optional<std::pair<int, bool>> pending_;
 };

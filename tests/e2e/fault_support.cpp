@@ -310,11 +310,12 @@ std::string ConsoleSession::Tmux(const std::string& args) const {
   return "tmux -L " + socket_ + " -f " + config_ + " " + args;
 }
 
-bool ConsoleSession::Start(const std::string& shellCommand) {
+bool ConsoleSession::Start(const std::string& shellCommand, int rows) {
   // The shell keeps the exit status: tmux itself may be slow to collect it.
   std::string command = "{ " + shellCommand + "; }; echo $? > " + status_;
-  return std::system(Tmux("new-session -d -s door -x 80 -y 25 " + ShellQuote(command)).c_str()) ==
-         0;
+  return std::system(Tmux("new-session -d -s door -x 80 -y " + std::to_string(rows) + " " +
+                          ShellQuote(command))
+                         .c_str()) == 0;
 }
 
 std::string ConsoleSession::Capture() const {

@@ -89,7 +89,8 @@ class ConsoleSession {
   ~ConsoleSession();
   ConsoleSession(const ConsoleSession&) = delete;
   ConsoleSession& operator=(const ConsoleSession&) = delete;
-  bool Start(const std::string& shellCommand);
+  // Runs the command in an 80-column window of that many rows.
+  bool Start(const std::string& shellCommand, int rows = 25);
   std::string Capture() const;
   void Keys(const std::string& keys) const;  // tmux key names, as send-keys takes them
   // The command's exit status once it has ended, else -1.

@@ -82,6 +82,14 @@ TEST_F(Installed, ProgramsPagesAndTheDoorDirectoryTemplate) {
       << output;
   EXPECT_EQ(Shell(Kelvar() + " --version", output), 0);
   EXPECT_EQ(output.rfind("kelvar 1.0.0", 0), 0u) << output;
+  // --help points at the guide installed beside this program, wherever that is.
+  ASSERT_EQ(Shell(Kelvar() + " --help", output), 0) << output;
+  EXPECT_NE(output.find("See kelvar(6) and " + Usr("share/doc/kelvar/SYSOP.md") + "."),
+            std::string::npos)
+      << output;
+  // The examples: a DOOR.CFG for each BBS and the log rotation.
+  for (const char* example : {"wwiv/DOOR.CFG", "enigma/DOOR.CFG", "logrotate/kelvar"})
+    EXPECT_TRUE(fs::is_regular_file(Usr("share/doc/kelvar/examples/") + example)) << example;
 }
 
 TEST_F(Installed, InitLaysOutANewDoorDirectoryAndNeverReplacesAFile) {

@@ -129,4 +129,19 @@ TEST(DoorOptions, ADropFilePathSelectsNoSwitch) {
   EXPECT_EQ(ArgumentWords("  a  b c "), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// "--dir" names the door directory as given; its letters select no switch, and LOCAL with it is
+// still local play.
+TEST(DoorOptions, TheDoorDirectoryIsAnOptionWithAValue) {
+  std::vector<std::string> arguments = {"DOOR.CFG", "--dir", "/opt/Local/FD", "--node", "2"};
+  DoorOptions options = ParseDoorOptions(arguments);
+  EXPECT_EQ(options.directory, "/opt/Local/FD");
+  EXPECT_TRUE(options.problem.empty());
+  std::string tail = CommandTailOfArguments(arguments);
+  EXPECT_EQ(tail, "DOOR.CFG --DIR --NODE");
+  EXPECT_FALSE(TailSelectsLocal(tail));
+  EXPECT_FALSE(TailSelectsFossil(tail));
+  EXPECT_TRUE(TailSelectsLocal(CommandTailOfArguments({"LOCAL", "--dir", "/bbs/doors/kelvar"})));
+  EXPECT_EQ(ParseDoorOptions({"DOOR.CFG", "--dir", ""}).problem, "--dir is given an empty path");
+}
+
 }  // namespace
