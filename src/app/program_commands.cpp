@@ -8,6 +8,7 @@
 #include "app/bbs_setups.h"
 #include "app/door_template.h"
 #include "app/setup_check.h"
+#include "core/text_helpers.h"
 #include "dropfile/command_line.h"
 #include "version.h"
 

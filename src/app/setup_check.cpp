@@ -59,7 +59,10 @@ class FindingsMachine : public Machine {
   void LocalBeep() override {}
   void RunShell(const TextScreen&) override {}
   void DescribeVisit(const VisitSummary&) override {}
-  std::unique_ptr<Line> OpenCallerLine(const LineRequest&) override { return nullptr; }
+  std::vector<int> OtherDoorsOnNode(int node) override { return inner_.OtherDoorsOnNode(node); }
+  std::unique_ptr<Line> OpenCallerLine(const LineRequest&, LineOpenFailure&) override {
+    return nullptr;
+  }
   HandleKind InspectHandle(int handle) override { return inner_.InspectHandle(handle); }
   void ReportToSysop(const std::string& report, const Line*) override { reports.push_back(report); }
   std::string GetEnv(const std::string& name) override { return inner_.GetEnv(name); }
@@ -94,7 +97,11 @@ class DryRunMachine : public Machine {
   void LocalBeep() override {}
   void RunShell(const TextScreen&) override {}
   void DescribeVisit(const VisitSummary&) override {}
-  std::unique_ptr<Line> OpenCallerLine(const LineRequest&) override { return nullptr; }
+  // The check looks for live doors itself (NodeFree), without touching their sockets.
+  std::vector<int> OtherDoorsOnNode(int) override { return {}; }
+  std::unique_ptr<Line> OpenCallerLine(const LineRequest&, LineOpenFailure&) override {
+    return nullptr;
+  }
   HandleKind InspectHandle(int handle) override { return InspectProcessHandle(handle); }
   void ReportToSysop(const std::string&, const Line*) override {}
   std::string GetEnv(const std::string& name) override {
