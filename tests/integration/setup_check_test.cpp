@@ -235,7 +235,7 @@ TEST_F(SetupCheck, EachSetUpAndEachMistakeGetItsLineAndNothingIsWritten) {
        .arguments = {"DOOR.CFG", "--dropfile", "{bbs}/node2/door32.sys", "/FD"},
        .bbsFiles = {{door32, Door32(2, 0)}},
        .handles = kTerminalOnStdin,
-       .problem = "drop file: reading the drop file: DOOR.CFG line 1 names " + bbs +
+       .problem = "drop file: reading the drop file: --dropfile names " + bbs +
                   "/node2/door32.sys, which does not exist"},
       {.name = "wrong working directory",
        .arguments = {"DOOR.CFG", "--node", "1", "/FD"},

@@ -406,11 +406,11 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
       {"an error log that cannot be written",
        [](Scene& t) {
          t.DoorSysCall();
-         t.RemoveFile("SYSOP.CFG");
+         t.RemoveFile("DOOR.CFG");
          fs::create_directory(t.dir + "/TESSEL.ERR");
        },
        1,
-       {"reading the game's settings SYSOP.CFG",
+       {"reading the configuration file DOOR.CFG",
         "(error 53 \"File not found\" in Line 10; "
         "TESSEL.ERR could not be written: ",
         "HERE/TESSEL.ERR", ")"},
