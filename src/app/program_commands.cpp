@@ -17,6 +17,7 @@ void PrintUsage(std::FILE* out) {
       "usage: kelvar CONFIGFILE [options] [switches]  serve the BBS's caller\n"
       "       kelvar LOCAL                  play the door here, the sysop the caller\n"
       "       kelvar monitor [--dir DIR] [NODE]  list headless doors, or watch NODE\n"
+      "       kelvar league send|toss|show|status [--dir DIR]  the InterBBS league\n"
       "       kelvar --init DIR             lay out a new door directory in DIR\n"
       "       kelvar --help | -h            show this text\n"
       "       kelvar --version              show the version\n"

@@ -49,6 +49,7 @@ void Trivia::EndGame() {
   ShowLocally(door, CommandCopy(door.files, "QUIZMO1.BLT", plainDestination));
 
   door.ShowTopTen(true);
+  ShowLeagueStandings();
   door.ClearScreen(0);
   door.ExitDoor(Goodbye::kShow);
 }
