@@ -37,11 +37,18 @@ bool ValidUtf8(std::string_view text) {
   return WellFormedUtf8(text, true);
 }
 
+// A number written as the packet writes it: no sign but "-", no leading zeros.
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& out) {
   if (text.empty()) return false;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
+  return error == std::errc() && end == text.data() + text.size() && std::to_string(out) == text;
+}
+
+bool LowerHex(std::string_view text) {
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) return false;
+  return true;
 }
 
 // Reads the packet's lines in order.
@@ -72,8 +79,10 @@ bool Field(std::string_view line, std::string_view key, std::string_view& value)
   return true;
 }
 
+// As TravellingName leaves a name: no blank at either end.
 bool ValidName(std::string_view name) {
-  return !name.empty() && name.size() <= kMaxLeagueNameBytes && ValidUtf8(name);
+  return !name.empty() && name.size() <= kMaxLeagueNameBytes && name.front() != ' ' &&
+         name.back() != ' ' && ValidUtf8(name);
 }
 
 }  // namespace
@@ -234,7 +243,7 @@ std::optional<LeaguePacket> ParseLeaguePacket(std::string_view bytes, std::strin
   if (!lines.Next(line)) return fail("cut short");
   size_t checked = lines.LineStart();
   uint32_t crc = 0;
-  if (!Field(line, "end", value) || value.size() != 8 ||
+  if (!Field(line, "end", value) || value.size() != 8 || !LowerHex(value) ||
       std::from_chars(value.data(), value.data() + 8, crc, 16).ptr != value.data() + 8)
     return fail("more lines than its count, or no end line");
   if (crc != Crc32(bytes.substr(0, checked))) return fail("bad checksum");
