@@ -1,11 +1,13 @@
 #include "league/league_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -152,29 +154,83 @@ void MakeDirectories(const std::string& path) {
 }
 
 BusyFlag::BusyFlag(std::string path, int waitSeconds) : path_(std::move(path)) {
+  // The flag appears with its owner in it (a file written first, then linked to the flag's name),
+  // so a process stopped while making it never leaves a flag that names nobody.
+  size_t slash = path_.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
+  std::string temp = directory + "/" + kBusyTempPrefix + std::to_string(getpid());
+  std::string owner = std::to_string(getpid()) + " kelvar league\n";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error(Failure("cannot make the busy flag", path_));
+  bool written = write(fd, owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
+  close(fd);
+  if (!written) {
+    unlink(temp.c_str());
+    throw std::runtime_error(Failure("cannot make the busy flag", path_));
+  }
   for (int tries = 0; tries <= waitSeconds * 5; ++tries) {
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      std::string owner = std::to_string(getpid()) + " kelvar league\n";
-      ssize_t written = write(fd, owner.data(), owner.size());
-      close(fd);
-      held_ = written == static_cast<ssize_t>(owner.size());
-      if (!held_) unlink(path_.c_str());
-      return;
+    if (link(temp.c_str(), path_.c_str()) == 0) {
+      held_ = true;
+      break;
     }
-    if (errno != EEXIST) throw std::runtime_error(Failure("cannot make the busy flag", path_));
+    if (errno != EEXIST) {
+      int saved = errno;
+      unlink(temp.c_str());
+      errno = saved;
+      throw std::runtime_error(Failure("cannot make the busy flag", path_));
+    }
     // A flag left by a process that is gone (a mailer or a send killed mid-way) holds nothing.
-    pid_t owner = FlagOwner(path_);
-    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
+    pid_t flagOwner = FlagOwner(path_);
+    if (flagOwner > 0 && kill(flagOwner, 0) != 0 && errno == ESRCH) {
       unlink(path_.c_str());
       continue;
     }
     if (tries < waitSeconds * 5) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+  unlink(temp.c_str());
 }
 
 BusyFlag::~BusyFlag() {
   if (held_) unlink(path_.c_str());
+}
+
+void RemoveLeftovers(const std::string& directory, const std::vector<std::string>& prefixes) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    for (const std::string& prefix : prefixes)
+      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+        names.push_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    std::string path = directory + "/" + name;
+    // A busy flag's first copy stays while its process lives.
+    if (name.compare(0, sizeof kBusyTempPrefix - 1, kBusyTempPrefix) == 0) {
+      pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + sizeof kBusyTempPrefix - 1));
+      if (owner > 0 && (kill(owner, 0) == 0 || errno != ESRCH)) continue;
+    }
+    unlink(path.c_str());
+  }
+}
+
+void RemoveStoppedWrites(const LeaguePaths& paths, const LeagueConfig& config) {
+  std::vector<std::string> prefixes;
+  std::vector<std::string> bulletins;
+  for (const std::string* path :
+       {&paths.state, &paths.hub, &paths.table, &paths.winners, &paths.bulletin,
+        &paths.ansiBulletin, &paths.winnersBulletin, &paths.ansiWinnersBulletin}) {
+    std::string name = path->substr(path->find_last_of('/') + 1);
+    prefixes.push_back("." + name + ".tmp");
+    if (path != &paths.state && path != &paths.hub && path != &paths.table &&
+        path != &paths.winners)
+      bulletins.push_back("." + name + ".tmp");
+  }
+  std::string directory = paths.state.substr(0, paths.state.find_last_of('/'));
+  RemoveLeftovers(directory, prefixes);
+  if (!config.bulletins.empty()) RemoveLeftovers(config.bulletins, bulletins);
 }
 
 LeagueLock::LeagueLock(const std::string& path, int waitSeconds) {

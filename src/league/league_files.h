@@ -52,8 +52,8 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes);
 void MakeDirectories(const std::string& path);
 
 // The busy flag of a node in the outbound (FTS-5005's .bsy), held for one scope: created
-// exclusively, with this process's id in it. A flag whose process is gone is stale and taken
-// over. Waits up to waitSeconds for a mailer that holds it.
+// with this process's id in it, at once. A flag whose process is gone is stale and taken over.
+// Waits up to waitSeconds for a mailer that holds it.
 class BusyFlag {
  public:
   BusyFlag(std::string path, int waitSeconds);
@@ -66,6 +66,17 @@ class BusyFlag {
   std::string path_;
   bool held_ = false;
 };
+
+// The busy flag's first copy, named after its process: ".kelvar-bsy-1234".
+constexpr char kBusyTempPrefix[] = ".kelvar-bsy-";
+
+// Removes what a command stopped midway left in the directory: the files whose names start with
+// one of the prefixes (a busy flag's first copy only when its process is gone).
+void RemoveLeftovers(const std::string& directory, const std::vector<std::string>& prefixes);
+
+// Removes the temporary copies that a send or toss stopped midway left of the league's own files
+// (the door's queue is not one: a door may be writing it).
+void RemoveStoppedWrites(const LeaguePaths& paths, const LeagueConfig& config);
 
 // Waits for the league's lock file (another send or toss holds it) for up to waitSeconds; throws
 // std::runtime_error when it stays held.

@@ -62,5 +62,10 @@ bool QueueInFlow(const OutboundNode& node, Flavour flavour, const std::vector<st
     closedir(dir);
     for (const std::string& name : leftovers) unlink((node.directory + "/" + name).c_str());
   }
+  // The temporary copies of packets and flow files written whole, and busy flags' first copies.
+  std::vector<std::string> stopped = {"." + prefix, kBusyTempPrefix};
+  for (const char* ext : {".flo", ".hlo", ".clo", ".dlo", ".ilo"})
+    stopped.push_back("." + node.base + ext + ".tmp");
+  RemoveLeftovers(node.directory, stopped);
   return true;
 }

@@ -29,6 +29,7 @@ LeagueReport SendLeagueScores(const std::string& doorDirectory, const LeagueConf
                               int64_t now) {
   LeaguePaths paths(doorDirectory);
   LeagueLock lock(paths.lock, kLockWaitSeconds);
+  RemoveStoppedWrites(paths, config);
   LeagueReport report;
   LeagueQueue queue;
   {

@@ -231,6 +231,7 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
   // standings (each member's copy is deleted once sent).
   std::string tag = Lower(config.league);
   std::string master = config.outbound + "/." + tag + "_standings_" + std::to_string(sequence);
+  RemoveLeftovers(config.outbound, {"." + tag + "_standings_", ".." + tag + "_standings_"});
   bool masterWritten = false;
   for (const FtnAddress& member : config.members) {
     std::string key = "queued-" + FormatFtnAddress(member);
@@ -304,6 +305,7 @@ LeagueReport TossLeague(const std::string& doorDirectory, const LeagueConfig& co
                         const std::string& month) {
   LeaguePaths paths(doorDirectory);
   LeagueLock lock(paths.lock, kLockWaitSeconds);
+  RemoveStoppedWrites(paths, config);
   LeagueReport report;
   if (config.role == LeagueRole::kHub)
     TossHub(paths, config, now, month, report);
