@@ -25,6 +25,11 @@ std::array<uint32_t, 256> MakeCrcTable() {
 // Well-formed UTF-8; with printable, no control characters either.
 bool WellFormedUtf8(std::string_view text, bool printable) {
   for (size_t pos = 0; pos < text.size();) {
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++pos;
+      continue;
+    }
     char32_t c;
     size_t length = DecodeUtf8(text, pos, c);
     if (length == 0 || (printable && (c < 0x20 || c == 0x7F))) return false;
@@ -115,6 +120,7 @@ std::string PreviousMonth(std::string_view month) {
 }
 
 std::string TravellingName(std::string_view name) {
+  if (ValidName(name)) return std::string(name);
   std::string text = WellFormedUtf8(name, false) ? std::string(name) : Cp437ToUtf8(name);
   std::string clean;
   for (size_t pos = 0; pos < text.size();) {
@@ -141,16 +147,24 @@ std::string FormatLeaguePacket(const LeaguePacket& packet) {
   bytes += "sequence " + std::to_string(packet.sequence) + "\n";
   bytes += "month " + packet.month + "\n";
   bytes += "bbs " + TravellingName(packet.bbs) + "\n";
-  bytes += "count " +
-           Decimal(static_cast<long long>(scores ? packet.scores.size() : packet.rows.size())) +
-           "\n";
+  bytes += "count " + std::to_string(scores ? packet.scores.size() : packet.rows.size()) + "\n";
+  // Appended piece by piece: a standings packet has a hundred thousand rows, and their names are
+  // mostly fit to travel as they are.
+  auto name = [&bytes](std::string_view text) -> std::string& {
+    return ValidName(text) ? bytes.append(text) : bytes.append(TravellingName(text));
+  };
   if (scores) {
-    for (const ScoreEntry& entry : packet.scores)
-      bytes += "score " + Decimal(entry.score) + " " + TravellingName(entry.name) + "\n";
+    for (const ScoreEntry& entry : packet.scores) {
+      bytes.append("score ").append(std::to_string(entry.score)).append(" ");
+      name(entry.name).append("\n");
+    }
   } else {
-    for (const StandingRow& row : packet.rows)
-      bytes += "row " + row.month + " " + Decimal(row.score) + " " + row.address + "\t" +
-               TravellingName(row.bbs) + "\t" + TravellingName(row.name) + "\n";
+    for (const StandingRow& row : packet.rows) {
+      bytes.append("row ").append(row.month).append(" ").append(std::to_string(row.score));
+      bytes.append(" ").append(row.address).append("\t");
+      name(row.bbs).append("\t");
+      name(row.name).append("\n");
+    }
   }
   char end[32];
   std::snprintf(end, sizeof end, "end %08x\n", Crc32(bytes));

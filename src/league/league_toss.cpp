@@ -68,7 +68,8 @@ void Refuse(const LeaguePaths& paths, const std::string& path, const std::string
 // A packet from the inbound, or nothing when it went to bad/.
 std::optional<LeaguePacket> ReadInboundPacket(const LeaguePaths& paths, const LeagueConfig& config,
                                               const std::string& inbound, const std::string& name,
-                                              PacketKind kind, LeagueReport& report) {
+                                              PacketKind kind, LeagueReport& report,
+                                              std::string* bytesRead = nullptr) {
   std::string path = inbound + "/" + name;
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -81,6 +82,7 @@ std::optional<LeaguePacket> ReadInboundPacket(const LeaguePaths& paths, const Le
     why = "implausibly large";
   } else if (std::optional<std::string> bytes = ReadWholeFile(path)) {
     packet = ParseLeaguePacket(*bytes, why);
+    if (packet && bytesRead) *bytesRead = std::move(*bytes);
   } else {
     report.problems.push_back("cannot read " + path + ": " + std::strerror(errno));
     return std::nullopt;
@@ -113,7 +115,7 @@ void CopyBulletin(const LeagueConfig& config, const std::string& path, const std
 
 // The table, the winners and their bulletins from a standings packet.
 void WriteTable(const LeaguePaths& paths, const LeagueConfig& config, const LeaguePacket& standings,
-                int64_t now, LeagueReport& report) {
+                const std::string& bytes, int64_t now, LeagueReport& report) {
   std::string previous = PreviousMonth(standings.month);
   std::vector<StandingRow> current = RowsOfMonth(standings, standings.month);
   std::vector<StandingRow> winners = RowsOfMonth(standings, previous);
@@ -138,7 +140,7 @@ void WriteTable(const LeaguePaths& paths, const LeagueConfig& config, const Leag
     if (path != paths.winners) CopyBulletin(config, path, bytes);
     WriteFileAtomically(path, bytes);
   }
-  WriteFileAtomically(paths.table, FormatLeaguePacket(standings));
+  WriteFileAtomically(paths.table, bytes);
   report.done.push_back("table of " + MonthName(standings.month) + ": " +
                         Decimal(static_cast<long long>(current.size())) + " players, written to " +
                         paths.table + " and " + paths.bulletin);
@@ -173,15 +175,16 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
       continue;
     }
     std::string address = FormatFtnAddress(*member);
-    if (ApplyScores(*store, address, *packet, now)) {
+    std::string what =
+        Decimal(static_cast<long long>(packet->scores.size())) + " scores of " + packet->month;
+    uint64_t sequence = packet->sequence;
+    if (ApplyScores(*store, address, std::move(*packet), now)) {
       changed = true;
-      report.done.push_back("took " + name + " from " + address + ": " +
-                            Decimal(static_cast<long long>(packet->scores.size())) + " scores of " +
-                            packet->month);
+      report.done.push_back("took " + name + " from " + address + ": " + what);
     } else {
       report.done.push_back("skipped " + name + " from " + address +
                             ": the hub has this month from it already (sequence " +
-                            std::to_string(packet->sequence) + ")");
+                            std::to_string(sequence) + ")");
     }
     taken.push_back(path);
   }
@@ -201,7 +204,7 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
                         .scores = entries,
                         .rows = {}};
     for (ScoreEntry& entry : packet.scores) entry.name = TravellingName(entry.name);
-    changed |= ApplyScores(*store, FormatFtnAddress(config.address), packet, now);
+    changed |= ApplyScores(*store, FormatFtnAddress(config.address), std::move(packet), now);
   }
   PruneMonths(*store, PreviousMonth(month));
   if (changed) WriteFileAtomically(paths.hub, FormatHubStore(*store));
@@ -258,7 +261,7 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
                           FormatFtnAddress(member) + " in " + node.FlowFile(flavour));
   }
   if (masterWritten) unlink(master.c_str());
-  WriteTable(paths, config, standings, now, report);
+  WriteTable(paths, config, standings, bytes, now, report);
   state["last-toss"] = Decimal(now);
   WriteFileAtomically(paths.state, FormatLeagueState(state));
 }
@@ -268,10 +271,12 @@ void TossMember(const LeaguePaths& paths, const LeagueConfig& config, int64_t no
   LeagueState state = ParseLeagueState(ReadWholeFile(paths.state).value_or(""));
   uint64_t have = StateNumber(state, "standings-sequence");
   std::optional<LeaguePacket> newest;
+  std::string newestBytes;
   std::vector<std::string> taken;
   for (const std::string& name : InboundFiles(config.inbound, ".lst")) {
-    std::optional<LeaguePacket> packet =
-        ReadInboundPacket(paths, config, config.inbound, name, PacketKind::kStandings, report);
+    std::string bytes;
+    std::optional<LeaguePacket> packet = ReadInboundPacket(paths, config, config.inbound, name,
+                                                           PacketKind::kStandings, report, &bytes);
     if (!packet) continue;
     std::string path = config.inbound + "/" + name;
     std::string why;
@@ -285,11 +290,12 @@ void TossMember(const LeaguePaths& paths, const LeagueConfig& config, int64_t no
                             " are not newer than the table's");
     } else {
       newest = std::move(packet);
+      newestBytes = std::move(bytes);
     }
     taken.push_back(path);
   }
   if (newest) {
-    WriteTable(paths, config, *newest, now, report);
+    WriteTable(paths, config, *newest, newestBytes, now, report);
     state["standings-sequence"] = std::to_string(newest->sequence);
   } else {
     report.done.push_back("no new standings from the hub");

@@ -28,12 +28,11 @@ std::vector<std::string_view> Split(std::string_view text, char by, size_t parts
 
 }  // namespace
 
-bool ApplyScores(HubStore& store, const std::string& address, const LeaguePacket& packet,
-                 int64_t now) {
+bool ApplyScores(HubStore& store, const std::string& address, LeaguePacket packet, int64_t now) {
   MemberRecord& member = store.members[address];
   auto month = member.months.find(packet.month);
   if (month != member.months.end() && month->second.sequence >= packet.sequence) return false;
-  member.months[packet.month] = {packet.sequence, packet.scores};
+  member.months[packet.month] = {packet.sequence, std::move(packet.scores)};
   if (packet.sequence > member.lastSequence) {
     member.lastSequence = packet.sequence;
     member.bbs = packet.bbs;

@@ -43,8 +43,7 @@ inline bool operator==(const MemberRecord& a, const MemberRecord& b) {
 
 // Takes a scores packet from the member at address (its canonical text); false when the hub
 // already holds that month from this packet or a newer one.
-bool ApplyScores(HubStore& store, const std::string& address, const LeaguePacket& packet,
-                 int64_t now);
+bool ApplyScores(HubStore& store, const std::string& address, LeaguePacket packet, int64_t now);
 // Drops every month before keepFrom.
 void PruneMonths(HubStore& store, const std::string& keepFrom);
 // The month's rows, best score first (then name, then board).
