@@ -43,8 +43,10 @@ LeagueReport SendLeagueScores(const std::string& doorDirectory, const LeagueConf
   }
 
   // The sequence numbers are taken before any packet exists, so a packet is never made twice
-  // under one number, whatever point a send is stopped at.
-  uint64_t first = std::max<uint64_t>(StateNumber(state, "next-sequence"), 1);
+  // under one number, whatever point a send is stopped at. They count from the clock up: a board
+  // whose LEAGUE.STA was lost still numbers its packets above those the hub has taken.
+  uint64_t first = std::max<uint64_t>(
+      {StateNumber(state, "next-sequence"), static_cast<uint64_t>(std::max<int64_t>(now, 0)), 1});
   state["next-sequence"] = std::to_string(first + queue.months.size());
   WriteFileAtomically(paths.state, FormatLeagueState(state));
 

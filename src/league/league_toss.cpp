@@ -189,31 +189,34 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
     taken.push_back(path);
   }
 
-  // The hub's own callers count as the hub's board; the queue's revision numbers its months.
+  // The hub's own callers count as the hub's board. Its queue is the truth about them, so a month
+  // of it replaces the store's whenever the two differ (a queue begun afresh counts at once).
   LeagueQueue own;
   {
     FileLock queueLock(paths.queueLock, [] { usleep(100000); });
     own = ParseLeagueQueue(ReadWholeFile(paths.queue).value_or(""));
   }
-  for (const auto& [ownMonth, entries] : own.months) {
-    LeaguePacket packet{.league = config.league,
-                        .from = FormatFtnAddress(config.address),
-                        .sequence = own.revision,
-                        .month = ownMonth,
-                        .bbs = config.name,
-                        .scores = entries,
-                        .rows = {}};
-    for (ScoreEntry& entry : packet.scores) entry.name = TravellingName(entry.name);
-    changed |= ApplyScores(*store, FormatFtnAddress(config.address), std::move(packet), now);
+  for (auto& [ownMonth, entries] : own.months) {
+    for (ScoreEntry& entry : entries) entry.name = TravellingName(entry.name);
+    MemberRecord& self = store->members[FormatFtnAddress(config.address)];
+    MemberMonth& stored = self.months[ownMonth];
+    if (stored.scores == entries && self.bbs == config.name) continue;
+    stored = {own.revision, std::move(entries)};
+    self.bbs = config.name;
+    self.lastSequence = std::max(self.lastSequence, own.revision);
+    self.lastPacketTime = now;
+    changed = true;
   }
   PruneMonths(*store, PreviousMonth(month));
   if (changed) WriteFileAtomically(paths.hub, FormatHubStore(*store));
   // Only once the store holds them are the packets gone from the inbound.
   for (const std::string& path : taken) unlink(path.c_str());
 
+  // Numbered from the clock up, so that a hub whose LEAGUE.STA was lost still numbers its next
+  // standings above those the members have.
   uint64_t sequence = StateNumber(state, "standings-sequence");
   if (changed || sequence == 0 || state["standings-month"] != month) {
-    ++sequence;
+    sequence = std::max(sequence + 1, static_cast<uint64_t>(std::max<int64_t>(now, 0)));
     state["standings-sequence"] = std::to_string(sequence);
     state["standings-month"] = month;
   }

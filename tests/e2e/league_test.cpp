@@ -255,8 +255,15 @@ TEST_F(LeagueOverBinkd, AMonthOfTheLeagueOnThreeBoardsJoinedOnlyByBinkd) {
     ASSERT_NO_FATAL_FAILURE(Poll(*member));
   }
   std::string arrived = Folder(hub.Inbound());
-  EXPECT_NE(arrived.find("ktl_21-1-101-0_1.lsc"), std::string::npos) << arrived;
-  EXPECT_NE(arrived.find("ktl_21-1-102-0_1.lsc"), std::string::npos) << arrived;
+  // A packet's name holds the sender and its sequence number (which counts from the clock).
+  std::string first, second;
+  for (const auto& entry : fs::directory_iterator(hub.Inbound())) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("ktl_21-1-101-0_", 0) == 0) first = name;
+    if (name.rfind("ktl_21-1-102-0_", 0) == 0) second = name;
+  }
+  ASSERT_FALSE(first.empty()) << arrived;
+  ASSERT_FALSE(second.empty()) << arrived;
   fs::create_directories(root + "/saved");
   fs::copy(hub.Inbound(), root + "/saved");
 
@@ -286,15 +293,15 @@ TEST_F(LeagueOverBinkd, AMonthOfTheLeagueOnThreeBoardsJoinedOnlyByBinkd) {
         << shown;
   }
   std::string status = League(hub, "status");
-  EXPECT_TRUE(InOrder(status, {"Member 21:1/101@fsxnet: The Loopback BBS, last packet 1",
-                               "Member 21:1/102@fsxnet: Caf\xC3\xA9 du Modem, last packet 1"}))
+  EXPECT_TRUE(InOrder(status, {"Member 21:1/101@fsxnet: The Loopback BBS, last packet ",
+                               "Member 21:1/102@fsxnet: Caf\xC3\xA9 du Modem, last packet "}))
       << status;
 
   // A replayed packet changes nothing; a corrupt one goes to bad/ with a report.
   std::string store = ReadTextFile(hub.dir + "/LEAGUE.HUB");
   std::string hubState = ReadTextFile(hub.dir + "/LEAGUE.STA");
-  fs::copy_file(root + "/saved/ktl_21-1-101-0_1.lsc", hub.Inbound() + "/ktl_21-1-101-0_1.lsc");
-  std::string corrupt = ReadTextFile(root + "/saved/ktl_21-1-102-0_1.lsc");
+  fs::copy_file(root + "/saved/" + first, hub.Inbound() + "/" + first);
+  std::string corrupt = ReadTextFile(root + "/saved/" + second);
   corrupt.replace(corrupt.find("score 50"), 8, "score 99");
   WriteTextFile(hub.Inbound() + "/ktl_21-1-102-0_7.lsc", corrupt);
   SystemLog();

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kJanuary = 1799000000;  // 2027-01-03
+// Sequence numbers count from the clock: a send at kJanuary numbers its first packet so.
+const std::string kFirst = std::to_string(kJanuary);
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,7 +139,7 @@ TEST_F(LeagueFilesTest, ARoundGivesEveryBoardTheWholeTableInScoreOrder) {
   LeagueReport sent = SendLeagueScores(one.dir, one.config, kJanuary);
   ASSERT_EQ(sent.done.size(), 2u);
   std::string flow = one.out + "/00010064.flo";
-  std::string packet = one.out + "/ktl_21-1-101-0_1.lsc";
+  std::string packet = one.out + "/ktl_21-1-101-0_" + kFirst + ".lsc";
   EXPECT_EQ(Slurp(flow), "^" + packet + "\n");
   EXPECT_TRUE(fs::exists(packet));
   EXPECT_FALSE(fs::exists(one.out + "/00010064.bsy"));
@@ -163,16 +165,16 @@ TEST_F(LeagueFilesTest, ARoundGivesEveryBoardTheWholeTableInScoreOrder) {
 TEST_F(LeagueFilesTest, ReplayedAndOutOfOrderPacketsChangeNothing) {
   Play(one, "2027-01", "Ann", 10);
   SendLeagueScores(one.dir, one.config, kJanuary);
-  std::string first = Slurp(one.out + "/ktl_21-1-101-0_1.lsc");
+  std::string first = Slurp(one.out + "/ktl_21-1-101-0_" + kFirst + ".lsc");
   Play(one, "2027-01", "Ann", 30);
   Round();
   std::string store = Slurp(hub.dir + "/LEAGUE.HUB");
   std::string state = Slurp(hub.dir + "/LEAGUE.STA");
   // The first packet arrives late, after the newer one, and then again.
-  Spit(hub.in + "/ktl_21-1-101-0_1.lsc", first);
+  Spit(hub.in + "/ktl_21-1-101-0_" + kFirst + ".lsc", first);
   LeagueReport late = Toss(hub);
   EXPECT_TRUE(late.problems.empty());
-  Spit(hub.in + "/ktl_21-1-101-0_1.lsc", first);
+  Spit(hub.in + "/ktl_21-1-101-0_" + kFirst + ".lsc", first);
   Toss(hub);
   EXPECT_EQ(Slurp(hub.dir + "/LEAGUE.HUB"), store);
   EXPECT_EQ(Slurp(hub.dir + "/LEAGUE.STA"), state);
@@ -185,11 +187,29 @@ TEST_F(LeagueFilesTest, ReplayedAndOutOfOrderPacketsChangeNothing) {
   EXPECT_EQ(Slurp(one.dir + "/LEAGUE.TBL"), table);
 }
 
+TEST_F(LeagueFilesTest, BoardsWhoseStateWasLostStillCount) {
+  Play(one, "2027-01", "Ann", 10);
+  Round();
+  // Both the member's and the hub's LEAGUE.STA are lost (a restore from an old backup).
+  fs::remove(one.dir + "/LEAGUE.STA");
+  fs::remove(hub.dir + "/LEAGUE.STA");
+  Play(one, "2027-01", "Ann", 25);
+  Round(kJanuary + 3600);
+  EXPECT_EQ(Table(one), (std::vector<std::string>{"Ann@The Loopback BBS=25"}));
+  EXPECT_EQ(Table(two), (std::vector<std::string>{"Ann@The Loopback BBS=25"}));
+  // The hub's own queue begun afresh counts at once.
+  fs::remove(hub.dir + "/LEAGUE.QUE");
+  Play(hub, "2027-01", "Hub Player", 5);
+  Round(kJanuary + 7200);
+  EXPECT_EQ(Table(two),
+            (std::vector<std::string>{"Ann@The Loopback BBS=25", "Hub Player@Hub BBS=5"}));
+}
+
 TEST_F(LeagueFilesTest, BadPacketsGoToBadWithAReportAndTheRestAreTaken) {
   Play(one, "2027-01", "Ann", 10);
   SendLeagueScores(one.dir, one.config, kJanuary);
   Carry(one, hub);
-  std::string good = Slurp(hub.in + "/ktl_21-1-101-0_1.lsc");
+  std::string good = Slurp(hub.in + "/ktl_21-1-101-0_" + kFirst + ".lsc");
   std::string corrupt = good;
   corrupt[good.find("Ann")] = 'X';
   Spit(hub.in + "/a_corrupt.lsc", corrupt);
@@ -271,7 +291,7 @@ TEST_F(LeagueFilesTest, ASendStoppedMidwayLeavesNothingThatDoublesAScore) {
   SendLeagueScores(one.dir, one.config, kJanuary);
   std::vector<FlowLine> lines = ParseFlowFile(Slurp(one.out + "/00010064.flo"));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].path, one.out + "/ktl_21-1-101-0_1.lsc");
+  EXPECT_EQ(lines[0].path, one.out + "/ktl_21-1-101-0_" + kFirst + ".lsc");
   EXPECT_FALSE(fs::exists(one.out + "/ktl_21-1-101-0_9.lsc"));
   EXPECT_FALSE(fs::exists(one.out + "/00010064.bsy"));
   // Stopped after the flow file but before the state: the next send sends the same scores again
