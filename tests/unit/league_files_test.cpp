@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/trivia.h"
@@ -302,6 +305,38 @@ TEST_F(LeagueFilesTest, ASendStoppedMidwayLeavesNothingThatDoublesAScore) {
   SendLeagueScores(one.dir, one.config, kJanuary);
   Carry(one, hub);
   Toss(hub);
+  EXPECT_EQ(Table(hub), (std::vector<std::string>{"Ann@The Loopback BBS=10"}));
+}
+
+TEST_F(LeagueFilesTest, DeliverNormalQueuesTheStandingsAsNormalMail) {
+  hub.config.deliverHold = false;
+  Play(one, "2027-01", "Ann", 10);
+  SendLeagueScores(one.dir, one.config, kJanuary);
+  Carry(one, hub);
+  Toss(hub);
+  EXPECT_TRUE(fs::exists(hub.out + "/00010065.flo"));
+  EXPECT_TRUE(fs::exists(hub.out + "/00010066.flo"));
+  EXPECT_FALSE(fs::exists(hub.out + "/00010065.hlo"));
+}
+
+TEST_F(LeagueFilesTest, ATossWaitsWhileAnotherHoldsTheLeaguesLock) {
+  Play(one, "2027-01", "Ann", 10);
+  SendLeagueScores(one.dir, one.config, kJanuary);
+  Carry(one, hub);
+  std::atomic<bool> tossed{false};
+  std::thread second;
+  {
+    LeagueLock first(LeaguePaths(hub.dir).lock, 1);
+    second = std::thread([&] {
+      Toss(hub);
+      tossed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(tossed);
+    EXPECT_FALSE(fs::is_empty(hub.in));
+  }
+  second.join();
+  EXPECT_TRUE(tossed);
   EXPECT_EQ(Table(hub), (std::vector<std::string>{"Ann@The Loopback BBS=10"}));
 }
 
