@@ -208,18 +208,21 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
     changed = true;
   }
   PruneMonths(*store, PreviousMonth(month));
-  if (changed) WriteFileAtomically(paths.hub, FormatHubStore(*store));
-  // Only once the store holds them are the packets gone from the inbound.
-  for (const std::string& path : taken) unlink(path.c_str());
-
-  // Numbered from the clock up, so that a hub whose LEAGUE.STA was lost still numbers its next
-  // standings above those the members have.
+  // The standings' number is taken before the store changes: a toss stopped after the store was
+  // written leaves the next one the number whose standings hold what it took, and queues them
+  // for every member that lacks them. Numbered from the clock up, so that a hub whose LEAGUE.STA
+  // was lost still numbers its standings above those the members have.
   uint64_t sequence = StateNumber(state, "standings-sequence");
   if (changed || sequence == 0 || state["standings-month"] != month) {
     sequence = std::max(sequence + 1, static_cast<uint64_t>(std::max<int64_t>(now, 0)));
     state["standings-sequence"] = std::to_string(sequence);
     state["standings-month"] = month;
+    WriteFileAtomically(paths.state, FormatLeagueState(state));
   }
+  if (changed) WriteFileAtomically(paths.hub, FormatHubStore(*store));
+  // Only once the store holds them are the packets gone from the inbound.
+  for (const std::string& path : taken) unlink(path.c_str());
+
   std::vector<StandingRow> rows = StandingsOf(*store, month);
   std::vector<StandingRow> before = StandingsOf(*store, PreviousMonth(month));
   rows.insert(rows.end(), before.begin(), before.end());

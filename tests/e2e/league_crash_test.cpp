@@ -178,5 +178,25 @@ TEST_F(LeagueCrash, SendAndTossKilledAtAnyPointLoseNoScoreAndCountNoneTwice) {
     snprintf(flow, sizeof flow, "/hubB/out/0001%04x.hlo", m);
     EXPECT_EQ(ReadTextFile(root + flow).find('\n'), ReadTextFile(root + flow).size() - 1) << flow;
   }
+  // Every member gets the same standings from either hub (but for their numbers and checksums).
+  auto rows = [&](const std::string& hub, int m) {
+    std::string text;
+    char name[48];
+    snprintf(name, sizeof name, "ktl_st_21-1-%d-0_", m);
+    for (const auto& entry : fs::directory_iterator(root + "/" + hub + "/out"))
+      if (entry.path().filename().string().rfind(name, 0) == 0) text = ReadTextFile(entry.path());
+    std::string kept;
+    for (size_t pos = 0; pos < text.size();) {
+      size_t end = text.find('\n', pos);
+      std::string line = text.substr(pos, end - pos + 1);
+      pos = end + 1;
+      if (line.rfind("sequence ", 0) != 0 && line.rfind("end ", 0) != 0) kept += line;
+    }
+    return kept;
+  };
+  for (int m = 1; m <= kMembers; ++m) {
+    EXPECT_FALSE(rows("hubA", m).empty()) << m;
+    EXPECT_EQ(rows("hubB", m), rows("hubA", m)) << m;
+  }
   std::cout << "send killed " << sendKills << " times, toss killed " << tossKills << " times\n";
 }
