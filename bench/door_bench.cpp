@@ -2,7 +2,7 @@
 // DOOR.SYS drop file and "/FD". Each figure is printed beside its baseline measured in the same
 // run through the same pseudo-terminal reader (cat for a screen file, the raw echo program of
 // bench/floor for everything else), as medians with their ratio and the goal.
-// Usage: kelvar_bench [BUILD_DIR [GROUP]]; GROUP is start, echo, showfile, idle, nodes or packs.
+// Usage: kelvar_bench [BUILD_DIR [GROUP]]; GROUP is start, echo, showfile, idle, nodes, packs or league.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -26,6 +26,7 @@
 #include "door_node.h"
 #include "figures.h"
 #include "pack_figures.h"
+#include "league_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -623,6 +624,7 @@ int main(int argc, char** argv) {
     PrintFigure(NodesIdle(binary, floor, templateDir, 1000, 1, 1.0));
   }
   if (wanted("packs")) PackFigures(buildDir);
+  if (wanted("league")) LeagueFigures(binary);
   if (idle) idle->Finish();
   RemoveDoorDir(templateDir);
   return 0;

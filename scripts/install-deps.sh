@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
           nlohmann-json3-dev
           clang libclang-rt-14-dev util-linux
-          man-db groff-base dpkg-dev lintian file)
+          man-db groff-base dpkg-dev lintian file binkd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

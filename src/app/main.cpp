@@ -1,6 +1,7 @@
 // kelvar: the door a BBS starts for one caller ("kelvar CONFIGFILE [switches]" or "kelvar LOCAL"),
-// the sysop's monitor of headless doors ("kelvar monitor [--dir DIR] [NODE]"), and the program's
-// own commands (usage, version, a new door directory).
+// the sysop's monitor of headless doors ("kelvar monitor [--dir DIR] [NODE]"), the InterBBS
+// league's commands ("kelvar league send|toss|show|status"), and the program's own commands
+// (usage, version, a new door directory).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/league_command.h"
 #include "app/linux_machine.h"
 #include "app/monitor_client.h"
 #include "app/program_commands.h"
@@ -51,6 +53,7 @@ std::string WorkingDirectory() {
 int main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   if (argc > 1 && std::string_view(argv[1]) == "monitor") return RunMonitor(argc - 2, argv + 2);
+  if (argc > 1 && std::string_view(argv[1]) == "league") return RunLeague(argc - 2, argv + 2);
   if (std::optional<int> exitCode = RunProgramCommand(argc, argv)) return *exitCode;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string tail = CommandTailOfArguments(arguments);

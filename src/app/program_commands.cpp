@@ -21,6 +21,7 @@ void PrintUsage(std::FILE* out) {
       "usage: kelvar CONFIGFILE [options] [switches]  serve the BBS's caller\n"
       "       kelvar LOCAL [--dir DIR]      play the door here, the sysop the caller\n"
       "       kelvar monitor [--dir DIR] [NODE] [--pid PID]  list headless doors, or watch one\n"
+      "       kelvar league send|toss|show|status [--dir DIR]  the InterBBS league\n"
       "       kelvar --init DIR [--bbs NAME]  lay out a door directory (and NAME's set-up)\n"
       "       kelvar --check CONFIGFILE [options] [switches]  try a set-up, writing nothing\n"
       "       kelvar --help | -h            show this text\n"

@@ -62,6 +62,7 @@ void Trivia::EndGame() {
   CopyBulletin(door, "QUIZMO1.BLT", plainDestination, 2);
 
   door.ShowTopTen(true);
+  ShowLeagueStandings();
   door.ClearScreen(0);
   door.ExitDoor(Goodbye::kShow);
 }

@@ -39,6 +39,8 @@ std::optional<StepAdvice> GameStep(const Door& door, int errorNumber, int errorL
           "updating the top ten (QUIZMO1.BUL and the bulletins QUIZMO1.BLT and "
           "QUIZMO1G.BLT)",
           ""};
+    case 55:
+      return StepAdvice{"entering the caller's month score in the league's queue LEAGUE.QUE", ""};
     case 60: {
       StepAdvice step{"reading where SYSOP.CFG sends the bulletins", ""};
       if (errorNumber == 53)

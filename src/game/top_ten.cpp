@@ -181,6 +181,7 @@ void Trivia::UpdateTopTen(int32_t score) {
   }
   Sort(table);
   WriteTopTenFiles(list);
+  EnterLeagueScore(score);
 }
 
 void Trivia::RewriteTopTen() {

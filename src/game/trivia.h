@@ -1,7 +1,7 @@
 // The trivia game of one visit: it holds the door session it plays on and its own working values.
 // Its procedures are implemented by concept: start-up and menu (game_main.cpp), playing
 // (game_play.cpp), the game end (game_end.cpp), the players file (player_file.cpp), the question
-// walk (question_file.cpp) and the top ten (top_ten.cpp).
+// walk (question_file.cpp), the top ten (top_ten.cpp) and the InterBBS league (league_scores.cpp).
 #pragma once
 
 #include <cstdint>
@@ -52,4 +52,9 @@ class Trivia {
   void UpdateTopTen(int32_t score);
   // Rewrites the three files with the list unchanged (a fresh "Last updated" line).
   void RewriteTopTen();
+
+  // With LEAGUE.CFG in the door directory: the caller's month score into the league's queue.
+  void EnterLeagueScore(int32_t score);
+  // With LEAGUE.CFG and a table: the league's standings offered to the caller.
+  void ShowLeagueStandings();
 };
