@@ -4,6 +4,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "os/hangup_signals.h"
+
 namespace {
 int64_t EpochOf(int year, int month, int day, int hour, int minute, int second) {
   std::tm tm{};
@@ -51,6 +53,12 @@ void TestMachine::CallerTypes(const std::string& text, double afterSeconds, doub
 
 void TestMachine::DropCarrier(double afterSeconds) {
   dropAt_ = std::min(dropAt_, micros_ + static_cast<int64_t>(afterSeconds * 1e6));
+}
+
+void TestMachine::LineFull(double afterSeconds, double forSeconds) {
+  fullFrom_ = micros_ + static_cast<int64_t>(afterSeconds * 1e6);
+  double until = static_cast<double>(fullFrom_) + forSeconds * 1e6;
+  fullUntil_ = until >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(until);
 }
 
 void TestMachine::SignalAt(int signal, double afterSeconds) {
@@ -136,6 +144,15 @@ void TestMachine::WaitForLine(const Line* line, int64_t micros) {
   MoveTo(std::min(micros_ + std::max<int64_t>(micros, 0), NextEvent(false)));
 }
 
+void TestMachine::WaitForRoom(const Line* line, int64_t micros) {
+  ++roomWaits;
+  if (MonitorServer* offered = Offered()) offered->Service();
+  if (line != nullptr && (!LineFullNow() || !CarrierUp())) return;
+  int64_t until = std::min(micros_ + std::max<int64_t>(micros, 0), fullUntil_);
+  if (dropAt_ > micros_) until = std::min(until, dropAt_);
+  MoveTo(std::min(until, signalAt_));
+}
+
 std::string TestMachine::ReadLocalKey() {
   if (MonitorServer* offered = Offered()) return offered->NextKey();
   if (!hasConsole || !KeyReady()) return "";
@@ -185,6 +202,9 @@ long ScriptedLine::Read(char* buffer, size_t size) {
 }
 
 bool ScriptedLine::Write(std::string_view bytes) {
+  for (bool moved = true; machine_.LineFullNow(); moved = false) {
+    if (!machine_.CarrierUp() || HangupSeen() || !roomWait_ || !roomWait_(moved)) return false;
+  }
   if (!machine_.CarrierUp()) return false;
   machine_.sent.append(bytes);
   machine_.timeline.push_back({machine_.micros_, std::string(bytes)});
@@ -193,6 +213,10 @@ bool ScriptedLine::Write(std::string_view bytes) {
 
 bool ScriptedLine::CarrierPresent() {
   return machine_.CarrierUp();
+}
+
+long ScriptedLine::Unsent() {
+  return machine_.LineFullNow() ? 1 : 0;
 }
 
 void ScriptedLine::Purge() {
