@@ -192,7 +192,7 @@ ScriptedLine::~ScriptedLine() {
 }
 
 long ScriptedLine::Read(char* buffer, size_t size) {
-  if (!machine_.CarrierUp()) return -1;
+  if (!machine_.CarrierUp() || gaveUp_) return -1;
   size_t count = 0;
   while (count < size && machine_.CallerByteReady()) {
     buffer[count++] = machine_.callerBytes_.front().bytes[0];
@@ -202,17 +202,18 @@ long ScriptedLine::Read(char* buffer, size_t size) {
 }
 
 bool ScriptedLine::Write(std::string_view bytes) {
-  for (bool moved = true; machine_.LineFullNow(); moved = false) {
-    if (!machine_.CarrierUp() || HangupSeen() || !roomWait_ || !roomWait_(moved)) return false;
+  for (bool moved = true; machine_.LineFullNow() && !gaveUp_; moved = false) {
+    if (!machine_.CarrierUp() || HangupSeen()) return false;
+    if (!roomWait_ || !roomWait_(moved)) gaveUp_ = true;
   }
-  if (!machine_.CarrierUp()) return false;
+  if (!machine_.CarrierUp() || gaveUp_) return false;
   machine_.sent.append(bytes);
   machine_.timeline.push_back({machine_.micros_, std::string(bytes)});
   return true;
 }
 
 bool ScriptedLine::CarrierPresent() {
-  return machine_.CarrierUp();
+  return machine_.CarrierUp() && !gaveUp_;
 }
 
 long ScriptedLine::Unsent() {

@@ -41,6 +41,7 @@ class ScriptedLine : public Line {
  private:
   TestMachine& machine_;
   RoomWait roomWait_;
+  bool gaveUp_ = false;  // a room wait gave a write up: the line counts as hung up, as on Linux
 };
 
 class TestMachine : public Machine {
