@@ -10,8 +10,10 @@ constexpr int64_t kStallLimitMicros = 60'000'000;
 // A pseudo-terminal can make room without waking its writer: a wait for room tries again after
 // this long.
 constexpr int64_t kRoomRetryMicros = 200'000;
-// How often the drain asks the line what it still holds.
+// How often the drain asks the line what it still holds, and how long it waits for a line that
+// sends nothing more of it (a connection whose caller has gone without a word).
 constexpr int64_t kDrainStepMicros = 20'000;
+constexpr int64_t kDrainStallMicros = 10'000'000;
 }  // namespace
 
 bool CallerPort::Open(const LineRequest& request) {
@@ -79,13 +81,15 @@ bool CallerPort::WaitForRoom(bool moved) {
 
 bool CallerPort::Drain() {
   if (!line_) return false;
-  lastMoved_ = machine_.MonotonicMicros();
+  int64_t moved = machine_.MonotonicMicros();
   for (long unsent = line_->Unsent(); unsent > 0;) {
     int64_t now = machine_.MonotonicMicros();
-    if (now >= GiveUpAt() || !line_->CarrierPresent()) return false;
-    machine_.Sleep(std::min(GiveUpAt() - now, kDrainStepMicros), line_.get());
+    int64_t end = moved + kDrainStallMicros;
+    if (sendDeadline_ >= 0) end = std::min(end, sendDeadline_);
+    if (now >= end || !line_->CarrierPresent()) return false;
+    machine_.Sleep(std::min(end - now, kDrainStepMicros), line_.get());
     long left = line_->Unsent();
-    if (left < unsent) lastMoved_ = machine_.MonotonicMicros();
+    if (left < unsent) moved = machine_.MonotonicMicros();
     unsent = left;
   }
   return line_->CarrierPresent();

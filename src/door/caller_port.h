@@ -49,7 +49,8 @@ class CallerPort {
   // monotonic clock); past it the line counts as lost.
   void SetSendDeadline(int64_t deadline) { sendDeadline_ = deadline; }
   // Waits until the line has sent everything it was given (as far as it can tell); false when
-  // the carrier is gone or the line did not get it out in time.
+  // the carrier is gone, the deadline has passed, or the line sent nothing more of it for ten
+  // seconds.
   bool Drain();
   // The next received byte, or 0 at once when none waits.
   int ReadByte();

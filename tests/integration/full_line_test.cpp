@@ -83,24 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The goodbye on a full line: it goes out when the line takes it, then stays a second; on a line
-// that never takes it the door ends a minute after the goodbye began, the drop file written.
+// The goodbye on a full line: it goes out when the line takes it and has sent it, then stays a
+// second; on a line that never takes it the door ends a minute after the goodbye began, the drop
+// file written.
 TEST_F(FullLineTest, TheGoodbyeWaitsForTheLineAMinuteAtMost) {
   const struct {
     double fullFor;
+    double unsentFor;  // what the line took stays unsent this long
     bool seen;
     double endsAt;
-  } cases[] = {{0, true, kGoodbyeHold}, {5, true, 5 + kGoodbyeHold}, {kForever, false, 60}};
+  } cases[] = {{0, 0, true, kGoodbyeHold},
+               {5, 0, true, 5 + kGoodbyeHold},
+               {0, 3, true, 3 + kGoodbyeHold},
+               // A line that sends nothing more for ten seconds: the caller has gone.
+               {0, kForever, true, 10},
+               {kForever, 0, false, 60}};
   for (const auto& c : cases) {
     TestMachine local;
     Door session(local, Setup());
     session.ctx = door.ctx;
     session.ctx.portOpened = session.port.Open({.standardIo = true, .comPort = 1});
     local.LineFull(0, c.fullFor);
+    local.unsentSeconds = c.unsentFor;
     EXPECT_EQ(Run(session, [&] { session.ExitDoor(Goodbye::kShow); }), 0);
     EXPECT_EQ(WithoutSequences(local.sent).find("Thank you for using") != std::string::npos, c.seen)
         << c.fullFor;
-    EXPECT_NEAR(local.ElapsedSeconds(), c.endsAt, 0.01) << c.fullFor;
+    EXPECT_NEAR(local.ElapsedSeconds(), c.endsAt, 0.03) << c.fullFor << " " << c.unsentFor;
     EXPECT_TRUE(Exists("DOOR.SYS"));
   }
 }

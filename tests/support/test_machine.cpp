@@ -208,6 +208,7 @@ bool ScriptedLine::Write(std::string_view bytes) {
   }
   if (!machine_.CarrierUp() || gaveUp_) return false;
   machine_.sent.append(bytes);
+  machine_.lastWrite_ = machine_.micros_;
   machine_.timeline.push_back({machine_.micros_, std::string(bytes)});
   return true;
 }
@@ -217,7 +218,9 @@ bool ScriptedLine::CarrierPresent() {
 }
 
 long ScriptedLine::Unsent() {
-  return machine_.LineFullNow() ? 1 : 0;
+  bool slow =
+      static_cast<double>(machine_.micros_ - machine_.lastWrite_) < machine_.unsentSeconds * 1e6;
+  return machine_.LineFullNow() || slow ? 1 : 0;
 }
 
 void ScriptedLine::Purge() {

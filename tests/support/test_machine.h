@@ -94,6 +94,7 @@ class TestMachine : public Machine {
   bool hasConsole = true;
   bool lineAvailable = true;
   double shellSeconds = 0;            // how long the sysop stays in the shell
+  double unsentSeconds = 0;           // what a write sent stays unsent this long (a slow line)
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
   // What each inherited handle is (closed when not listed).
@@ -172,6 +173,7 @@ class TestMachine : public Machine {
   int64_t baseEpoch_ = 0;  // virtual wall clock at micros_ == 0, seconds
   int64_t micros_ = 0;
   int64_t dropAt_ = INT64_MAX;
+  int64_t lastWrite_ = 0;
   int64_t fullFrom_ = INT64_MAX;
   int64_t fullUntil_ = INT64_MAX;
   int64_t signalAt_ = INT64_MAX;
