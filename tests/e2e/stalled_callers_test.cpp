@@ -130,8 +130,8 @@ TEST_F(StalledCallers, ACallerWhoStopsReadingIsEndedByTheTimeLimit) {
               static_cast<long long>(endMs - stalledAt), before, title.size());
 }
 
-// Ordinary bytes, about 2 MB/s, from before the door's first read: the terminal probe takes its
-// two seconds and no more, and the time limit ends the call at the next minute.
+// Ordinary bytes as fast as the door reads them, from before its first read: the terminal probe
+// takes its two seconds and no more, and the time limit ends the call at the next minute.
 TEST_F(StalledCallers, ACallerFloodingFromTheFirstByteIsEndedByTheTimeLimit) {
   WaitForAnEarlyMoment();
   door.answerProbe = false;
@@ -140,15 +140,14 @@ TEST_F(StalledCallers, ACallerFloodingFromTheFirstByteIsEndedByTheTimeLimit) {
   std::atomic<long long> flooded{0};
   const int fd = door.master;
   std::thread flood([&] {
-    const std::string block(2048, 'x');
+    // As fast as the door takes it: far more than the 2 MB/s that held the probe.
+    const std::string block(65536, 'x');
     while (flooding) {
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 1) > 0) {
-        ssize_t wrote = send(fd, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (wrote < 0 && errno != EAGAIN) break;
-        if (wrote > 0) flooded += wrote;
-      }
-      usleep(1000);  // 2 KiB a millisecond at most
+      if (poll(&p, 1, 5) <= 0) continue;
+      ssize_t wrote = send(fd, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (wrote < 0 && errno != EAGAIN) break;
+      if (wrote > 0) flooded += wrote;
     }
   });
   const int64_t start = SteadyMs();
