@@ -1,13 +1,15 @@
 // The calls that could wait on somebody else: a system logger whose queue is full, a BBS whose
-// queue of waiting connections is full, a caller line that takes no more. None holds the door: the
-// logger gets the record only when it takes it at once, the connection is given up after a while
-// or on a hang-up, and a full line waits in the room wait its owner gives it.
+// queue of waiting connections is full, an open that waits, a caller line that takes no more.
+// None holds the door: the logger gets the record only when it takes it at once, the connection
+// is given up after a while or on a hang-up, the open ends on a hang-up, and a full line waits in
+// the room wait its owner gives it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -157,4 +159,22 @@ TEST(BlockingCalls, AFullLineWaitsInItsRoomWaitAndCountsWhatIsUnsent) {
     close(ends[0]);
     close(ends[1]);
   }
+}
+
+// An open that waits (a FIFO nobody reads, opened for writing) made with the hang-up signals let
+// through ends on a hang-up, whenever it comes.
+TEST(BlockingCalls, AnOpenThatWaitsEndsOnAHangUp) {
+  const std::string dir = MakeTemporaryDirectory();
+  const std::string fifo = dir + "/PIPE";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (bool before : {true, false}) {
+    EXPECT_TRUE(HangupEndsTheWait(
+        before, [] { return true; },
+        [&] {
+          int fd = WithHangupsLetThrough([&] { return open(fifo.c_str(), O_WRONLY | O_CLOEXEC); });
+          if (fd >= 0) close(fd);
+        }))
+        << (before ? "the signal came before" : "the signal comes during");
+  }
+  fs::remove_all(dir);
 }
