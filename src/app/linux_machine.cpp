@@ -137,6 +137,7 @@ class LinuxMachine : public Machine {
   void Sleep(int64_t micros, const Line* line) override;
   void WaitForInput(const Line* line, int seconds) override;
   void WaitForLine(const Line* line, int64_t micros) override;
+  void WaitForRoom(const Line* line, int64_t micros) override;
   bool HasConsole() override {
     return consoleIn_ >= 0 || monitor_.Steering() || monitor_.KeyPending();
   }
@@ -305,6 +306,15 @@ void LinuxMachine::WaitForLine(const Line* line, int64_t micros) {
   pollfd watched{WaitFdOf(line), POLLIN, 0};
   timespec span = SpanOf(micros);
   WaitWithHangups(&watched, 1, &span);
+}
+
+void LinuxMachine::WaitForRoom(const Line* line, int64_t micros) {
+  if (HangupSignalled() || micros <= 0) return;
+  pollfd fds[1 + MonitorServer::kPollLimit] = {
+      {line != nullptr ? line->WriteFd() : -1, POLLOUT, 0}};
+  int count = WithMonitorFds(fds, 1);
+  timespec span = SpanOf(micros);
+  if (WaitWithHangups(fds, static_cast<nfds_t>(count), &span) > 0) ServeMonitors(fds, 1, count);
 }
 
 std::string LinuxMachine::ReadLocalKey() {

@@ -1,13 +1,26 @@
 #include "door/caller_port.h"
 
+#include <algorithm>
+
 namespace {
 constexpr size_t kReadBlock = 4096;
+// A line that takes no byte for this long has lost its caller (a dead connection, a terminal
+// that stopped reading).
+constexpr int64_t kStallLimitMicros = 60'000'000;
+// A pseudo-terminal can make room without waking its writer: a wait for room tries again after
+// this long.
+constexpr int64_t kRoomRetryMicros = 200'000;
+// How often the drain asks the line what it still holds, and how long it waits for a line that
+// sends nothing more of it (a connection whose caller has gone without a word).
+constexpr int64_t kDrainStepMicros = 20'000;
+constexpr int64_t kDrainStallMicros = 10'000'000;
 }  // namespace
 
 bool CallerPort::Open(const LineRequest& request) {
   Close();
   openFailure_ = {};
   line_ = machine_.OpenCallerLine(request, openFailure_);
+  if (line_) line_->SetRoomWait([this](bool moved) { return WaitForRoom(moved); });
   return line_ != nullptr;
 }
 
@@ -42,6 +55,47 @@ void CallerPort::SendString(std::string_view bytes) {
   if (!line_->Write(bytes)) RaiseCarrierLoss();
 }
 
+int64_t CallerPort::GiveUpAt() const {
+  int64_t end = lastMoved_ + kStallLimitMicros;
+  return sendDeadline_ >= 0 ? std::min(end, sendDeadline_) : end;
+}
+
+bool CallerPort::WaitForRoom(bool moved) {
+  int64_t now = machine_.MonotonicMicros();
+  if (moved) lastMoved_ = now;
+  int64_t end = GiveUpAt();
+  if (now >= end) return false;
+  machine_.WaitForRoom(line_.get(), std::min(end - now, kRoomRetryMicros));
+  // Only in the visit's ordinary course: once the visit is ending (the notification disarmed)
+  // its last sends just wait.
+  if (fullLinePass_ && armed_ && !inFullLinePass_) {
+    // The pass may end the visit (an exception); its own sends wait without it.
+    struct Running {
+      bool& flag;
+      explicit Running(bool& f) : flag(f) { flag = true; }
+      ~Running() { flag = false; }
+    } running(inFullLinePass_);
+    fullLinePass_();
+  }
+  return true;
+}
+
+bool CallerPort::Drain() {
+  if (!line_) return false;
+  int64_t moved = machine_.MonotonicMicros();
+  for (long unsent = line_->Unsent(); unsent > 0;) {
+    int64_t now = machine_.MonotonicMicros();
+    int64_t end = moved + kDrainStallMicros;
+    if (sendDeadline_ >= 0) end = std::min(end, sendDeadline_);
+    if (now >= end || !line_->CarrierPresent()) return false;
+    machine_.Sleep(std::min(end - now, kDrainStepMicros), line_.get());
+    long left = line_->Unsent();
+    if (left < unsent) moved = machine_.MonotonicMicros();
+    unsent = left;
+  }
+  return line_->CarrierPresent();
+}
+
 long CallerPort::Receive() {
   received_.erase(0, next_);
   next_ = 0;
@@ -60,6 +114,11 @@ bool CallerPort::Buffered() {
 
 int CallerPort::ReadByte() {
   if (!line_ || !Buffered()) return 0;
+  return static_cast<unsigned char>(received_[next_++]);
+}
+
+int CallerPort::TakeBuffered() {
+  if (next_ >= received_.size()) return -1;
   return static_cast<unsigned char>(received_[next_++]);
 }
 

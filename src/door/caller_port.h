@@ -3,7 +3,9 @@
 // standard input/output the BBS hands over and the direct-UART role the serial device of the COM
 // port. Received bytes are read from the line a block at a time into a buffer and handed out one
 // by one. A dropped carrier met while sending or checking for input raises the carrier-loss
-// notification, a handler that never returns.
+// notification, a handler that never returns. A send that meets a full line waits on the machine
+// (which serves the sysop's monitors), running the session's pass for a full line meanwhile; a
+// line that takes no byte for a minute has lost its caller.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +43,22 @@ class CallerPort {
 
   // Sends every byte in order; stops early when the carrier drops, after raising the notification.
   void SendString(std::string_view bytes);
+  // What runs while a send waits for room on a full line, after each wait (a few times a second)
+  // while the carrier-loss notification is armed: the session's watchdogs. It may end the visit;
+  // a send it makes itself waits without it.
+  void SetFullLinePass(std::function<void()> pass) { fullLinePass_ = std::move(pass); }
+  // From now on the sends and the drain wait for the line no later than deadline (the machine's
+  // monotonic clock); past it the line counts as lost.
+  void SetSendDeadline(int64_t deadline) { sendDeadline_ = deadline; }
+  // Waits until the line has sent everything it was given (as far as it can tell); false when
+  // the carrier is gone, the deadline has passed, or the line sent nothing more of it for ten
+  // seconds.
+  bool Drain();
   // The next received byte, or 0 at once when none waits.
   int ReadByte();
+  // The next byte already read from the line into the buffer, -1 when none (the line itself is
+  // not read).
+  int TakeBuffered();
 
   // The carrier test and the read of one polling pass of GetInput: the next received byte (0 for
   // none), or -1 when the carrier is gone. Within one GetInput call the port asks the line only
@@ -76,6 +92,11 @@ class CallerPort {
 
  private:
   void RaiseCarrierLoss();
+  // The line's room wait: waits on the machine, then runs the full-line pass; false once the
+  // line has taken nothing for the stall limit or the send deadline has passed.
+  bool WaitForRoom(bool moved);
+  // The moment the line's waits end: the stall limit from the last byte it took, or the deadline.
+  int64_t GiveUpAt() const;
   // True when a received byte waits in the buffer, reading what the line has when it is empty.
   bool Buffered();
   // Appends what the line has, up to one block, to the buffer; the count the line returned.
@@ -97,4 +118,8 @@ class CallerPort {
   std::function<void()> handler_;
   bool armed_ = false;
   bool handlerRunning_ = false;
+  std::function<void()> fullLinePass_;
+  bool inFullLinePass_ = false;
+  int64_t lastMoved_ = 0;      // when the line last took a byte (or a send began)
+  int64_t sendDeadline_ = -1;  // -1: none
 };

@@ -9,6 +9,7 @@ Door::Door(Machine& machine, DoorSetup setup)
             DriveRootsFrom([&machine](const std::string& name) { return machine.GetEnv(name); })),
       commandTail(CommandTailOf(setup.commandTail)),
       port(machine) {
+  port.SetFullLinePass([this] { CheckTimeLimitsWhileLineFull(); });
   if (setup.arguments.empty()) {
     options = ParseDoorOptions(ArgumentWords(setup.commandTail));
   } else {

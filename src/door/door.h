@@ -225,6 +225,10 @@ class Door {
 
   // The watchdogs (watchdogs.cpp).
   void CheckTimeLimits(int32_t& lastKeyTime);
+  // Runs while a send waits for room on a full line: the time accounting, the inactivity timeout
+  // and the time limit (not the idle port reset: the line is busy), and the local screen drawn
+  // for the sysop's monitor.
+  void CheckTimeLimitsWhileLineFull();
   // Whole seconds from now to the next second at which CheckTimeLimits can act (the inactivity
   // timeout, the time limit, an idle port reset); 1 when that is the next second.
   int SecondsUntilTimeLimitsAct(int32_t lastKeyTime);

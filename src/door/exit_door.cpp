@@ -5,8 +5,15 @@
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "dropfile/command_line.h"
+#include "os/hangup_signals.h"
 
 namespace {
+
+// The goodbye, its drop file and letting the line empty wait for a stalled line no longer than a
+// lost carrier takes.
+constexpr int64_t kGoodbyeLimitMicros = 60'000'000;
+// The BBS clears the caller's screen as soon as the door ends: the goodbye stays this long.
+constexpr int64_t kGoodbyeHoldMicros = 1'000'000;
 
 // Spaces that centre a line of the given shown length for a caller without ANSI: half the spare
 // width of the 80 columns (the length capped at 78), halves going to the even number.
@@ -87,12 +94,20 @@ void WriteDropFile(Door& door) {
 void Door::ExitDoor(Goodbye goodbye) {
   // From here on a dropped carrier changes nothing: the drop file is written once, by this call.
   port.DisarmCarrierLoss();
+  port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
 
   if (TailSelectsLocal(commandTail)) {
     ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
     if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
     WriteDropFile(*this);
+    // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
+    // the caller back, unless the caller has gone (or was the sysop at the console).
+    if (goodbye == Goodbye::kShow && ctx.portOpened && !ctx.isLocal && port.Drain() &&
+        !HangupSignalled()) {
+      machine.RenderLocalScreen(screen);
+      machine.Sleep(kGoodbyeHoldMicros, port.line());
+    }
   }
 
   if (ctx.portOpened) {

@@ -58,6 +58,10 @@ class Machine {
   // Blocks until the line has input or hangs up, a hang-up signal arrives (or came before), or
   // micros have passed. The local keyboard does not end it.
   virtual void WaitForLine(const Line* line, int64_t micros) = 0;
+  // Blocks until the line can take more bytes or hangs up, a hang-up signal arrives (or came
+  // before), or micros have passed, serving the sysop's monitors meanwhile: a send waits here
+  // while the line is full.
+  virtual void WaitForRoom(const Line* line, int64_t micros) = 0;
 
   // True when the door has a local console (screen and keyboard) of its own, or a sysop's monitor
   // steers it (its keys are then the local keys).

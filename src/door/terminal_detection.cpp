@@ -14,13 +14,15 @@ void Door::DetectAnsi() {
     return;
   }
   // A cursor position report begins ESC "["; the "[" is enough. A silent terminal keeps the
-  // drop file's verdict. The pause ends as soon as a whole report is in.
+  // drop file's verdict. The pause ends as soon as a whole report is in. Only what came in by
+  // the end of the pause is looked at, so a caller who floods the line does not hold the probe.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     port.PurgeInput();
     port.SendString(kStatusRequest);
     DelayForCursorReport(2);
-    while (port.DataAvailable() != 0) {
-      if (port.ReadByte() == '[') {
+    port.CursorReportReceived();
+    for (int byte = port.TakeBuffered(); byte >= 0; byte = port.TakeBuffered()) {
+      if (byte == '[') {
         ctx.ansiDetected = true;
         port.PurgeInput();
         ProbeCharset();

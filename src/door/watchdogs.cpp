@@ -56,27 +56,41 @@ void ResetPort(Door& door) {
   door.ctx.isLocal = false;
 }
 
+// The inactivity timeout and the time limit: either ends the visit with its notice and the
+// goodbye. Returns the seconds the caller has been idle.
+int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
+  if (lastKeyTime < 1) lastKeyTime = door.ClockSeconds();
+  int32_t idle = IdleSeconds(door.ClockSeconds(), lastKeyTime);
+  if (idle <= kInactivityLimit && door.ctx.timeLeft >= kTimeThreshold) return idle;
+  // A screen file cut short by a full line is on the local screen before the notice.
+  door.ShowSent();
+  if (idle > kInactivityLimit) {
+    door.NewLines(2);
+    door.PrintAt(KeyboardTimeoutText(),
+                 {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+    door.Delay(3);
+    door.ExitDoor(Goodbye::kShow);
+  }
+  door.NewLines(1);
+  door.PrintAt("Sorry, but your time has expired!",
+               {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+  door.ExitDoor(Goodbye::kShow);
+}
+
 }  // namespace
 
 void Door::CheckTimeLimits(int32_t& lastKeyTime) {
-  if (lastKeyTime < 1) lastKeyTime = ClockSeconds();
-  int32_t idle = IdleSeconds(ClockSeconds(), lastKeyTime);
-
-  if (idle > kInactivityLimit) {
-    NewLines(2);
-    PrintAt(KeyboardTimeoutText(),
-            {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
-    Delay(3);
-    ExitDoor(Goodbye::kShow);
-  }
-  if (ctx.timeLeft < kTimeThreshold) {
-    NewLines(1);
-    PrintAt("Sorry, but your time has expired!",
-            {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
-    ExitDoor(Goodbye::kShow);
-  }
+  int32_t idle = EndVisitWhenTimeIsUp(*this, lastKeyTime);
   screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
   if (!ctx.isLocal && InPortResetWindow(idle)) ResetPort(*this);
+}
+
+void Door::CheckTimeLimitsWhileLineFull() {
+  // The minutes left change only with the minute of the clock.
+  LocalDateTime now = machine.Now();
+  if ((now.hour * 60 + now.minute) % 1440 != ctx.nowMinute % 1440) RefreshStatus();
+  EndVisitWhenTimeIsUp(*this, ctx.lastKeyTime);
+  machine.RenderLocalScreen(screen);
 }
 
 int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "line/line.h"
 
@@ -24,6 +25,9 @@ class CharsetFilter : public Line {
   void Release() override { inner_->Release(); }
   bool Reacquire() override { return inner_->Reacquire(); }
   int WaitFd() const override { return inner_->WaitFd(); }
+  void SetRoomWait(RoomWait wait) override { inner_->SetRoomWait(std::move(wait)); }
+  int WriteFd() const override { return inner_->WriteFd(); }
+  long Unsent() override { return inner_->Unsent(); }
 
  private:
   // Turns got raw bytes in buffer into CP437 bytes in place; returns their count.

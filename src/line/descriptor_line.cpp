@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 
 namespace {
 constexpr timespec kWriteRetry{0, 200'000'000};
+// What one purge reads and discards at most: a flood is not read to its end.
+constexpr size_t kPurgeLimit = 64 * 1024;
 }  // namespace
 
 bool DescriptorLine::HungUp() const {
@@ -62,24 +65,37 @@ void DescriptorLine::Purge() {
   looked_ = kNotLooked;
   if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
   char discard[256];
-  for (int waiting = WaitingBytes(); waiting > 0; waiting = WaitingBytes()) {
+  size_t purged = 0;
+  for (int waiting = WaitingBytes(); waiting > 0 && purged < kPurgeLimit;
+       waiting = WaitingBytes()) {
     ssize_t got = read(readFd_, discard, std::min(sizeof discard, static_cast<size_t>(waiting)));
     if (got <= 0) {
       if (got == 0 || (errno != EAGAIN && errno != EINTR)) MarkHungUp();
       return;
     }
+    purged += static_cast<size_t>(got);
   }
 }
 
 bool DescriptorLine::Write(std::string_view bytes) {
+  bool moved = true;
   while (!bytes.empty()) {
     if (hungUp_ || HangupSeen()) return false;
     ssize_t wrote = write(writeFd_, bytes.data(), bytes.size());
     if (wrote > 0) {
       bytes.remove_prefix(static_cast<size_t>(wrote));
+      moved = true;
       continue;
     }
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && roomWait_) {
+      if (!roomWait_(moved)) {
+        MarkHungUp();
+        return false;
+      }
+      moved = false;
+      continue;
+    }
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // The line is busy or flow control holds it: wait until it takes more, or a hang-up. A
       // pseudo-terminal can make room without waking its writer, so the wait also tries again
@@ -93,4 +109,13 @@ bool DescriptorLine::Write(std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+long DescriptorLine::Unsent() {
+  struct stat info {};
+  int count = 0;
+  // A pipe answers FIONREAD on either end; sockets and terminals answer TIOCOUTQ (SIOCOUTQ).
+  bool pipe = fstat(writeFd_, &info) == 0 && S_ISFIFO(info.st_mode);
+  if (ioctl(writeFd_, pipe ? FIONREAD : TIOCOUTQ, &count) < 0) return 0;
+  return count > 0 ? count : 0;
 }

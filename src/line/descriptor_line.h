@@ -1,8 +1,9 @@
 // What the caller lines on file descriptors share: bytes in and out, with every sign of a hang-up
 // (EOF, EIO, EPIPE, POLLHUP, POLLERR, SIGHUP, SIGTERM) read as a lost carrier. Nothing is buffered
 // here, so waiting on the read descriptor tells the whole truth about waiting input. The
-// descriptors are non-blocking: a write that meets a full line waits for room in WaitWithHangups,
-// so that a hang-up ends it. The descriptors stay open and owned by whoever handed them over;
+// descriptors are non-blocking: a write that meets a full line waits for room in its room wait
+// (the session's), or without one in WaitWithHangups, so that a hang-up ends it. The descriptors
+// stay open and owned by whoever handed them over;
 // letting go of the line for the idle port reset changes nothing on them.
 //
 // A key costs as few system calls as it can: the carrier test looks at the descriptor (the hang-up
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "line/line.h"
 
@@ -26,6 +28,11 @@ class DescriptorLine : public Line {
   void Release() override {}
   bool Reacquire() override { return true; }
   int WaitFd() const override { return readFd_; }
+  void SetRoomWait(RoomWait wait) override { roomWait_ = std::move(wait); }
+  int WriteFd() const override { return writeFd_; }
+  // What the kernel still holds of the writes: a socket's send queue (for TCP, what the other end
+  // has not acknowledged), a terminal's output queue, a pipe's unread bytes.
+  long Unsent() override;
 
  protected:
   // Looks at the read descriptor: 0 when nothing waits, kSomeWaiting or the count when bytes
@@ -45,5 +52,6 @@ class DescriptorLine : public Line {
   int readFd_;
   int writeFd_;
   bool hungUp_ = false;
+  RoomWait roomWait_;
   int looked_ = kNotLooked;  // the last look's answer, until a read or purge uses it
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 class Line {
@@ -13,13 +14,26 @@ class Line {
   virtual ~Line() = default;
 
   // Reads what has arrived, up to size bytes, without waiting: the count read, 0 when nothing
-  // waits, -1 once the line has hung up (EOF, EIO, POLLHUP, a hang-up signal ...).
+  // waits (or a filter took a bounded stretch of its own commands, with more waiting), -1 once
+  // the line has hung up (EOF, EIO, POLLHUP, a hang-up signal ...).
   virtual long Read(char* buffer, size_t size) = 0;
-  // Sends every byte; false when the line has hung up (EPIPE, EIO, a hang-up signal ...).
+  // Sends every byte; false when the line has hung up (EPIPE, EIO, a hang-up signal ...) or its
+  // room wait gave the write up.
   virtual bool Write(std::string_view bytes) = 0;
+  // What a write does each time the line takes no more for now: moved tells whether the line took
+  // a byte (or the write began) since the last call. True tries again, false gives the write up
+  // as a hang-up. The session's port waits on its machine there, so that the watchdogs and the
+  // sysop's monitor keep running. Without one a write waits for room itself until a hang-up.
+  using RoomWait = std::function<bool(bool moved)>;
+  virtual void SetRoomWait(RoomWait wait) = 0;
+  // The descriptor to wait on for room to write, -1 when none.
+  virtual int WriteFd() const = 0;
+  // Bytes written that have not left the computer yet (0 when the line cannot tell).
+  virtual long Unsent() = 0;
   // False once the carrier has dropped (or the line has hung up).
   virtual bool CarrierPresent() = 0;
-  // Discards everything received so far.
+  // Discards what has been received so far (under a flood, a bounded amount of it: the door's
+  // watchdogs come first).
   virtual void Purge() = 0;
   // The idle port reset: lets go of the line for a moment without hanging up the caller, then
   // takes it again (false when it cannot be taken again: the caller is lost).

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "line/descriptor_line.h"
+#include "os/hangup_signals.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ std::string SerialDevicePathFor(int comPort, const std::string& named) {
 }
 
 std::unique_ptr<Line> OpenSerialDeviceLine(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // A device's driver may keep its open waiting (another process closing the port): a hang-up
+  // ends it.
+  int fd = WithHangupsLetThrough(
+      [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return nullptr;
   termios original{};
   if (!isatty(fd) || tcgetattr(fd, &original) < 0) {

@@ -3,11 +3,17 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+
 #include "line/descriptor_line.h"
+#include "os/hangup_signals.h"
 #include "os/terminal_restore.h"
 
 namespace {
@@ -32,6 +38,30 @@ class OwnedSocketLine : public DescriptorLine {
   ~OwnedSocketLine() override { close(ReadFd()); }
 };
 
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Waits for a connection under way on a non-blocking socket; true once it is made.
+bool ConnectionMade(int fd, int timeoutMs) {
+  const int64_t end = MonotonicMs() + timeoutMs;
+  for (;;) {
+    if (HangupSignalled()) return false;
+    int64_t left = end - MonotonicMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    timespec span{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1'000'000};
+    int ready = WaitWithHangups(&p, 1, &span);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
+}
+
 }  // namespace
 
 bool IsStreamSocket(int fd) {
@@ -47,18 +77,20 @@ std::unique_ptr<Line> OpenInheritedSocketLine(int fd) {
   return std::make_unique<InheritedSocketLine>(fd);
 }
 
-std::unique_ptr<Line> ConnectLoopbackLine(int port) {
+std::unique_ptr<Line> ConnectLoopbackLine(int port, int timeoutMs) {
   if (port < 1 || port > 65535) return nullptr;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+  // Non-blocking, so that the wait for the BBS's answer has an end and a hang-up ends it too.
+  bool made = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+              (errno == EINPROGRESS && ConnectionMade(fd, timeoutMs));
+  if (!made) {
     close(fd);
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   return std::make_unique<OwnedSocketLine>(fd);
 }

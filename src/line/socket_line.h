@@ -14,6 +14,11 @@ bool IsStreamSocket(int fd);
 // are given back when the line is destroyed. nullptr when fd is not an open stream socket.
 std::unique_ptr<Line> OpenInheritedSocketLine(int fd);
 
+// How long a connection to the BBS may take: a BBS whose queue of waiting connections is full
+// never answers, and the door gives up.
+constexpr int kConnectTimeoutMs = 5000;
+
 // Connects to 127.0.0.1:port and makes that connection the line, closed when the line is
-// destroyed. nullptr when nothing answers there.
-std::unique_ptr<Line> ConnectLoopbackLine(int port);
+// destroyed. nullptr when nothing answers there within timeoutMs, or a hang-up signal comes
+// first.
+std::unique_ptr<Line> ConnectLoopbackLine(int port, int timeoutMs = kConnectTimeoutMs);

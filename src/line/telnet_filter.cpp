@@ -18,6 +18,11 @@ constexpr uint8_t kNaws = 31;
 // A subnegotiation longer than this is of no option the door reads; the rest is dropped.
 constexpr size_t kMaxSubnegotiation = 64;
 constexpr size_t kReadBlock = 4096;
+// Reads of commands alone in one read pass: a caller who sends nothing but commands (an endless
+// subnegotiation) gets the pass back to the door's watchdogs after this many.
+constexpr int kCommandOnlyReads = 4;
+// Blocks read by one purge (64 KiB): a flood is not read to its end.
+constexpr int kPurgeReads = 16;
 
 bool WeDo(uint8_t option) {
   return option == kBinary || option == kEcho || option == kSuppressGoAhead;
@@ -144,11 +149,12 @@ bool TelnetFilter::Decode(std::string_view raw, std::string& out) {
   return inner_->Write(replies);
 }
 
-// Bytes that were all commands give no data: the line is read again, so that 0 still means that
-// nothing waits.
+// Bytes that were all commands give no data: the line is read again, a few times, so that 0
+// nearly always means that nothing waits; a flood of commands gives 0 with more still waiting.
 long TelnetFilter::Read(char* buffer, size_t size) {
   std::string data;
-  while (data.empty()) {
+  for (int reads = 0; data.empty(); ++reads) {
+    if (reads == kCommandOnlyReads) return 0;
     long got = inner_->Read(buffer, size);
     if (got <= 0) return got;
     if (!Decode(std::string_view(buffer, static_cast<size_t>(got)), data)) return -1;
@@ -172,7 +178,8 @@ bool TelnetFilter::Write(std::string_view bytes) {
 void TelnetFilter::Purge() {
   char block[kReadBlock];
   std::string discarded;
-  for (long got = inner_->Read(block, sizeof block); got > 0;
+  int reads = 0;
+  for (long got = inner_->Read(block, sizeof block); got > 0 && ++reads < kPurgeReads;
        got = inner_->Read(block, sizeof block)) {
     discarded.clear();
     if (!Decode(std::string_view(block, static_cast<size_t>(got)), discarded)) return;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "line/line.h"
 
@@ -34,6 +35,9 @@ class TelnetFilter : public Line {
   void Release() override { inner_->Release(); }
   bool Reacquire() override { return inner_->Reacquire(); }
   int WaitFd() const override { return inner_->WaitFd(); }
+  void SetRoomWait(RoomWait wait) override { inner_->SetRoomWait(std::move(wait)); }
+  int WriteFd() const override { return inner_->WriteFd(); }
+  long Unsent() override { return inner_->Unsent(); }
 
   // The caller's window as its last NAWS subnegotiation gave it, when one came.
   std::optional<WindowSize> windowSize() const { return windowSize_; }

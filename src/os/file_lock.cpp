@@ -1,24 +1,34 @@
 #include "os/file_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "core/process_end.h"
 #include "os/dos_files.h"
+#include "os/hangup_signals.h"
 
 FileLock::FileLock(int fd, Pause pause) : fd_(fd) {
   Acquire("locking a shared file", pause);
 }
 
 FileLock::FileLock(const std::string& lockFilePath, Pause pause) : ownsFd_(true) {
-  // Made through a link only as any other file the door writes; never waiting on a FIFO.
-  fd_ = open(FileToWrite(lockFilePath).c_str(),
-             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Made through a link only as any other file the door writes; never waiting in the open (a FIFO
+  // there), and a hang-up ends any wait the file system makes.
+  const std::string target = FileToWrite(lockFilePath);
+  fd_ = WithHangupsLetThrough([&] {
+    return open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  });
   if (fd_ < 0) {
     int saved = errno;
     throw DosError{DosErrorNumberFor(saved), "opening the lock file " + lockFilePath, saved};
+  }
+  struct stat info {};
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd_);
+    ThrowDosError(75, "opening the lock file " + lockFilePath + ", which is not a plain file");
   }
   try {
     Acquire("locking " + lockFilePath, pause);

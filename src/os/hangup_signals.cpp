@@ -1,6 +1,7 @@
 #include "os/hangup_signals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -83,4 +84,23 @@ void ClearHangupSignal() {
 int WaitWithHangups(pollfd* fds, nfds_t count, const timespec* timeout) {
   if (!Installed()) return ppoll(fds, count, timeout, nullptr);
   return ppoll(fds, count, timeout, &waitMask);
+}
+
+int WithHangupsLetThrough(const std::function<int()>& call) {
+  if (!Installed()) return call();
+  if (HangupSignalled()) {
+    errno = EINTR;
+    return -1;
+  }
+  sigset_t held;
+  sigprocmask(SIG_SETMASK, &waitMask, &held);
+  int result = -1;
+  if (HangupSeen())
+    errno = EINTR;
+  else
+    result = call();
+  int saved = errno;
+  sigprocmask(SIG_SETMASK, &held, nullptr);
+  errno = saved;
+  return result;
 }

@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include <functional>
+
 void InstallHangupSignals();
 bool HangupSignalled();
 // Whether a hang-up signal has been received so far, without asking the kernel for one that is
@@ -20,3 +22,9 @@ void ClearHangupSignal();
 // ppoll with the hang-up signals let through: a hang-up, pending or arriving, ends it with EINTR.
 // A null timeout waits until a descriptor is ready.
 int WaitWithHangups(pollfd* fds, nfds_t count, const timespec* timeout);
+
+// Makes a call that can block outside the door's waits (the open of a device or a file) with the
+// hang-up signals let through, so that one arriving meanwhile ends it (EINTR). After a hang-up the
+// call is not made: -1 with EINTR. One landing in the instant between that look and the call is
+// taken by the handler and the call waits as before; any later one ends it.
+int WithHangupsLetThrough(const std::function<int()>& call);

@@ -250,7 +250,15 @@ int RemoveStaleMonitorSockets(const RunDirectory& dir) {
   return removed;
 }
 
-MonitorServer::MonitorServer(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+MonitorServer::MonitorServer(std::function<void(const std::string&)> log,
+                             std::function<int64_t()> clock)
+    : log_(std::move(log)), clock_(std::move(clock)) {}
+
+int64_t MonitorServer::SteadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 MonitorServer::~MonitorServer() {
   Close();
@@ -370,7 +378,19 @@ std::string MonitorServer::NextKey() {
   return key;
 }
 
+void MonitorServer::DropSilent() {
+  int64_t now = clock_();
+  for (Peer& peer : peers_) {
+    if (peer.state != State::kHello || now < peer.helloBy) continue;
+    // A hello that came in time and is not read yet still counts.
+    Read(peer);
+    if (peer.state == State::kHello) Drop(peer);
+  }
+  std::erase_if(peers_, [](const Peer& peer) { return peer.state == State::kGone; });
+}
+
 void MonitorServer::Accept() {
+  DropSilent();
   for (;;) {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -379,6 +399,7 @@ void MonitorServer::Accept() {
     }
     Peer peer;
     peer.fd = fd;
+    peer.helloBy = clock_() + kHelloMicros;
     ucred cred{};
     socklen_t length = sizeof cred;
     bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0;

@@ -2,7 +2,8 @@
 // listens on a sequenced-packet socket named after its node and process ("node3-4242.sock") in a
 // run directory only its user can enter: $XDG_RUNTIME_DIR/kelvar, else the door directory's
 // .kelvar folder. The door's side (MonitorServer) never blocks: a monitor that does not keep up
-// loses frames (the next one is whole), a monitor that goes away is dropped. Only the door's own
+// loses frames (the next one is whole), a monitor that goes away, or says no hello within two
+// seconds of connecting, is dropped. Only the door's own
 // user and root are let in (the peer's credentials decide); anything else is refused and logged.
 // The sysop's side (MonitorLink) connects, says what it wants, and reads the door's reports.
 #pragma once
@@ -88,8 +89,14 @@ class MonitorServer {
   static constexpr int kPeerLimit = 8;
   static constexpr int kPollLimit = 1 + kPeerLimit;
 
-  // Lines for the door's error log go to log (refused peers, a socket that cannot be offered).
-  explicit MonitorServer(std::function<void(const std::string&)> log);
+  // A monitor that has not said hello this long after it connected is let go, so that silent
+  // connections cannot take every place.
+  static constexpr int64_t kHelloMicros = 2'000'000;
+
+  // Lines for the door's error log go to log (refused peers, a socket that cannot be offered);
+  // clock is a monotonic clock in microseconds.
+  explicit MonitorServer(std::function<void(const std::string&)> log,
+                         std::function<int64_t()> clock = SteadyMicros);
   ~MonitorServer();
   MonitorServer(const MonitorServer&) = delete;
   MonitorServer& operator=(const MonitorServer&) = delete;
@@ -128,9 +135,13 @@ class MonitorServer {
     bool roleDue = false;
     bool visitDue = false;
     bool frameDue = false;
+    int64_t helloBy = 0;  // the clock's moment by which a hello must have come
   };
 
+  static int64_t SteadyMicros();
   void Accept();
+  // Lets go of the monitors whose hello is overdue.
+  void DropSilent();
   void Read(Peer& peer);
   void Handle(Peer& peer, const MonitorRequest& request);
   // Sends one message now; false when the monitor cannot take it now (a gone peer included).
@@ -142,6 +153,7 @@ class MonitorServer {
   const std::string& FrameBytes();
 
   std::function<void(const std::string&)> log_;
+  std::function<int64_t()> clock_;
   RunDirectory dir_;
   std::string name_;
   int node_ = 0;

@@ -22,16 +22,22 @@ std::string Record(std::string_view ident, std::string_view message) {
          std::to_string(getpid()) + "]: " + std::string(message);
 }
 
+// Nothing here waits: a logger whose queue is full, or whose backlog of connections is, does not
+// get the record (EAGAIN), so a wedged logger never holds the door.
 bool SendOn(int type, const sockaddr_un& address, const std::string& record) {
-  int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  int connected;
+  do {
+    connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (connected < 0 && errno == EINTR);
+  bool sent = connected == 0;
   if (sent) {
     // A stream socket takes records ended by a NUL, as syslog(3) sends them there.
     std::string bytes = type == SOCK_STREAM ? record + '\0' : record;
     ssize_t wrote;
     do {
-      wrote = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      wrote = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (wrote < 0 && errno == EINTR);
     sent = wrote == static_cast<ssize_t>(bytes.size());
   }

@@ -10,7 +10,7 @@
 constexpr char kSystemLogSocket[] = "/dev/log";
 
 // Sends one error message (facility user, severity error) to the log socket at socketPath, a
-// datagram socket or, failing that, a stream socket. False when no log could be reached; the
-// caller carries on all the same.
+// datagram socket or, failing that, a stream socket, only when the log takes it at once. False
+// when no log took it; the caller carries on all the same.
 bool SendToSystemLog(const std::string& socketPath, std::string_view ident,
                      std::string_view message);

@@ -192,7 +192,8 @@ TEST_P(SilentCallerTest, IsTimedOutFiveMinutesAfterTheLastKey) {
   EXPECT_LT(timeout, thanks);
   EXPECT_LT(thanks, reload);
   EXPECT_NE(reload, std::string::npos);
-  EXPECT_NEAR(machine.ElapsedSeconds(), c.timedOutAt + 3 * 18 * 0.0549254, 0.01);  // Delay(3)
+  // Delay(3), then the goodbye's hold.
+  EXPECT_NEAR(machine.ElapsedSeconds(), c.timedOutAt + 3 * 18 * 0.0549254 + kGoodbyeHold, 0.01);
   EXPECT_NE(ReadFile("DOOR.SYS"), ReadFixture("dropfiles/door.sys"));
 }
 

@@ -229,7 +229,8 @@ TEST_P(AskAgainTest, TheCallerIsTimedOutFiveMinutesAfterTheLastKey) {
   size_t timeout = shown.find("Keyboard timeout after 5.0 minutes . . .\a\r\n");
   EXPECT_NE(timeout, std::string::npos);
   EXPECT_LT(timeout, shown.find("Thank you for using KELVAR TRIVIA"));
-  EXPECT_NEAR(Elapsed(), c.timedOutAt + 3 * 18 * 0.0549254, 0.01);  // then Delay(3)
+  // Then Delay(3) and the goodbye's hold.
+  EXPECT_NEAR(Elapsed(), c.timedOutAt + 3 * 18 * 0.0549254 + kGoodbyeHold, 0.01);
   // The port is reset in the two windows of each spell, not again in every new call.
   EXPECT_GE(machine.lineReopens, c.fewestResets);
   EXPECT_LE(machine.lineReopens, c.mostResets);

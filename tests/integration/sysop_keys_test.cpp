@@ -86,7 +86,7 @@ TEST_F(SysopKeysTest, TakingTimeBelowTwoMinutesEndsTheCallAtTheNextCheck) {
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
   EXPECT_NE(Shown("Sorry, but your time has expired!"), std::string::npos);
-  EXPECT_DOUBLE_EQ(Elapsed(), 1);
+  EXPECT_DOUBLE_EQ(Elapsed(), 1 + kGoodbyeHold);
   EXPECT_EQ(door.ctx.timeLeft, 0);
 }
 

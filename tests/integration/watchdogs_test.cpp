@@ -51,7 +51,7 @@ TEST_P(KeyboardTimeoutTest, Comes301SecondsAfterTheLastKeyThenTheGoodbye) {
   EXPECT_NE(timeout, std::string::npos);
   EXPECT_NE(goodbye, std::string::npos);
   EXPECT_LT(timeout, goodbye);
-  EXPECT_NEAR(Elapsed(), c.timedOutAt + kDelay3, 0.01);
+  EXPECT_NEAR(Elapsed(), c.timedOutAt + kDelay3 + kGoodbyeHold, 0.01);
   EXPECT_TRUE(Exists("DOOR.SYS"));
 }
 
@@ -75,7 +75,7 @@ TEST_F(WatchdogsTest, AMenuThatAsksAgainIsEndedByTheTimeLimit) {
   EXPECT_NE(Shown("Sorry, but your time has expired!\a\r\n"), std::string::npos);
   EXPECT_EQ(Shown("Keyboard timeout"), std::string::npos);
   // The 10:04:00 refresh leaves one minute; the check of the next pass ends the visit.
-  EXPECT_DOUBLE_EQ(Elapsed(), 241);
+  EXPECT_DOUBLE_EQ(Elapsed(), 241 + kGoodbyeHold);
 }
 
 class TimeLimitTest : public WatchdogsTest, public testing::WithParamInterface<int> {};

@@ -11,6 +11,9 @@
 #include "door/door.h"
 #include "support/test_machine.h"
 
+// How long the goodbye stays on a remote caller's screen before the door ends, in seconds.
+constexpr double kGoodbyeHold = 1.0;
+
 // A fresh temporary directory (removed by the fixture).
 std::string MakeTemporaryDirectory();
 

@@ -14,12 +14,14 @@ struct MemoryLineState {
   std::string written;
   bool hungUp = false;
   int purges = 0;
+  int reads = 0;
 };
 
 class MemoryLine : public Line {
  public:
   explicit MemoryLine(MemoryLineState& state) : state_(state) {}
   long Read(char* buffer, size_t size) override {
+    ++state_.reads;
     if (state_.chunks.empty()) return state_.hungUp ? -1 : 0;
     std::string& chunk = state_.chunks.front();
     size_t count = std::min(size, chunk.size());
@@ -41,6 +43,9 @@ class MemoryLine : public Line {
   void Release() override {}
   bool Reacquire() override { return true; }
   int WaitFd() const override { return -1; }
+  void SetRoomWait(RoomWait) override {}
+  int WriteFd() const override { return -1; }
+  long Unsent() override { return 0; }
 
  private:
   MemoryLineState& state_;

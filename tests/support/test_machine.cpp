@@ -4,6 +4,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "os/hangup_signals.h"
+
 namespace {
 int64_t EpochOf(int year, int month, int day, int hour, int minute, int second) {
   std::tm tm{};
@@ -51,6 +53,12 @@ void TestMachine::CallerTypes(const std::string& text, double afterSeconds, doub
 
 void TestMachine::DropCarrier(double afterSeconds) {
   dropAt_ = std::min(dropAt_, micros_ + static_cast<int64_t>(afterSeconds * 1e6));
+}
+
+void TestMachine::LineFull(double afterSeconds, double forSeconds) {
+  fullFrom_ = micros_ + static_cast<int64_t>(afterSeconds * 1e6);
+  double until = static_cast<double>(fullFrom_) + forSeconds * 1e6;
+  fullUntil_ = until >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(until);
 }
 
 void TestMachine::SignalAt(int signal, double afterSeconds) {
@@ -136,6 +144,15 @@ void TestMachine::WaitForLine(const Line* line, int64_t micros) {
   MoveTo(std::min(micros_ + std::max<int64_t>(micros, 0), NextEvent(false)));
 }
 
+void TestMachine::WaitForRoom(const Line* line, int64_t micros) {
+  ++roomWaits;
+  if (MonitorServer* offered = Offered()) offered->Service();
+  if (line != nullptr && (!LineFullNow() || !CarrierUp())) return;
+  int64_t until = std::min(micros_ + std::max<int64_t>(micros, 0), fullUntil_);
+  if (dropAt_ > micros_) until = std::min(until, dropAt_);
+  MoveTo(std::min(until, signalAt_));
+}
+
 std::string TestMachine::ReadLocalKey() {
   if (MonitorServer* offered = Offered()) return offered->NextKey();
   if (!hasConsole || !KeyReady()) return "";
@@ -179,7 +196,7 @@ ScriptedLine::~ScriptedLine() {
 }
 
 long ScriptedLine::Read(char* buffer, size_t size) {
-  if (!machine_.CarrierUp()) return -1;
+  if (!machine_.CarrierUp() || gaveUp_) return -1;
   size_t count = 0;
   while (count < size && machine_.CallerByteReady()) {
     buffer[count++] = machine_.callerBytes_.front().bytes[0];
@@ -189,14 +206,25 @@ long ScriptedLine::Read(char* buffer, size_t size) {
 }
 
 bool ScriptedLine::Write(std::string_view bytes) {
-  if (!machine_.CarrierUp()) return false;
+  for (bool moved = true; machine_.LineFullNow() && !gaveUp_; moved = false) {
+    if (!machine_.CarrierUp() || HangupSeen()) return false;
+    if (!roomWait_ || !roomWait_(moved)) gaveUp_ = true;
+  }
+  if (!machine_.CarrierUp() || gaveUp_) return false;
   machine_.sent.append(bytes);
+  machine_.lastWrite_ = machine_.micros_;
   machine_.timeline.push_back({machine_.micros_, std::string(bytes)});
   return true;
 }
 
 bool ScriptedLine::CarrierPresent() {
-  return machine_.CarrierUp();
+  return machine_.CarrierUp() && !gaveUp_;
+}
+
+long ScriptedLine::Unsent() {
+  bool slow =
+      static_cast<double>(machine_.micros_ - machine_.lastWrite_) < machine_.unsentSeconds * 1e6;
+  return machine_.LineFullNow() || slow ? 1 : 0;
 }
 
 void ScriptedLine::Purge() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/machine.h"
@@ -33,9 +34,14 @@ class ScriptedLine : public Line {
   void Release() override;
   bool Reacquire() override;
   int WaitFd() const override { return -1; }
+  void SetRoomWait(RoomWait wait) override { roomWait_ = std::move(wait); }
+  int WriteFd() const override { return -1; }
+  long Unsent() override;
 
  private:
   TestMachine& machine_;
+  RoomWait roomWait_;
+  bool gaveUp_ = false;  // a room wait gave a write up: the line counts as hung up, as on Linux
 };
 
 class TestMachine : public Machine {
@@ -54,6 +60,9 @@ class TestMachine : public Machine {
   void CallerTypes(const std::string& text, double afterSeconds = 0, double gapSeconds = 0.01);
   // The carrier drops at that moment.
   void DropCarrier(double afterSeconds = 0);
+  // The line is full from that moment for that long (a caller who stops reading): it takes no
+  // byte, and what was sent before stays unsent.
+  void LineFull(double afterSeconds, double forSeconds);
   // The process gets the signal at that moment (the test installs the hang-up signals first). A
   // sleep or the sysop's shell ends there, as the Linux machine's do on a hang-up.
   void SignalAt(int signal, double afterSeconds);
@@ -86,6 +95,7 @@ class TestMachine : public Machine {
   bool lineAvailable = true;
   LineOpenFailure lineOpenFailure;    // why no line opens, when lineAvailable is false
   double shellSeconds = 0;            // how long the sysop stays in the shell
+  double unsentSeconds = 0;           // what a write sent stays unsent this long (a slow line)
   double limitSeconds = 3 * 86400.0;  // virtual-time limit of one test
   std::map<std::string, std::string> env;
   // What each inherited handle is (closed when not listed).
@@ -105,7 +115,8 @@ class TestMachine : public Machine {
   int beeps = 0;
   int renders = 0;
   int shutdowns = 0;
-  int waits = 0;  // WaitForInput calls that did not return at once: the door's wake-ups
+  int waits = 0;      // WaitForInput calls that did not return at once: the door's wake-ups
+  int roomWaits = 0;  // WaitForRoom calls: a send waited on a full line
   // The machine of before deadline sleeping: every wait for input ends at the next whole second,
   // whatever moment the door asks for.
   bool wakeEverySecond = false;
@@ -125,6 +136,7 @@ class TestMachine : public Machine {
   void Sleep(int64_t micros, const Line* line) override;
   void WaitForInput(const Line* line, int seconds) override;
   void WaitForLine(const Line* line, int64_t micros) override;
+  void WaitForRoom(const Line* line, int64_t micros) override;
   bool HasConsole() override;
   std::string ReadLocalKey() override;
   void RenderLocalScreen(const TextScreen& screen) override;
@@ -154,6 +166,7 @@ class TestMachine : public Machine {
     std::string bytes;
   };
   bool CarrierUp() const { return micros_ < dropAt_; }
+  bool LineFullNow() const { return micros_ >= fullFrom_ && micros_ < fullUntil_; }
   bool CallerByteReady() const {
     return !callerBytes_.empty() && callerBytes_.front().at <= micros_;
   }
@@ -168,6 +181,9 @@ class TestMachine : public Machine {
   int64_t baseEpoch_ = 0;  // virtual wall clock at micros_ == 0, seconds
   int64_t micros_ = 0;
   int64_t dropAt_ = INT64_MAX;
+  int64_t lastWrite_ = 0;
+  int64_t fullFrom_ = INT64_MAX;
+  int64_t fullUntil_ = INT64_MAX;
   int64_t signalAt_ = INT64_MAX;
   int signal_ = 0;
   std::deque<Timed> callerBytes_;  // one byte each, in time order

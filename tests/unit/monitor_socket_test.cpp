@@ -377,3 +377,47 @@ TEST(MonitorLogLine, SaysWhatAndWhen) {
             "Kelvar: monitor refused: uid 7 (pid 9) is not the door's user ON 12-21-1994 AT "
             "09:05:03");
 }
+
+// Eight connections that never say hello take every place for two seconds, no longer: then the
+// sysop's monitor gets in.
+TEST_F(MonitorSocketTest, MonitorsThatSayNoHelloAreLetGoAfterTwoSeconds) {
+  int64_t now = 0;
+  MonitorServer silentDoor{[this](const std::string& line) { log.push_back(line); },
+                           [&now] { return now; }};
+  ASSERT_TRUE(silentDoor.Open(run, 1));
+  RunDirectory dir;
+  std::string problem;
+  ASSERT_TRUE(dir.OpenExisting(run, problem)) << problem;
+  const std::string name = MonitorSocketName(1, getpid());
+  MonitorLink silent[MonitorServer::kPeerLimit];
+  for (MonitorLink& link : silent) {
+    ASSERT_TRUE(link.Connect(dir, name, problem)) << problem;
+    silentDoor.Service();
+  }
+  auto attach = [&](MonitorLink& sysop) -> std::optional<DoorReport> {
+    if (!sysop.Connect(dir, name, problem) || !sysop.Send(MonitorHello{})) return std::nullopt;
+    silentDoor.Service();
+    DoorReport report;
+    if (sysop.ReceiveWithin(1000, report) != MonitorLink::Got::kReport) return std::nullopt;
+    return report;
+  };
+  struct Case {
+    int64_t at;
+    bool welcomed;
+  };
+  for (const Case& c : {Case{1'999'999, false}, Case{2'000'000, true}}) {
+    now = c.at;
+    MonitorLink sysop;
+    std::optional<DoorReport> report = attach(sysop);
+    ASSERT_TRUE(report.has_value()) << c.at;
+    EXPECT_EQ(std::holds_alternative<DoorWelcome>(*report), c.welcomed) << c.at;
+    if (!c.welcomed) {
+      const auto* refusal = std::get_if<DoorRefusal>(&*report);
+      ASSERT_NE(refusal, nullptr);
+      EXPECT_EQ(refusal->reason, MonitorRefusal::kTooMany);
+    }
+  }
+  // The silent ones were let go.
+  DoorReport report;
+  for (MonitorLink& link : silent) EXPECT_EQ(link.Receive(report), MonitorLink::Got::kEnded);
+}

@@ -137,6 +137,29 @@ TEST(TelnetFilter, OneReadGoesPastReadsOfCommandsOnly) {
   EXPECT_EQ(buffer[0], 'x');
 }
 
+// A caller who sends nothing but commands (a subnegotiation that never ends) cannot keep a read
+// going: each pass reads a few blocks and gives nothing, and the data after the flood comes.
+TEST(TelnetFilter, AFloodOfCommandsEndsEachReadPassSoon) {
+  MemoryLineState state;
+  TelnetFilter filter(std::make_unique<MemoryLine>(state));
+  state.chunks.push_back("\xff\xfa\x18");
+  for (int block = 0; block < 40; ++block) state.chunks.push_back(std::string(4096, 'x'));
+  state.chunks.push_back(
+      "\xff\xf0"
+      "A");
+  char buffer[4096];
+  long got = 0;
+  int passes = 0;
+  for (; got == 0 && passes < 100; ++passes) {
+    int readsBefore = state.reads;
+    got = filter.Read(buffer, sizeof buffer);
+    EXPECT_LE(state.reads - readsBefore, 4) << "pass " << passes;
+  }
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(buffer[0], 'A');
+  EXPECT_GT(passes, 10);
+}
+
 TEST(TelnetFilter, AHangUpIsPassedOn) {
   MemoryLineState state;
   TelnetFilter filter(std::make_unique<MemoryLine>(state));
