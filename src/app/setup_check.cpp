@@ -53,6 +53,7 @@ class FindingsMachine : public Machine {
   void Sleep(int64_t micros, const Line* line) override { inner_.Sleep(micros, line); }
   void WaitForInput(const Line* line, int seconds) override { inner_.WaitForInput(line, seconds); }
   void WaitForLine(const Line* line, int64_t micros) override { inner_.WaitForLine(line, micros); }
+  void WaitForRoom(const Line* line, int64_t micros) override { inner_.WaitForRoom(line, micros); }
   bool HasConsole() override { return false; }
   std::string ReadLocalKey() override { return ""; }
   void RenderLocalScreen(const TextScreen&) override {}
@@ -91,6 +92,7 @@ class DryRunMachine : public Machine {
   void Sleep(int64_t micros, const Line*) override { micros_ += micros; }
   void WaitForInput(const Line*, int seconds) override { micros_ += seconds * 1'000'000LL; }
   void WaitForLine(const Line*, int64_t micros) override { micros_ += micros; }
+  void WaitForRoom(const Line*, int64_t micros) override { micros_ += micros; }
   bool HasConsole() override { return false; }
   std::string ReadLocalKey() override { return ""; }
   void RenderLocalScreen(const TextScreen&) override {}
