@@ -306,7 +306,9 @@ TEST_F(MonitorCall, ASecondDoorOnTheNodeIsReportedAndAttachedByItsProcessId) {
   second.Start(KelvarBinary(), {"DOOR.CFG", "/FD"}, dir,
                {"XDG_RUNTIME_DIR=", "KELVAR_SYSLOG_SOCKET=" + dir + "/log.sock"});
   ASSERT_TRUE(second.WaitForText("Kelvar Test BBS", 15000)) << second.ScreenText();
-  std::string pids = std::to_string(door.pid) + ", " + std::to_string(second.pid);
+  // The listing names them in the order of their process ids, which wrap round.
+  std::string pids = std::to_string(std::min(door.pid, second.pid)) + ", " +
+                     std::to_string(std::max(door.pid, second.pid));
   EXPECT_NE(Received(log).find("node 1: another door (process " + std::to_string(door.pid) +
                                ") is already running on node 1"),
             std::string::npos);
