@@ -25,6 +25,7 @@
 #include "league/league_toss.h"
 #include "league/standings.h"
 #include "os/dos_files.h"
+#include "os/error_log.h"
 #include "os/monitor_socket.h"
 #include "os/system_log.h"
 
@@ -76,13 +77,8 @@ void ReportProblem(const std::string& directory, const std::string& problem, int
   Print(stderr, "kelvar league: " + problem + "\n");
   const char* socket = std::getenv("KELVAR_SYSLOG_SOCKET");
   SendToSystemLog(socket && *socket ? socket : kSystemLogSocket, "kelvar", "league: " + problem);
-  try {
-    DosFileSystem files(directory, DriveRoots{});
-    TextFileWriter log(files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
-    log.WriteLine(MonitorLogLine("league: " + problem, LocalTime(now)));
-    log.Close();
-  } catch (const DosError&) {
-  }
+  TryAppendToErrorLog(DosFileSystem(directory, DriveRoots{}),
+                      MonitorLogLine("league: " + problem, LocalTime(now)));
 }
 
 // UTF-8 text padded to a width in characters.

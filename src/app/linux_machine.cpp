@@ -22,6 +22,7 @@
 #include "line/socket_line.h"
 #include "line/stdio_line.h"
 #include "os/dos_files.h"
+#include "os/error_log.h"
 #include "os/hangup_signals.h"
 #include "os/local_terminal.h"
 #include "os/monitor_socket.h"
@@ -366,13 +367,7 @@ std::vector<int> LinuxMachine::OtherDoorsOnNode(int node) {
 // What the monitor has to tell the sysop goes to the door's error log; a log that cannot be
 // written loses the line, never the call.
 void LinuxMachine::LogToDoor(const std::string& what) {
-  try {
-    DosFileSystem files(doorDirectory_, DriveRoots{});
-    TextFileWriter log(files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
-    log.WriteLine(MonitorLogLine(what, Now()));
-    log.Close();
-  } catch (const DosError&) {
-  }
+  TryAppendToErrorLog(DosFileSystem(doorDirectory_, DriveRoots{}), MonitorLogLine(what, Now()));
 }
 
 std::unique_ptr<Line> LinuxMachine::OpenCallerLine(const LineRequest& request,

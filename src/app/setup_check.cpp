@@ -20,6 +20,7 @@
 #include "core/process_end.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
+#include "door/drop_files.h"
 #include "dropfile/configuration.h"
 #include "dropfile/pcboard.h"
 #include "game/question_file.h"
@@ -27,6 +28,7 @@
 #include "game/question_source.h"
 #include "line/serial_device_line.h"
 #include "os/dos_files.h"
+#include "os/error_log.h"
 #include "os/monitor_socket.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +41,7 @@ constexpr std::array<std::string_view, 6> kScreenFiles = {"QT01.DAT", "0009.DAT"
 // The files the door keeps in its directory; those that are there must be writable.
 constexpr std::array<std::string_view, 8> kDoorFiles = {
     "PLAYERS.DAT",  "PLAYERS.MON", "QUIZMO1.BUL", "QUIZMO1.BLT",
-    "QUIZMO1G.BLT", "QUIZMO1.LCK", "QUIZMO.LOG",  "TESSEL.ERR"};
+    "QUIZMO1G.BLT", "QUIZMO1.LCK", "QUIZMO.LOG",  kErrorLogName};
 
 // The machine the check's session runs on: what it is told for the sysop is kept as the check's
 // findings, and everything else is the given machine's.
@@ -142,31 +144,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string KindName(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::PcboardSys:
-      return "PCBOARD.SYS";
-    case DropFileKind::UsersSys:
-      return "USERS.SYS";
-    case DropFileKind::DoorSys:
-      return "DOOR.SYS";
-    case DropFileKind::CallinfoBbs:
-      return "CALLINFO.BBS";
-    case DropFileKind::DorinfoDef:
-      return "DORINFOx.DEF";
-    case DropFileKind::SfdoorsDat:
-      return "SFDOORS.DAT";
-    case DropFileKind::UserinfoDat:
-      return "USERINFO.DAT";
-    case DropFileKind::GtuserBbs:
-      return "GTUSER.BBS";
-    case DropFileKind::TribbsSys:
-      return "TRIBBS.SYS";
-    case DropFileKind::Door32Sys:
-      return "DOOR32.SYS";
-    case DropFileKind::None:
-      break;
-  }
-  return "no drop file";
+  const DropFileKindRow* row = FindDropFileKind(kind);
+  return row != nullptr ? std::string(row->name) : "no drop file";
 }
 
 // A report of the door's own words without the note about its error log, which a check never
@@ -389,7 +368,7 @@ class SetupCheck {
       bulletinTargets_[1] = config.ReadLine();
       for (int line = 3; line <= 5; ++line) config.ReadLine();
     } catch (const DosError& error) {
-      if (error.number == 53)
+      if (error.number == kFileNotFound)
         Problem("SYSOP.CFG: not in " + dir_ + " — kelvar --init " + dir_ + " adds it");
       else
         Problem("SYSOP.CFG " + path + ": " + ErrorText(error.number) +
@@ -473,12 +452,13 @@ class SetupCheck {
   void DropFileWritable() {
     const DoorContext& ctx = door_.ctx;
     std::string path = door_.files.Path(ctx.dropFilePath);
+    const DropFileKindRow* kind = FindDropFileKind(ctx.dropFileKind);
+    if (kind != nullptr && kind->write == nullptr) {
+      Ok("drop file: the door does not write " + std::string(kind->name) + " back");
+      return;
+    }
     std::vector<std::string> inPlace;
     switch (ctx.dropFileKind) {
-      case DropFileKind::Door32Sys:
-      case DropFileKind::GtuserBbs:
-        Ok("drop file: the door does not write " + KindName(ctx.dropFileKind) + " back");
-        return;
       case DropFileKind::PcboardSys:
         inPlace = {door_.files.Path(ctx.usersFilePath), path};
         break;

@@ -4,67 +4,67 @@
 
 std::string ErrorText(int errorNumber) {
   switch (errorNumber) {
-    case 1:
+    case kNextWithoutFor:
       return "NEXT without FOR";
-    case 2:
+    case kSyntaxError:
       return "Syntax Error";
-    case 3:
+    case kReturnWithoutGosub:
       return "RETURN without GOSUB";
-    case 4:
+    case kOutOfData:
       return "Out of DATA";
-    case 5:
+    case kIllegalFunctionCall:
       return "Illegal Function Call";
-    case 6:
+    case kOverflow:
       return "Overflow";
-    case 7:
+    case kOutOfMemory:
       return "Out of Memory";
-    case 9:
+    case kSubscriptOutOfRange:
       return "Subscript out of range";
-    case 10:
+    case kDuplicateDefinition:
       return "Duplicate Definition";
-    case 11:
+    case kDivisionByZero:
       return "Division by Zero";
-    case 13:
+    case kTypeMismatch:
       return "Type Mismatch";
-    case 14:
+    case kOutOfStringSpace:
       return "Out of String Space";
-    case 24:
+    case kDeviceTimeout:
       return "Device Timeout";
-    case 26:
+    case kForWithoutNext:
       return "FOR without NEXT";
-    case 29:
+    case kWhileWithoutWend:
       return "WHILE without WEND";
-    case 30:
+    case kWendWithoutWhile:
       return "WEND without WHILE";
-    case 50:
+    case kFieldOverflow:
       return "FIELD overflow";
-    case 52:
+    case kBadFileNumber:
       return "Bad File Number";
-    case 53:
+    case kFileNotFound:
       return "File not found";
-    case 54:
+    case kBadFileMode:
       return "Bad File Mode";
-    case 55:
+    case kFileAlreadyOpen:
       return "File already OPEN";
-    case 57:
+    case kDeviceIoError:
       return "Device I/O Error";
-    case 58:
+    case kFileAlreadyExists:
       return "File Already Exists";
-    case 61:
+    case kDiskFull:
       return "Disk Full";
-    case 62:
+    case kInputPastEnd:
       return "Input Past End";
-    case 63:
+    case kBadRecordNumber:
       return "Bad record number";
-    case 64:
+    case kBadFileName:
       return "Bad file name";
-    case 68:
+    case kDeviceUnavailable:
       return "Device unavailable";
-    case 70:
+    case kPermissionDenied:
       return "Permission denied";
-    case 75:
+    case kPathFileAccessError:
       return "Path/File access error";
-    case 76:
+    case kPathNotFound:
       return "Path not found";
     default:
       return "Undefined error";

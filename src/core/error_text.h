@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/error_number.h"
 #include "core/local_date_time.h"
 
 // The text of an error number ("File not found" for 53; "Undefined error" when not listed).

@@ -3,38 +3,38 @@
 #include <cerrno>
 #include <utility>
 
-void ThrowDosError(int number, std::string detail) {
+void ThrowDosError(ErrorNumber number, std::string detail) {
   throw DosError{number, std::move(detail)};
 }
 
-int DosErrorNumberFor(int errnoValue) {
+ErrorNumber DosErrorNumberFor(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:
-      return 53;
+      return kFileNotFound;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 61;
+      return kDiskFull;
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
-      return 70;
+      return kPermissionDenied;
     case ENOTDIR:
-      return 76;
+      return kPathNotFound;
     case EISDIR:
-      return 75;
+      return kPathFileAccessError;
     case ENAMETOOLONG:
-      return 64;
+      return kBadFileName;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return kTooManyFiles;
     case EIO:
-      return 57;
+      return kDeviceIoError;
     case ENXIO:
     case ENODEV:
-      return 68;
+      return kDeviceUnavailable;
     default:
-      return 75;
+      return kPathFileAccessError;
   }
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/error_number.h"
+
 struct ProcessEnd {
   int exitCode;
 };
@@ -14,12 +16,12 @@ struct ProcessEnd {
 constexpr int kFatalExitCode = 1;
 
 struct DosError {
-  int number;          // error number of the error-trap table (53 file not found, 61 disk full ...)
-  std::string detail;  // what was being done, for the sysop; never shown to callers
+  int number;           // error number of the error-trap table (kFileNotFound, kDiskFull ...)
+  std::string detail;   // what was being done, for the sysop; never shown to callers
   int systemError = 0;  // the errno value behind it; 0 when the door found the problem itself
 };
 
-[[noreturn]] void ThrowDosError(int number, std::string detail);
+[[noreturn]] void ThrowDosError(ErrorNumber number, std::string detail);
 
 // Maps an errno value to the door's error number (ENOENT 53, ENOSPC 61, EACCES 70 ...).
-int DosErrorNumberFor(int errnoValue);
+ErrorNumber DosErrorNumberFor(int errnoValue);

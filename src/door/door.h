@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "core/text_screen.h"
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
+#include "door/location_label.h"
 #include "door/machine.h"
 #include "dropfile/command_line.h"
 #include "dropfile/door_context.h"
@@ -70,8 +70,8 @@ struct StepAdvice {
   std::string doing;   // "reading the question file KELVAR.DAT"
   std::string advice;  // "build it with kelvar-questions import"; "" for the error's own advice
 };
-// The game's account of its own labelled steps; nothing for a label it does not own.
-using StepAccount = std::function<std::optional<StepAdvice>(int errorNumber, int errorLine)>;
+// The game's account of one of its own labelled steps (a label the game owns, by its number).
+using StepAccount = std::function<StepAdvice(int errorNumber, int16_t gameLabel)>;
 
 // Whether ExitDoor says goodbye to the caller first.
 enum class Goodbye { kShow, kSkip };
@@ -106,7 +106,7 @@ class Door {
   KeySequenceFilter keySequences;
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
-  int16_t errorLabel = 0;      // the location label of the last labelled step passed
+  LocationLabel errorLabel;    // the location label of the last labelled step passed
   std::string errorDetail;     // what the failed operation was doing, shown under the banner
   // What the sysop can do about the failure at hand, set where the failing step knows better
   // than its location label's advice.
@@ -115,8 +115,7 @@ class Door {
   // and the text written there; ctx.dropFilePath is that path as the door resolves it.
   std::string dropFileNamedIn;
   std::string dropFileAsWritten;
-  // Set by the game once start-up has returned: from then on the labels it shares with start-up
-  // name the game's steps in the report of a fatal error.
+  // Set by the game: what its own labels name in the report of a fatal error.
   StepAccount gameSteps;
   VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
   // A dry run of start-up (kelvar --check) that reads and writes nothing: the error trap keeps no
@@ -151,38 +150,21 @@ class Door {
   // signature in fossilStatus; without it the visit ends with "Fossil driver not initialized!".
   void CheckFossilStatus();
 
-  // The drop files (drop_files.cpp): each reader reads its file (and the files that go with it)
-  // with the file services, fills ctx through the pure reader of dropfile/ and sets dropFileKind;
-  // each writer writes the file back from ctx. A missing file shows the notice of
-  // DropFileMissing; an unusable one ends in the error trap with the reader's label.
-  void ReadPcboardSys();
-  void ReadUsersSys();
-  void ReadDoorSys();
-  void ReadCallinfoBbs();
-  void ReadDorinfoDef();
-  void ReadSfdoorsDat();
-  void ReadUserinfoDat();
-  void ReadGtuserBbs();
-  void ReadTribbsSys();
-  void ReadDoor32Sys();
-  void WritePcboardSys();
-  void WriteUsersSys();
-  void WriteDoorSys();
-  void WriteCallinfoBbs();
-  void WriteDorinfoDef();
-  void WriteSfdoorsDat();
-  void WriteUserinfoDat();
-  void WriteTribbsSys();
-  // The notice shared by every reader: clear, beep, "Error reading System File!!" at row 19,
-  // column 20, a 4-second pause, then error 53 with the format's location label.
-  [[noreturn]] void DropFileMissing(int16_t locationLabel);
+  // The drop files (drop_files.cpp, one row of the table in drop_files.h a kind). ReadDropFile
+  // reads the file at ctx.dropFilePath (and the files that go with it) with the file services and
+  // fills ctx through the kind's pure reader, which sets dropFileKind; a missing file shows the
+  // notice "Error reading System File!!", an unusable one ends in the error trap under the kind's
+  // read label. WriteDropFile writes ctx back as dropFileKind says: a kind the BBS does not read
+  // back is left alone, and a record of no kind shows the notice "Error writing System File!!".
+  void ReadDropFile(DropFileKind kind);
+  void WriteDropFile();
 
   // Leaving the door (exit_door.cpp): goodbye lines, the drop file written back, the line given
   // back, exit code 0.
   [[noreturn]] void ExitDoor(Goodbye goodbye);
 
   // The error trap (error_trap.cpp).
-  [[noreturn]] void ErrorTrap(int errorNumber, int errorLine);
+  [[noreturn]] void ErrorTrap(int errorNumber, LocationLabel label);
   // The big "ERROR!" notice on the local screen only.
   void ErrorNotice(std::string_view text);
   // Tells the sysop why the door could not serve the caller, where a sysop with no local console
@@ -191,7 +173,8 @@ class Door {
   void ReportToSysop(std::string_view report);
   // The report of a fatal error: the step, the failed operation, the advice and the log's numbers,
   // with why TESSEL.ERR has no line for it when logProblem says so ("" once it is logged).
-  std::string FatalErrorReport(int errorNumber, int errorLine, std::string_view logProblem) const;
+  std::string FatalErrorReport(int errorNumber, LocationLabel label,
+                               std::string_view logProblem) const;
   // The configuration file as the command line names it, in its own case.
   std::string ConfigFileNamed() const;
   // Runs the body to the end of the process as main does: ProcessEnd gives the exit code, a
@@ -252,7 +235,6 @@ class Door {
   void PressEnterOrExit();
   void ShowFile(std::string_view fileName, bool pressEnter = false);
   void ShowPagedFile(std::string_view fileName);
-  void ShowTopTen(bool askFirst);
 
   // The probe of the caller's terminal (terminal_detection.cpp).
   void DetectAnsi();

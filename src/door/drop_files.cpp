@@ -1,8 +1,12 @@
-// The session's drop-file work: the readers find and read the files, take what the pure readers of
-// dropfile/ make of their bytes into the record, and end in the error trap under their location
-// label when a file cannot be used; the writers write back what the pure writers make of the
-// record. Each file's label is set before the file is touched, so a failure is logged under the
-// step that failed and not under whatever ran before it.
+// The session's drop-file work and the table of kinds: the readers find and read the files, take
+// what the pure readers of dropfile/ make of their bytes into the record, and end in the error
+// trap under their location label when a file cannot be used; the writers write back what the
+// pure writers make of the record. Each file's label is set before the file is touched, so a
+// failure is logged under the step that failed and not under whatever ran before it.
+#include "door/drop_files.h"
+
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,28 +28,9 @@
 
 namespace {
 
-// Location labels of the error report.
-constexpr int16_t kCallinfoLabel = 20;
-constexpr int16_t kDoorSysLabel = 30;
-constexpr int16_t kDorinfoLabel = 40;
-constexpr int16_t kGtuserLabel = 45;
-constexpr int16_t kReadPcboardLabel = 50;
-constexpr int16_t kWritePcboardLabel = 55;
-constexpr int16_t kReadUsersSysLabel = 60;
-constexpr int16_t kWriteUsersSysLabel = 65;
-constexpr int16_t kTribbsLabel = 73;
-constexpr int16_t kUserinfoLabel = 75;
-constexpr int16_t kDoor32Label = 78;
-constexpr int16_t kSfdoorsLabel = 120;
-constexpr int16_t kWriteDoorSysLabel = 130;
-constexpr int16_t kWriteCallinfoLabel = 135;
-constexpr int16_t kWriteDorinfoLabel = 140;
-constexpr int16_t kWriteSfdoorsLabel = 145;
-constexpr int16_t kWriteUserinfoLabel = 150;
-constexpr int16_t kWriteTribbsLabel = 155;
-
-// A pure reader of one text drop file.
-using TextReader = DropFileRead (*)(std::string_view, DoorContext, const DropFileSettings&);
+// A pure reader of one drop file, and a pure writer of one text drop file.
+using DropFileParse = DropFileRead (*)(std::string_view, DoorContext, const DropFileSettings&);
+using DropFileFormat = std::string (*)(const DoorContext&);
 
 // The record a reader made, or the end of the door with the reader's problem (under the label
 // that is set).
@@ -97,9 +82,23 @@ std::string UnreplacedNodeAdvice(const Door& door) {
   return "start the door with --node N, which puts the node number in place of %NODE%";
 }
 
+// No caller is connected yet, so the notice goes to the local screen only: clear, beep, "Error
+// reading System File!!" at row 19, column 20, a 4-second pause, then error 53 under the label.
+[[noreturn]] void DropFileMissing(Door& door, LocationLabel label) {
+  TextScreen& screen = door.screen;
+  screen.ClearTextArea();
+  door.machine.LocalBeep();
+  screen.SetColor(kLightRed, kBlack);
+  screen.MoveCursor(19, 20);
+  door.ConsoleWrite("Error reading System File!!");
+  screen.SetColor(kWhite, kBlack);
+  door.Delay(4);
+  door.ErrorTrap(kFileNotFound, label);
+}
+
 // A drop file is looked for under its label; one that cannot be read shows the notice. The report
 // quotes the name as the sysop wrote it, where it was written, and what stands there instead.
-void FindDropFile(Door& door, const std::string& dosName, int16_t label) {
+void FindDropFile(Door& door, const std::string& dosName, DoorLabel label) {
   door.errorLabel = label;
   if (door.FileExists(dosName)) return;
   std::string path = door.files.Path(dosName);
@@ -114,7 +113,7 @@ void FindDropFile(Door& door, const std::string& dosName, int16_t label) {
     if (there.advice.empty()) there.advice = UnreplacedNodeAdvice(door);
   }
   door.errorAdvice = there.advice;
-  door.DropFileMissing(label);
+  DropFileMissing(door, label);
 }
 
 // The bytes of a file the BBS wrote for the door, under the label that is set; one larger than
@@ -125,25 +124,27 @@ std::string BoundedBytes(Door& door, const std::string& dosName) {
   if (bytes) return std::move(*bytes);
   door.errorDetail = path + " is larger than " + std::string(kLargestDropFileText) +
                      ", more than any BBS writes, so it is no drop file";
-  door.DropFileMissing(door.errorLabel);
+  DropFileMissing(door, door.errorLabel);
 }
 
-std::string DropFileBytes(Door& door, const std::string& dosName, int16_t label) {
+std::string DropFileBytes(Door& door, const std::string& dosName, DoorLabel label) {
   FindDropFile(door, dosName, label);
   return BoundedBytes(door, dosName);
 }
 
-// What a reader says of the file names it as the sysop wrote it.
-void ReadTextDropFile(Door& door, int16_t label, TextReader reader) {
-  std::string bytes = DropFileBytes(door, door.ctx.dropFilePath, label);
+// A drop file that is one file, read under its row's label. What the reader says of the file
+// names it as the sysop wrote it.
+template <DropFileParse Parse>
+void ReadText(Door& door, const DropFileKindRow& row) {
+  std::string bytes = DropFileBytes(door, door.ctx.dropFilePath, row.readLabel);
   DropFileSettings settings{
       .path = door.ctx.dropFilePath, .now = door.machine.Now(), .name = door.dropFileAsWritten};
-  door.ctx = Accepted(reader(bytes, door.ctx, settings));
+  door.ctx = Accepted(Parse(bytes, door.ctx, settings));
 }
 
 // The drop file is replaced whole through a new file beside it, so its folder must let the door's
 // user in even where the file itself is writable.
-void WriteTextDropFile(Door& door, int16_t label, std::string_view bytes) {
+void WriteTextDropFile(Door& door, DoorLabel label, std::string_view bytes) {
   door.errorLabel = label;
   std::string path = door.files.Path(door.ctx.dropFilePath);
   try {
@@ -197,25 +198,25 @@ void ReadUsersFileRecord(Door& door, const std::string& pcboardDatBeside) {
   if (FileMissing(pcboardDat)) {
     if (!fromEnvironment.empty()) {
       door.errorAdvice = "set PCBDAT to the path of the BBS's PCBOARD.DAT";
-      ThrowDosError(53, "PCBDAT names " + fromEnvironment + " (looked for as " + pcboardDat +
-                            "), which does not exist");
+      ThrowDosError(kFileNotFound, "PCBDAT names " + fromEnvironment + " (looked for as " +
+                                       pcboardDat + "), which does not exist");
     }
     door.errorAdvice =
         "put the BBS's PCBOARD.DAT there, or give its path in the environment variable PCBDAT";
-    ThrowDosError(53, "PCBOARD.DAT, which names the users file, is not beside the " +
-                          door.dropFileAsWritten + " that " + door.dropFileNamedIn +
-                          " names (looked for as " + pcboardDat + ")");
+    ThrowDosError(kFileNotFound, "PCBOARD.DAT, which names the users file, is not beside the " +
+                                     door.dropFileAsWritten + " that " + door.dropFileNamedIn +
+                                     " names (looked for as " + pcboardDat + ")");
   }
   ctx = Accepted(ParsePcboardDat(BoundedBytes(door, ctx.pcboardDatPath), ctx));
   std::string usersFile = door.files.Path(ctx.usersFilePath);
   if (FileMissing(usersFile)) {
     door.errorAdvice = "correct the users file's path in PCBOARD.DAT";
-    ThrowDosError(53, pcboardDat + " names the users file " + ctx.usersFilePath +
-                          " (looked for as " + usersFile + "), which does not exist");
+    ThrowDosError(kFileNotFound, pcboardDat + " names the users file " + ctx.usersFilePath +
+                                     " (looked for as " + usersFile + "), which does not exist");
   }
   RecordFile users(usersFile, kUsersFileRecordLength, RecordFile::Mode::Read);
   if (ctx.userRecord > users.Count())
-    ThrowDosError(63,
+    ThrowDosError(kBadRecordNumber,
                   "record " + Decimal(ctx.userRecord) + " is past the end of " + ctx.usersFilePath);
   ctx = ParseUsersFileRecord(users.Read(ctx.userRecord), ctx);
 }
@@ -224,7 +225,7 @@ void ReadUsersFileRecord(Door& door, const std::string& pcboardDatBeside) {
 void StoreRecord(Door& door, const std::string& dosName, size_t length, long number,
                  const std::string& image) {
   if (!door.FileExists(dosName))
-    ThrowDosError(53, "writing back " + dosName + ", which no longer exists");
+    ThrowDosError(kFileNotFound, "writing back " + dosName + ", which no longer exists");
   RecordFile file(door.files.Path(dosName), length, RecordFile::Mode::ReadWrite);
   file.Write(number, image);
   file.Close();
@@ -235,123 +236,159 @@ void WriteUsersFileRecord(Door& door) {
               FormatUsersFileRecord(door.ctx));
 }
 
-}  // namespace
-
-void Door::ReadPcboardSys() {
-  ctx.dropFileKind = DropFileKind::PcboardSys;
-  std::string bytes = DropFileBytes(*this, ctx.dropFilePath, kReadPcboardLabel);
-  DropFileSettings settings{
-      .path = ctx.dropFilePath, .now = machine.Now(), .name = dropFileAsWritten};
-  ctx = Accepted(ParsePcboardSys(bytes, ctx, settings));
-  EndUnlessACallIsSetUp(*this, ctx.dropFilePath);
-  ReadUsersFileRecord(*this, PcboardDatBesidePcboardSys(ctx.dropFilePath));
+// PCBOARD.SYS, then PCBOARD.DAT beside it (or where PCBDAT says) for the users file, and the
+// caller's record there.
+void ReadPcboardSys(Door& door, const DropFileKindRow& row) {
+  door.ctx.dropFileKind = row.kind;
+  ReadText<ParsePcboardSys>(door, row);
+  EndUnlessACallIsSetUp(door, door.ctx.dropFilePath);
+  ReadUsersFileRecord(door, PcboardDatBesidePcboardSys(door.ctx.dropFilePath));
 }
 
-void Door::ReadUsersSys() {
-  ctx.dropFileKind = DropFileKind::UsersSys;
-  FindDropFile(*this, ctx.dropFilePath, kReadUsersSysLabel);
+// USERS.SYS is looked for first; the call comes from the PCBOARD.SYS beside it, the dates from the
+// users file, and the caller's account from USERS.SYS itself, read last.
+void ReadUsersSys(Door& door, const DropFileKindRow& row) {
+  DoorContext& ctx = door.ctx;
+  ctx.dropFileKind = row.kind;
+  FindDropFile(door, ctx.dropFilePath, row.readLabel);
   std::string pcboardSysName = BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS");
-  if (!FileExists(pcboardSysName)) ShortPcboardSysNotice(*this, pcboardSysName);
-  std::string pcboardSys = BoundedBytes(*this, pcboardSysName);
-  if (pcboardSys.size() < kPcboardSysLength) ShortPcboardSysNotice(*this, pcboardSysName);
-  LocalDateTime now = machine.Now();
+  if (!door.FileExists(pcboardSysName)) ShortPcboardSysNotice(door, pcboardSysName);
+  std::string pcboardSys = BoundedBytes(door, pcboardSysName);
+  if (pcboardSys.size() < kPcboardSysLength) ShortPcboardSysNotice(door, pcboardSysName);
+  LocalDateTime now = door.machine.Now();
   ctx = Accepted(
       ParsePcboardSysBesideUsersSys(pcboardSys, ctx, {.path = pcboardSysName, .now = now}));
-  EndUnlessACallIsSetUp(*this, pcboardSysName);
-  ReadUsersFileRecord(*this, BesideUsersSys(ctx.dropFilePath, "PCBOARD.DAT"));
-  std::string usersSys = BoundedBytes(*this, ctx.dropFilePath);
-  ctx = Accepted(ParseUsersSys(usersSys, ctx,
-                               {.path = ctx.dropFilePath, .now = now, .name = dropFileAsWritten}));
-}
-
-void Door::ReadDoorSys() {
-  ReadTextDropFile(*this, kDoorSysLabel, ParseDoorSys);
-}
-
-void Door::ReadCallinfoBbs() {
-  ReadTextDropFile(*this, kCallinfoLabel, ParseCallinfoBbs);
-}
-
-void Door::ReadDorinfoDef() {
-  ReadTextDropFile(*this, kDorinfoLabel, ParseDorinfoDef);
-}
-
-void Door::ReadSfdoorsDat() {
-  ReadTextDropFile(*this, kSfdoorsLabel, ParseSfdoorsDat);
+  EndUnlessACallIsSetUp(door, pcboardSysName);
+  ReadUsersFileRecord(door, BesideUsersSys(ctx.dropFilePath, "PCBOARD.DAT"));
+  std::string usersSys = BoundedBytes(door, ctx.dropFilePath);
+  ctx = Accepted(ParseUsersSys(
+      usersSys, ctx, {.path = ctx.dropFilePath, .now = now, .name = door.dropFileAsWritten}));
 }
 
 // The DOOR.SYS beside USERINFO.DAT is read (and refused) under its own label before USERINFO.DAT
 // is looked at.
-void Door::ReadUserinfoDat() {
+void ReadUserinfoDat(Door& door, const DropFileKindRow& row) {
+  DoorContext& ctx = door.ctx;
   std::string doorSysName = UserinfoDoorSysPath(ctx.dropFilePath);
-  std::string doorSys = DropFileBytes(*this, doorSysName, kDoorSysLabel);
-  LocalDateTime now = machine.Now();
+  std::string doorSys = DropFileBytes(door, doorSysName, DoorLabel::kReadDoorSys);
+  LocalDateTime now = door.machine.Now();
   ctx = Accepted(ParseDoorSys(doorSys, ctx, {.path = doorSysName, .now = now}));
-  std::string userinfo = DropFileBytes(*this, ctx.dropFilePath, kUserinfoLabel);
+  std::string userinfo = DropFileBytes(door, ctx.dropFilePath, row.readLabel);
   ctx = Accepted(ParseUserinfoDat(
-      userinfo, ctx, {.path = ctx.dropFilePath, .now = now, .name = dropFileAsWritten}));
+      userinfo, ctx, {.path = ctx.dropFilePath, .now = now, .name = door.dropFileAsWritten}));
 }
 
-void Door::ReadGtuserBbs() {
-  ReadTextDropFile(*this, kGtuserLabel, ParseGtuserBbs);
+// Only the drop file goes back; for USERINFO.DAT, the DOOR.SYS read beside it stays as it was.
+template <DropFileFormat Format>
+void WriteText(Door& door, const DropFileKindRow& row) {
+  WriteTextDropFile(door, row.writeLabel, Format(door.ctx));
 }
 
-void Door::ReadTribbsSys() {
-  ReadTextDropFile(*this, kTribbsLabel, ParseTribbsSys);
+void WritePcboardSys(Door& door, const DropFileKindRow& row) {
+  door.errorLabel = row.writeLabel;
+  WriteUsersFileRecord(door);
+  StoreRecord(door, door.ctx.dropFilePath, kPcboardSysLength, 1, FormatPcboardSys(door.ctx));
 }
 
-void Door::ReadDoor32Sys() {
-  ReadTextDropFile(*this, kDoor32Label, ParseDoor32Sys);
-}
-
-void Door::WritePcboardSys() {
-  errorLabel = kWritePcboardLabel;
-  WriteUsersFileRecord(*this);
-  StoreRecord(*this, ctx.dropFilePath, kPcboardSysLength, 1, FormatPcboardSys(ctx));
-}
-
-void Door::WriteUsersSys() {
-  errorLabel = kWriteUsersSysLabel;
-  WriteUsersFileRecord(*this);
-  StoreRecord(*this, BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS"), kPcboardSysLength, 1,
+void WriteUsersSys(Door& door, const DropFileKindRow& row) {
+  const DoorContext& ctx = door.ctx;
+  door.errorLabel = row.writeLabel;
+  WriteUsersFileRecord(door);
+  StoreRecord(door, BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS"), kPcboardSysLength, 1,
               FormatPcboardSys(ctx));
-  StoreRecord(*this, ctx.dropFilePath, UsersSysLength(ctx.usersSysVersion), 1,
-              FormatUsersSys(ctx, machine.Now()));
+  StoreRecord(door, ctx.dropFilePath, UsersSysLength(ctx.usersSysVersion), 1,
+              FormatUsersSys(ctx, door.machine.Now()));
 }
 
-void Door::WriteDoorSys() {
-  WriteTextDropFile(*this, kWriteDoorSysLabel, FormatDoorSys(ctx));
+// There is no drop file to write back: the sysop is told on the local screen.
+void NoDropFileNotice(Door& door) {
+  door.ErrorNotice("Error writing System File!!");
+  door.Delay(4);
 }
 
-void Door::WriteCallinfoBbs() {
-  WriteTextDropFile(*this, kWriteCallinfoLabel, FormatCallinfoBbs(ctx));
+// In the order the door lists them to the sysop.
+constexpr DropFileKindRow kDropFileKinds[] = {
+    {.kind = DropFileKind::PcboardSys,
+     .name = "PCBOARD.SYS",
+     .readLabel = DoorLabel::kReadPcboardSys,
+     .read = ReadPcboardSys,
+     .writeLabel = DoorLabel::kWritePcboardSys,
+     .write = WritePcboardSys},
+    {.kind = DropFileKind::UsersSys,
+     .name = "USERS.SYS",
+     .readLabel = DoorLabel::kReadUsersSys,
+     .read = ReadUsersSys,
+     .writeLabel = DoorLabel::kWriteUsersSys,
+     .write = WriteUsersSys},
+    {.kind = DropFileKind::DoorSys,
+     .name = "DOOR.SYS",
+     .readLabel = DoorLabel::kReadDoorSys,
+     .read = ReadText<ParseDoorSys>,
+     .writeLabel = DoorLabel::kWriteDoorSys,
+     .write = WriteText<FormatDoorSys>},
+    {.kind = DropFileKind::CallinfoBbs,
+     .name = "CALLINFO.BBS",
+     .readLabel = DoorLabel::kReadCallinfoBbs,
+     .read = ReadText<ParseCallinfoBbs>,
+     .writeLabel = DoorLabel::kWriteCallinfoBbs,
+     .write = WriteText<FormatCallinfoBbs>},
+    {.kind = DropFileKind::UserinfoDat,
+     .name = "USERINFO.DAT",
+     .readLabel = DoorLabel::kReadUserinfoDat,
+     .read = ReadUserinfoDat,
+     .writeLabel = DoorLabel::kWriteUserinfoDat,
+     .write = WriteText<FormatUserinfoDat>},
+    {.kind = DropFileKind::DorinfoDef,
+     .name = "DORINFOx.DEF",
+     .readLabel = DoorLabel::kReadDorinfoDef,
+     .read = ReadText<ParseDorinfoDef>,
+     .writeLabel = DoorLabel::kWriteDorinfoDef,
+     .write = WriteText<FormatDorinfoDef>},
+    {.kind = DropFileKind::SfdoorsDat,
+     .name = "SFDOORS.DAT",
+     .readLabel = DoorLabel::kReadSfdoorsDat,
+     .read = ReadText<ParseSfdoorsDat>,
+     .writeLabel = DoorLabel::kWriteSfdoorsDat,
+     .write = WriteText<FormatSfdoorsDat>},
+    {.kind = DropFileKind::GtuserBbs,
+     .name = "GTUSER.BBS",
+     .readLabel = DoorLabel::kReadGtuserBbs,
+     .read = ReadText<ParseGtuserBbs>,
+     .fromConfiguration = ApplyGtuserPortAndNode},
+    {.kind = DropFileKind::TribbsSys,
+     .name = "TRIBBS.SYS",
+     .readLabel = DoorLabel::kReadTribbsSys,
+     .read = ReadText<ParseTribbsSys>,
+     .writeLabel = DoorLabel::kWriteTribbsSys,
+     .write = WriteText<FormatTribbsSys>},
+    {.kind = DropFileKind::Door32Sys,
+     .name = "DOOR32.SYS",
+     .readLabel = DoorLabel::kReadDoor32Sys,
+     .read = ReadText<ParseDoor32Sys>},
+};
+
+}  // namespace
+
+std::span<const DropFileKindRow> DropFileKinds() {
+  return kDropFileKinds;
 }
 
-void Door::WriteDorinfoDef() {
-  WriteTextDropFile(*this, kWriteDorinfoLabel, FormatDorinfoDef(ctx));
+const DropFileKindRow* FindDropFileKind(DropFileKind kind) {
+  auto row = std::find_if(std::begin(kDropFileKinds), std::end(kDropFileKinds),
+                          [kind](const DropFileKindRow& each) { return each.kind == kind; });
+  return row == std::end(kDropFileKinds) ? nullptr : row;
 }
 
-void Door::WriteSfdoorsDat() {
-  WriteTextDropFile(*this, kWriteSfdoorsLabel, FormatSfdoorsDat(ctx));
+// Start-up refuses a path that names no kind before it reads; a kind without a row reads nothing.
+void Door::ReadDropFile(DropFileKind kind) {
+  if (const DropFileKindRow* row = FindDropFileKind(kind)) row->read(*this, *row);
 }
 
-// Only USERINFO.DAT goes back; the DOOR.SYS read beside it stays as it was.
-void Door::WriteUserinfoDat() {
-  WriteTextDropFile(*this, kWriteUserinfoLabel, FormatUserinfoDat(ctx));
-}
-
-void Door::WriteTribbsSys() {
-  WriteTextDropFile(*this, kWriteTribbsLabel, FormatTribbsSys(ctx));
-}
-
-// No caller is connected yet, so the notice goes to the local screen only.
-void Door::DropFileMissing(int16_t locationLabel) {
-  screen.ClearTextArea();
-  machine.LocalBeep();
-  screen.SetColor(kLightRed, kBlack);
-  screen.MoveCursor(19, 20);
-  ConsoleWrite("Error reading System File!!");
-  screen.SetColor(kWhite, kBlack);
-  Delay(4);
-  ErrorTrap(53, locationLabel);
+void Door::WriteDropFile() {
+  const DropFileKindRow* row = FindDropFileKind(ctx.dropFileKind);
+  if (row == nullptr) {
+    NoDropFileNotice(*this);
+    return;
+  }
+  if (row->write != nullptr) row->write(*this, *row);
 }

@@ -6,15 +6,15 @@
 #include "core/error_text.h"
 #include "core/process_end.h"
 #include "door/door.h"
+#include "os/error_log.h"
 
 namespace {
 
 constexpr uint8_t kBannerAttr = 207;  // blinking bright white on red
 constexpr int64_t kBannerPauseMicros = 2'000'000;
-constexpr int kOutOfMemory = 7;
 // Any other exception: "Illegal Function Call", the table's word for an operation that could
 // not be carried out as asked.
-constexpr int kUnforeseenFailure = 5;
+constexpr ErrorNumber kUnforeseenFailure = kIllegalFunctionCall;
 
 void PutLocalText(TextScreen& screen, std::string_view text) {
   for (char c : text) screen.PutChar(static_cast<uint8_t>(c));
@@ -43,15 +43,7 @@ void ShowBanner(Door& door, const std::string& text) {
 // the report to the sysop says that the log has no line.
 std::string AppendToLog(Door& door, const std::string& line) {
   if (door.writesNothing) return "";  // a set-up check leaves TESSEL.ERR alone too
-  try {
-    TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
-    log.WriteLine(line);
-    log.Close();
-  } catch (const DosError& error) {
-    return error.detail +
-           (error.systemError != 0 ? std::string(": ") + std::strerror(error.systemError) : "");
-  }
-  return "";
+  return TryAppendToErrorLog(door.files, line);
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ void Door::ErrorNotice(std::string_view text) {
   PutLocalText(screen, text);
 }
 
-void Door::ErrorTrap(int errorNumber, int errorLine) {
+void Door::ErrorTrap(int errorNumber, LocationLabel label) {
   std::string text = ErrorText(errorNumber);
   ShowSent();
   ctx.localDisplay = true;
@@ -72,9 +64,10 @@ void Door::ErrorTrap(int errorNumber, int errorLine) {
   ShowBanner(*this, text);
   machine.RenderLocalScreen(screen);
   machine.Sleep(kBannerPauseMicros, port.line());
-  std::string logProblem = AppendToLog(*this, ErrorLogLine(errorNumber, errorLine, machine.Now()));
+  std::string logProblem =
+      AppendToLog(*this, ErrorLogLine(errorNumber, label.number, machine.Now()));
   // Sent once the log is written, so that it can say whether the log has its line.
-  ReportToSysop(FatalErrorReport(errorNumber, errorLine, logProblem));
+  ReportToSysop(FatalErrorReport(errorNumber, label, logProblem));
   errorDetail.clear();
   errorAdvice.clear();
   port.Close();

@@ -47,48 +47,6 @@ void GoodbyeLines(Door& door) {
   door.PrintAt(" ", {.fg = kWhite, .newLine = true});
 }
 
-// There is no drop file to write back: the sysop is told on the local screen.
-void NoDropFileNotice(Door& door) {
-  door.ErrorNotice("Error writing System File!!");
-  door.Delay(4);
-}
-
-void WriteDropFile(Door& door) {
-  switch (door.ctx.dropFileKind) {
-    case DropFileKind::PcboardSys:
-      door.WritePcboardSys();
-      return;
-    case DropFileKind::UsersSys:
-      door.WriteUsersSys();
-      return;
-    case DropFileKind::DoorSys:
-      door.WriteDoorSys();
-      return;
-    case DropFileKind::CallinfoBbs:
-      door.WriteCallinfoBbs();
-      return;
-    case DropFileKind::DorinfoDef:
-      door.WriteDorinfoDef();
-      return;
-    case DropFileKind::SfdoorsDat:
-      door.WriteSfdoorsDat();
-      return;
-    case DropFileKind::UserinfoDat:
-      door.WriteUserinfoDat();
-      return;
-    case DropFileKind::TribbsSys:
-      door.WriteTribbsSys();
-      return;
-    case DropFileKind::GtuserBbs:
-    case DropFileKind::Door32Sys:
-      return;
-    case DropFileKind::None:
-      break;
-  }
-  // Value 5 is set by no reader and has no file either.
-  if (static_cast<int16_t>(door.ctx.dropFileKind) != 5) NoDropFileNotice(door);
-}
-
 }  // namespace
 
 void Door::ExitDoor(Goodbye goodbye) {
@@ -100,7 +58,7 @@ void Door::ExitDoor(Goodbye goodbye) {
     ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
     if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
-    WriteDropFile(*this);
+    WriteDropFile();
     // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
     // the caller back, unless the caller has gone (or was the sysop at the console).
     if (goodbye == Goodbye::kShow && ctx.portOpened && !ctx.isLocal && port.Drain() &&

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int16_t kScreenFileLabel = 70;
-constexpr int16_t kTopTenDisplayLabel = 80;
 constexpr int kPromptRow = 23;
 constexpr size_t kBlockLength = 4096;     // file reads and caller writes
 constexpr size_t kStretchLength = 32768;  // local console writes
@@ -138,7 +136,7 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     FileNotFound(*this);
     return;
   }
-  errorLabel = kScreenFileLabel;
+  errorLabel = DoorLabel::kScreenFile;
   ByteFileReader file(files.Path(name));
   screen.SetTextArea(1, 25);
   EscapeStripper stripper;
@@ -166,44 +164,10 @@ void Door::ShowPagedFile(std::string_view fileName) {
     return;
   }
   PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
-  errorLabel = kScreenFileLabel;
+  errorLabel = DoorLabel::kScreenFile;
   std::vector<std::string> lines = ReadAllLines(files.Path(name));
   if (std::any_of(lines.begin(), lines.end(), MovesCursor))
     SendWhole(*this, ForTheCaller(*this, std::move(lines)));
   else
     SendPaged(*this, ForTheCaller(*this, std::move(lines)));
-}
-
-void Door::ShowTopTen(bool askFirst) {
-  ClearScreen(0);
-  if (askFirst) {
-    PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
-            {.fg = kYellow, .row = 11, .col = 1});
-    GetInput({.maxLength = 1,
-              .echoFg = kLightGreen,
-              .autoEnter = true,
-              .promptFg = kLightCyan,
-              .echo = true});
-    if (Upper(inputText) == "N") return;
-  }
-  errorLabel = kTopTenDisplayLabel;
-  std::string dataFile = Trim(ctx.doorShortName) + ".BUL";
-  std::string bulletinName;
-  if (FileExists(dataFile)) {
-    if (FileLength(files.Path(dataFile)) < 10) {
-      DeleteFile(files.Path(dataFile));
-      NewLines(2);
-      PrintAt("Sorry, couldn't find the Top Ten List!",
-              {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
-      PressEnter();
-      return;
-    }
-    bulletinName = TextFileReader(files.Path(dataFile)).ReadLine();
-  }
-  ClearScreen(0);
-  static constexpr std::array<int, 14> kLineColours = {15, 10, 14, 12, 11, 11, 11,
-                                                       11, 11, 11, 11, 11, 11, 14};
-  TextFileReader bulletin(files.Path(bulletinName));
-  for (int colour : kLineColours) PrintAt(bulletin.ReadLine(), {.fg = colour, .newLine = true});
-  PressEnter();
 }

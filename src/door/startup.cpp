@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/process_end.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
+#include "door/drop_files.h"
 #include "dropfile/command_line.h"
 #include "dropfile/configuration.h"
 #include "dropfile/drop_file.h"
@@ -15,9 +17,6 @@
 
 namespace {
 
-// Location labels of the error report.
-constexpr int16_t kConfigurationLabel = 10;
-constexpr int16_t kPortLabel = 90;
 constexpr std::string_view kNodeToken = "%NODE%";
 
 // A start-up that cannot serve the caller ends the process with the exit code of a fatal end,
@@ -36,11 +35,20 @@ constexpr std::string_view kNodeToken = "%NODE%";
   EndStartup();
 }
 
+// Every kind's name: "A, B or C".
+std::string DropFileKindList() {
+  std::span<const DropFileKindRow> kinds = DropFileKinds();
+  std::string list;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    if (i > 0) list += i + 1 == kinds.size() ? " or " : ", ";
+    list += kinds[i].name;
+  }
+  return list;
+}
+
 [[noreturn]] void UnknownDropFileNotice(Door& door) {
   door.machine.LocalBeep();
-  const std::string kinds =
-      "PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, "
-      "GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS";
+  const std::string kinds = DropFileKindList();
   const std::string named = door.dropFileAsWritten + ", which is no drop file the door reads — ";
   if (door.options.dropFile)
     door.ReportToSysop("reading the command line: --dropfile names " + named +
@@ -73,7 +81,7 @@ constexpr std::string_view kNodeToken = "%NODE%";
   }
   if (systemError == EACCES)
     door.errorAdvice = "add the door's user to the group that owns the device";
-  throw DosError{68, detail, systemError};
+  throw DosError{kDeviceUnavailable, detail, systemError};
 }
 
 void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
@@ -95,14 +103,15 @@ void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
   ctx.lastCallDate = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
 }
 
-// Reads the configuration file and runs the one reader its drop-file path names.
+// Reads the configuration file and the drop file of the kind its drop-file path names.
 void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
-  door.errorLabel = kConfigurationLabel;
+  door.errorLabel = DoorLabel::kConfiguration;
   std::string configPath = door.files.Path(configName);
   std::optional<std::string> bytes = ReadFileBytesUpTo(configPath, kLargestDropFile);
   if (!bytes)
-    ThrowDosError(53, configPath + " is larger than " + std::string(kLargestDropFileText) +
-                          ", more than any configuration file holds, so it is none");
+    ThrowDosError(kFileNotFound, configPath + " is larger than " +
+                                     std::string(kLargestDropFileText) +
+                                     ", more than any configuration file holds, so it is none");
   ConfigurationRead read = ParseConfiguration(
       *bytes, [&door](const std::string& name) { return door.machine.GetEnv(name); });
   if (read.problem) ThrowDosError(read.problem->errorNumber, read.problem->detail);
@@ -126,41 +135,10 @@ void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
   ctx.sysopLastName = config.sysopLastName;
   ctx.sysopName = config.sysopFirstName + " " + config.sysopLastName;
 
-  switch (DropFileKindFor(Upper(ctx.dropFilePath))) {
-    case DropFileKind::PcboardSys:
-      door.ReadPcboardSys();
-      break;
-    case DropFileKind::UsersSys:
-      door.ReadUsersSys();
-      break;
-    case DropFileKind::DoorSys:
-      door.ReadDoorSys();
-      break;
-    case DropFileKind::CallinfoBbs:
-      door.ReadCallinfoBbs();
-      break;
-    case DropFileKind::DorinfoDef:
-      door.ReadDorinfoDef();
-      break;
-    case DropFileKind::SfdoorsDat:
-      door.ReadSfdoorsDat();
-      break;
-    case DropFileKind::UserinfoDat:
-      door.ReadUserinfoDat();
-      break;
-    case DropFileKind::GtuserBbs:
-      ApplyGtuserPortAndNode(config, ctx);
-      door.ReadGtuserBbs();
-      break;
-    case DropFileKind::TribbsSys:
-      door.ReadTribbsSys();
-      break;
-    case DropFileKind::Door32Sys:
-      door.ReadDoor32Sys();
-      break;
-    case DropFileKind::None:
-      UnknownDropFileNotice(door);
-  }
+  const DropFileKindRow* kind = FindDropFileKind(DropFileKindFor(Upper(ctx.dropFilePath)));
+  if (kind == nullptr) UnknownDropFileNotice(door);
+  if (kind->fromConfiguration != nullptr) kind->fromConfiguration(config, ctx);
+  door.ReadDropFile(kind->kind);
   if (door.options.node) ctx.nodeNumber = *door.options.node;
 }
 
@@ -192,8 +170,8 @@ void Door::DoorStartup() {
   ctx.useFossil = TailSelectsFossil(commandTail);
   std::string configName = TailConfigFile(commandTail);
   if (!options.problem.empty()) {
-    errorLabel = kConfigurationLabel;
-    ThrowDosError(5, options.problem);
+    errorLabel = DoorLabel::kConfiguration;
+    ThrowDosError(kIllegalFunctionCall, options.problem);
   }
 
   if (TailSelectsLocal(commandTail)) {
@@ -223,14 +201,15 @@ void Door::DoorStartup() {
   // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
   // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
   // I/O and the port does not matter.
-  errorLabel = kPortLabel;
+  errorLabel = DoorLabel::kCallerLine;
   CallerLineChoice choice = ChooseCallerLine();
-  if (!choice.problem.empty()) ThrowDosError(68, choice.problem);
+  if (!choice.problem.empty()) ThrowDosError(kDeviceUnavailable, choice.problem);
   bool serial = !choice.request.standardIo && choice.request.socketHandle < 0 &&
                 choice.request.connectPort == 0;
   if (serial && ctx.comPort < 1) {
     std::string portText = ctx.comPortName.empty() ? Decimal(ctx.comPort) : ctx.comPortName;
-    ThrowDosError(68, "no COM port to open: the drop file's port is \"" + portText + "\"");
+    ThrowDosError(kDeviceUnavailable,
+                  "no COM port to open: the drop file's port is \"" + portText + "\"");
   }
   if (!OpenCallerLine()) NoCallerLine(*this, choice.describe);
   port.SetCarrierLossHandler([this] { CarrierLost(); });

@@ -1,12 +1,15 @@
 // The report that tells a sysop why the door could not serve the caller. The banner and the
 // error log's line are for a sysop at the local screen; a BBS that runs the door headless leaves
 // nobody there, so the same failure also goes, in words, to the system log and standard error.
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/error_text.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
+#include "door/drop_files.h"
 #include "dropfile/command_line.h"
 
 namespace {
@@ -16,93 +19,74 @@ constexpr size_t kLongestReport = 1500;
 // What a sysop can do about an error, whatever the step.
 std::string AdviceForError(int errorNumber) {
   switch (errorNumber) {
-    case 53:
+    case kFileNotFound:
       return "check that the file is there";
-    case 57:
+    case kDeviceIoError:
       return "check the disk and the device";
-    case 61:
+    case kDiskFull:
       return "free some space on that disk";
-    case 62:
+    case kInputPastEnd:
       return "the file is cut short: check what wrote it";
-    case 63:
+    case kBadRecordNumber:
       return "the record number is outside the file: check what wrote it";
-    case 64:
-    case 76:
+    case kBadFileName:
+    case kPathNotFound:
       return "check the name and that its folder exists";
-    case 68:
+    case kDeviceUnavailable:
       return "check that the device exists and that the door's user may open it";
-    case 70:
-    case 75:
+    case kPermissionDenied:
+    case kPathFileAccessError:
       return "let the door's user read and write it (a plain file in a folder it may write)";
-    case 7:
+    case kOutOfMemory:
       return "the machine ran out of memory; start the door again";
     default:
       return "the door did not foresee this; please report it with this line";
   }
 }
 
-bool IsDropFileReadLabel(int label) {
-  switch (label) {
-    case 20:   // CALLINFO.BBS
-    case 30:   // DOOR.SYS, also the one beside USERINFO.DAT
-    case 40:   // DORINFOx.DEF
-    case 45:   // GTUSER.BBS
-    case 50:   // PCBOARD.SYS and the PCBoard users file
-    case 60:   // USERS.SYS with PCBOARD.SYS and the users file
-    case 73:   // TRIBBS.SYS
-    case 75:   // USERINFO.DAT
-    case 78:   // DOOR32.SYS
-    case 120:  // SFDOORS.DAT
-      return true;
-    default:
-      return false;
-  }
+// A label under which a drop file is read (also the DOOR.SYS beside USERINFO.DAT, under DOOR.SYS's
+// own), or written back.
+bool IsDropFileReadLabel(DoorLabel label) {
+  std::span<const DropFileKindRow> kinds = DropFileKinds();
+  return std::any_of(kinds.begin(), kinds.end(),
+                     [label](const DropFileKindRow& kind) { return kind.readLabel == label; });
 }
 
-bool IsDropFileWriteLabel(int label) {
-  switch (label) {
-    case 55:   // PCBOARD.SYS and the users file
-    case 65:   // USERS.SYS, PCBOARD.SYS and the users file
-    case 130:  // DOOR.SYS
-    case 135:  // CALLINFO.BBS
-    case 140:  // DORINFOx.DEF
-    case 145:  // SFDOORS.DAT
-    case 150:  // USERINFO.DAT
-    case 155:  // TRIBBS.SYS
-      return true;
-    default:
-      return false;
-  }
+bool IsDropFileWriteLabel(DoorLabel label) {
+  std::span<const DropFileKindRow> kinds = DropFileKinds();
+  return std::any_of(kinds.begin(), kinds.end(), [label](const DropFileKindRow& kind) {
+    return kind.write != nullptr && kind.writeLabel == label;
+  });
 }
 
-// The framework's own steps: start-up (while the game has not yet claimed the labels it shares
-// with it), the screens and the drop file written back at the end.
-StepAdvice FrameworkStep(const Door& door, int errorNumber, int label) {
+// The framework's own steps: start-up, the screens and the drop file written back at the end.
+StepAdvice FrameworkStep(const Door& door, int errorNumber, DoorLabel label) {
   const std::string configName = door.ConfigFileNamed();
-  if (label == 10) {
+  if (label == DoorLabel::kConfiguration) {
     StepAdvice step{"reading the configuration file " + configName, ""};
-    if (errorNumber == 53)
+    if (errorNumber == kFileNotFound)
       step.advice = "name it on the door's command line as it is in the door directory " +
                     door.files.DoorDirectory() +
                     " (or give its full path), and have the BBS start the door there";
-    if (errorNumber == 62)
+    if (errorNumber == kInputPastEnd)
       step.advice =
           "it needs four lines: the drop file's path, the BBS's name, the sysop's first and last "
           "name";
-    if (errorNumber == 5) step.advice = "see kelvar --help";
+    if (errorNumber == kIllegalFunctionCall) step.advice = "see kelvar --help";
     return step;
   }
   if (IsDropFileReadLabel(label)) {
     StepAdvice step{"reading the drop file", ""};
-    if (errorNumber == 53) step.advice = "check the BBS's drop-file path";
-    if (errorNumber == 62)
+    if (errorNumber == kFileNotFound) step.advice = "check the BBS's drop-file path";
+    if (errorNumber == kInputPastEnd)
       step.advice = "check that the BBS writes this drop file whole, in the format its name says";
-    if (errorNumber == 63) step.advice = "check the users file that PCBOARD.DAT (or PCBDAT) names";
+    if (errorNumber == kBadRecordNumber)
+      step.advice = "check the users file that PCBOARD.DAT (or PCBDAT) names";
     return step;
   }
-  if (label == 90) {
+  if (label == DoorLabel::kCallerLine) {
     StepAdvice step{"opening the caller line", ""};
-    if (errorNumber != 68) return step;
+    if (errorNumber != kDeviceUnavailable) return step;
     if (door.options.connectPort)
       step.advice = "check that the BBS listens on the port --connect names while the door runs";
     else if (door.ctx.dropFileKind == DropFileKind::Door32Sys)
@@ -115,8 +99,7 @@ StepAdvice FrameworkStep(const Door& door, int errorNumber, int label) {
           "names); a BBS that hands the caller over on standard input and output needs /FD";
     return step;
   }
-  if (label == 70) return {"showing a screen file", ""};
-  if (label == 80) return {"showing the top ten", ""};
+  if (label == DoorLabel::kScreenFile) return {"showing a screen file", ""};
   if (IsDropFileWriteLabel(label))
     return {"writing the drop file back to the BBS",
             "let the door's user write the drop file; the BBS now has the caller's record as it "
@@ -141,17 +124,21 @@ std::string Door::ConfigFileNamed() const {
   return options.configFile.empty() ? TailConfigFile(commandTail) : options.configFile;
 }
 
-std::string Door::FatalErrorReport(int errorNumber, int errorLine,
+std::string Door::FatalErrorReport(int errorNumber, LocationLabel label,
                                    std::string_view logProblem) const {
-  std::optional<StepAdvice> step;
-  if (gameSteps) step = gameSteps(errorNumber, errorLine);
-  if (!step) step = FrameworkStep(*this, errorNumber, errorLine);
-  std::string report = step->doing;
+  StepAdvice step;
+  if (label.owner == LabelOwner::kDoor)
+    step = FrameworkStep(*this, errorNumber, static_cast<DoorLabel>(label.number));
+  else if (gameSteps)
+    step = gameSteps(errorNumber, label.number);
+  else
+    step = {"running the door", ""};
+  std::string report = step.doing;
   if (!errorDetail.empty()) report += ": " + errorDetail;
-  std::string advice = !errorAdvice.empty() ? errorAdvice : step->advice;
+  std::string advice = !errorAdvice.empty() ? errorAdvice : step.advice;
   report += " — " + (advice.empty() ? AdviceForError(errorNumber) : advice);
   report += " (error " + Decimal(errorNumber) + " \"" + ErrorText(errorNumber) + "\" in Line " +
-            Decimal(errorLine);
+            Decimal(label.number);
   if (logProblem.empty())
     report += ", logged to TESSEL.ERR)";
   else

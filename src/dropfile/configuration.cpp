@@ -21,7 +21,7 @@ ConfigurationRead ParseConfiguration(std::string_view bytes, const GetEnvFunctio
   std::vector<std::string> lines = SplitTextLines(bytes, kLines);
   ConfigurationRead read;
   if (lines.size() < kRequiredLines) {
-    read.problem = DropFileProblem{62, "reading a line past the end of a text file"};
+    read.problem = DropFileProblem{kInputPastEnd, "reading a line past the end of a text file"};
     return read;
   }
   Configuration& config = read.config;

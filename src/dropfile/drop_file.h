@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_number.h"
 #include "core/local_date_time.h"
 #include "dropfile/door_context.h"
 
@@ -17,16 +18,16 @@ constexpr size_t kLargestDropFile = 64 * 1024;
 constexpr std::string_view kLargestDropFileText = "64 KiB";
 
 struct DropFileSettings {
-  std::string path;   // the drop file's path as the door resolves it (for DORINFOn's digit)
-  LocalDateTime now;  // the date and time of the read, for what the file does not give
+  std::string path;    // the drop file's path as the door resolves it (for DORINFOn's digit)
+  LocalDateTime now;   // the date and time of the read, for what the file does not give
   std::string name{};  // the file as the sysop wrote its name, for messages; "" to name it by path
   const std::string& Named() const { return name.empty() ? path : name; }
 };
 
 // Why a drop file cannot be used: the error number of the error-trap table and what the sysop is
-// told (for example 62, "DOOR.SYS has 3 lines; the caller's minutes left are on line 19").
+// told (kInputPastEnd, "DOOR.SYS has 3 lines; the caller's minutes left are on line 19").
 struct DropFileProblem {
-  int errorNumber = 0;
+  ErrorNumber errorNumber;
   std::string detail;
 };
 

@@ -21,9 +21,9 @@ std::string_view DropLines::Raw(size_t n) const {
 std::optional<DropFileProblem> DropLines::CutShort(const std::string& path,
                                                    size_t minutesLine) const {
   if (lines_.size() >= minutesLine) return std::nullopt;
-  return DropFileProblem{62, path + " has " + LineCount(lines_.size()) +
-                                 "; the caller's minutes left are on line " +
-                                 Decimal(static_cast<long long>(minutesLine))};
+  return DropFileProblem{kInputPastEnd, path + " has " + LineCount(lines_.size()) +
+                                            "; the caller's minutes left are on line " +
+                                            Decimal(static_cast<long long>(minutesLine))};
 }
 
 void DropLines::KeepIn(DoorContext& ctx) const {

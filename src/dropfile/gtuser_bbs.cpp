@@ -26,7 +26,7 @@ DropFileRead ParseGtuserBbs(std::string_view bytes, DoorContext ctx,
   in.KeepIn(ctx);
   ctx.dropFileKind = DropFileKind::GtuserBbs;
   std::string line = in.Text(1);
-  if (line.empty()) return {std::move(ctx), DropFileProblem{62, "GTUSER.BBS is empty"}};
+  if (line.empty()) return {std::move(ctx), DropFileProblem{kInputPastEnd, "GTUSER.BBS is empty"}};
 
   // Positions (0-based) of the nine separating blanks; the seventh is looked for from two
   // characters after the sixth.
@@ -35,7 +35,8 @@ DropFileRead ParseGtuserBbs(std::string_view bytes, DoorContext ctx,
   for (int i = 1; i <= kSeparators; ++i) {
     blank[i] = line.find(' ', from);
     if (blank[i] == std::string::npos)
-      return {std::move(ctx), DropFileProblem{62, "GTUSER.BBS has fewer than nine fields"}};
+      return {std::move(ctx),
+              DropFileProblem{kInputPastEnd, "GTUSER.BBS has fewer than nine fields"}};
     from = blank[i] + (i == 6 ? 2 : 1);
   }
   auto field = [&](int i) { return Trim(line.substr(blank[i] + 1, blank[i + 1] - blank[i] - 1)); };

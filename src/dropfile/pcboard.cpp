@@ -83,9 +83,10 @@ std::string Image(std::string_view bytes, size_t length) {
 
 // The refusal of a file shorter than its record.
 DropFileProblem CutShort(const std::string& path, size_t size, size_t length) {
-  return DropFileProblem{62, path + " has " + Decimal(static_cast<long long>(size)) +
-                                 " bytes; its record is " +
-                                 Decimal(static_cast<long long>(length)) + " bytes long"};
+  return DropFileProblem{kInputPastEnd, path + " has " + Decimal(static_cast<long long>(size)) +
+                                            " bytes; its record is " +
+                                            Decimal(static_cast<long long>(length)) +
+                                            " bytes long"};
 }
 
 // YYMMDD as MM-DD-YY, and back.
@@ -176,7 +177,8 @@ DropFileRead ParsePcboardSysBesideUsersSys(std::string_view bytes, DoorContext c
 DropFileRead ParsePcboardDat(std::string_view bytes, DoorContext ctx) {
   std::vector<std::string> lines = SplitTextLines(bytes, kPcboardDatLines);
   if (lines.size() < kPcboardDatLines)
-    return {std::move(ctx), DropFileProblem{62, "reading a line past the end of a text file"}};
+    return {std::move(ctx),
+            DropFileProblem{kInputPastEnd, "reading a line past the end of a text file"}};
   ctx.usersFilePath = Trim(lines[kUsersFileLine - 1]);
   return {std::move(ctx), std::nullopt};
 }

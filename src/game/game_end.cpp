@@ -4,14 +4,12 @@
 #include <string>
 
 #include "core/text_helpers.h"
+#include "game/game_steps.h"
 #include "game/trivia.h"
 #include "os/command_interpreter.h"
 #include "os/dos_files.h"
 
 namespace {
-
-constexpr int16_t kTopTenLabel = 50;
-constexpr int16_t kBulletinCopyLabel = 60;
 
 // What a command printed goes to the local screen only.
 void ShowLocally(Door& door, const std::string& text) {
@@ -38,12 +36,12 @@ void Trivia::EndGame() {
   door.ClearScreen(0);
   // A caller leaving before any game of this visit enters the score stored in the players file;
   // without a record the list stays as it is.
-  door.errorLabel = kTopTenLabel;
+  door.errorLabel = GameLabel::kTopTenUpdate;
   if (state.scoreLoaded) {
     UpdateTopTen(state.score);
   } else {
     std::optional<int32_t> stored = StoredScore();
-    door.errorLabel = kTopTenLabel;
+    door.errorLabel = GameLabel::kTopTenUpdate;
     if (stored)
       UpdateTopTen(*stored);
     else
@@ -54,14 +52,14 @@ void Trivia::EndGame() {
   door.ShowFile("0005.DAT");
   door.Delay(2);
 
-  door.errorLabel = kBulletinCopyLabel;
+  door.errorLabel = GameLabel::kBulletinCopy;
   TextFileReader config(door.files.Path("SYSOP.CFG"));
   std::string ansiDestination = config.ReadLine();
   std::string plainDestination = config.ReadLine();
   CopyBulletin(door, "QUIZMO1G.BLT", ansiDestination, 1);
   CopyBulletin(door, "QUIZMO1.BLT", plainDestination, 2);
 
-  door.ShowTopTen(true);
+  ShowTopTen(true);
   ShowLeagueStandings();
   door.ClearScreen(0);
   door.ExitDoor(Goodbye::kShow);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int16_t kSysopConfigLabel = 10;
-constexpr int16_t kVisitLogLabel = 20;
 constexpr size_t kPrintZone = 14;
 constexpr int kSeparatorLength = 77;
 
@@ -68,7 +66,7 @@ std::string RecordedMonth(Door& door) {
     TextFileReader marker(door.files.Path(kPlayersMonthFileName));
     if (!marker.TryReadLine(line)) return "";
   } catch (const DosError& error) {
-    if (error.number != 53)
+    if (error.number != kFileNotFound)
       ShowLocally(door, std::string("Cannot read ") + kPlayersMonthFileName + ", error " +
                             Decimal(error.number));
     return "";
@@ -114,13 +112,13 @@ void MonthlyReset(Door& door) {
 }
 
 void ReadSysopConfig(Door& door) {
-  door.errorLabel = kSysopConfigLabel;
+  door.errorLabel = GameLabel::kSysopConfig;
   TextFileReader config(door.files.Path("SYSOP.CFG"));
   for (int line = 1; line <= 5; ++line) config.ReadLine();
 }
 
 void LogVisit(Door& door) {
-  door.errorLabel = kVisitLogLabel;
+  door.errorLabel = GameLabel::kVisitLog;
   LocalDateTime now = door.machine.Now();
   std::string visit = door.ctx.fullName;
   ToNextZone(visit);
@@ -198,15 +196,18 @@ void EndUnlessInADoorDirectory(Door& door) {
 
 }  // namespace
 
+Trivia::Trivia(Door& session) : door(session) {
+  door.gameSteps = [&door = session](int errorNumber, int16_t label) {
+    return GameStep(door, errorNumber, label);
+  };
+}
+
 void Trivia::Run() {
   EndUnlessInADoorDirectory(door);
   door.ctx.doorTitle = "KELVAR TRIVIA ";
   door.ctx.doorVersion = "Version 1.0";
   door.ctx.doorShortName = "QUIZMO1";
   door.DoorStartup();
-  door.gameSteps = [&door = door](int errorNumber, int errorLine) {
-    return GameStep(door, errorNumber, errorLine);
-  };
   door.DetectAnsi();
   door.ctx.useColor = true;
   MonthlyReset(door);

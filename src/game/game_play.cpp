@@ -4,14 +4,14 @@
 #include <string>
 
 #include "core/text_helpers.h"
+#include "game/game_steps.h"
 #include "game/question_file.h"
 #include "game/trivia.h"
-#include "os/dos_files.h"
+#include "os/error_log.h"
 
 namespace {
 
 constexpr int64_t kScoreCap = 999'999'999;
-constexpr int16_t kQuestionFileLabel = 30;
 
 void Draw(Door& door, std::string_view text, int fg, int row, int col) {
   door.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
@@ -73,10 +73,8 @@ void Judge(Trivia& trivia) {
 
 // The question file has nothing to ask: the caller is told, the sysop's error log says why.
 void TellNoQuestions(Door& door, QuestionLookup cause) {
-  door.errorLabel = kQuestionFileLabel;
-  TextFileWriter log(door.files.Path("TESSEL.ERR"), TextFileWriter::Mode::Append);
-  log.WriteLine(NoQuestionsLogLine(cause, door.machine.Now()));
-  log.Close();
+  door.errorLabel = GameLabel::kQuestionFile;
+  AppendToErrorLog(door.files, NoQuestionsLogLine(cause, door.machine.Now()));
   door.ReportToSysop("reading the question file in " + door.files.DoorDirectory() + ": " +
                      NoQuestionsReason(cause) +
                      ", so the caller is told that no questions are available — build it with "
@@ -109,7 +107,7 @@ void Trivia::PlayGame() {
         break;
       case 'V':
         UpdateTopTen(state.score);
-        door.ShowTopTen(false);
+        ShowTopTen(false);
         door.PressEnter();
         break;
       case 'H':

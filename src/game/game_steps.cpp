@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/error_number.h"
+
 namespace {
 
 // What lays out what is missing of the door directory.
@@ -11,44 +13,47 @@ std::string InitAdvice(const Door& door) {
 
 }  // namespace
 
-std::optional<StepAdvice> GameStep(const Door& door, int errorNumber, int errorLine) {
-  switch (errorLine) {
-    case 10: {
+StepAdvice GameStep(const Door& door, int errorNumber, int16_t label) {
+  switch (static_cast<GameLabel>(label)) {
+    case GameLabel::kSysopConfig: {
       StepAdvice step{"reading the game's settings SYSOP.CFG", ""};
-      if (errorNumber == 53)
+      if (errorNumber == kFileNotFound)
         step.advice = "put SYSOP.CFG in the door directory: " + InitAdvice(door);
-      if (errorNumber == 62)
+      if (errorNumber == kInputPastEnd)
         step.advice = "SYSOP.CFG needs five lines; lines 1 and 2 say where the bulletins go";
       return step;
     }
-    case 20:
+    case GameLabel::kVisitLog:
       return StepAdvice{"writing the visit log QUIZMO.LOG", ""};
-    case 30: {
+    case GameLabel::kQuestionFile: {
       StepAdvice step{"reading the question file KELVAR.DAT", ""};
-      if (errorNumber == 53 || errorNumber == 62 || errorNumber == 63)
+      if (errorNumber == kFileNotFound || errorNumber == kInputPastEnd ||
+          errorNumber == kBadRecordNumber)
         step.advice =
             "build it with kelvar-questions import and check it with kelvar-questions "
             "check; " +
             InitAdvice(door);
       return step;
     }
-    case 40:
+    case GameLabel::kPlayersFile:
       return StepAdvice{"reading or saving the players file PLAYERS.DAT", ""};
-    case 50:
+    case GameLabel::kTopTenUpdate:
       return StepAdvice{
           "updating the top ten (QUIZMO1.BUL and the bulletins QUIZMO1.BLT and "
           "QUIZMO1G.BLT)",
           ""};
-    case 55:
+    case GameLabel::kLeagueQueue:
       return StepAdvice{"entering the caller's month score in the league's queue LEAGUE.QUE", ""};
-    case 60: {
+    case GameLabel::kBulletinCopy: {
       StepAdvice step{"reading where SYSOP.CFG sends the bulletins", ""};
-      if (errorNumber == 53)
+      if (errorNumber == kFileNotFound)
         step.advice = "put SYSOP.CFG in the door directory: " + InitAdvice(door);
-      if (errorNumber == 62) step.advice = "SYSOP.CFG lines 1 and 2 say where the bulletins go";
+      if (errorNumber == kInputPastEnd)
+        step.advice = "SYSOP.CFG lines 1 and 2 say where the bulletins go";
       return step;
     }
-    default:
-      return std::nullopt;
+    case GameLabel::kTopTenShown:
+      return {"showing the top ten", ""};
   }
+  return {"running the door", ""};
 }

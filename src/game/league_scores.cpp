@@ -7,6 +7,7 @@
 #include "core/colors.h"
 #include "core/cp437.h"
 #include "core/text_helpers.h"
+#include "game/game_steps.h"
 #include "game/name_case.h"
 #include "game/trivia.h"
 #include "league/league_bulletins.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int16_t kLeagueQueueLabel = 55;
 // The rows that fit the screen under the title and heading.
 constexpr size_t kShownRows = 15;
 
@@ -24,7 +24,7 @@ constexpr size_t kShownRows = 15;
 void Trivia::EnterLeagueScore(int32_t score) {
   const std::string& directory = door.files.DoorDirectory();
   if (!LeagueEnabled(directory)) return;
-  door.errorLabel = kLeagueQueueLabel;
+  door.errorLabel = GameLabel::kLeagueQueue;
   std::string name = door.ctx.fullName;
   ProperCaseName(name);
   LocalDateTime now = door.machine.Now();

@@ -2,13 +2,13 @@
 
 #include "core/text_helpers.h"
 #include "game/clock_text.h"
+#include "game/game_steps.h"
 #include "game/trivia.h"
 #include "os/dos_files.h"
 #include "os/file_lock.h"
 
 namespace {
 
-constexpr int16_t kPlayersFileLabel = 40;
 constexpr size_t kNameLength = 30;
 
 // The caller's name as a stored record holds it: cut to the field, compared without case or
@@ -47,7 +47,7 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
 }
 
 void Trivia::FindPlayer() {
-  door.errorLabel = kPlayersFileLabel;
+  door.errorLabel = GameLabel::kPlayersFile;
   state.playerFound = false;
   RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
                   RecordFile::Mode::ReadWrite);
@@ -74,7 +74,7 @@ void Trivia::FindPlayer() {
 }
 
 void Trivia::SavePlayer() {
-  door.errorLabel = kPlayersFileLabel;
+  door.errorLabel = GameLabel::kPlayersFile;
   RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
                   RecordFile::Mode::ReadWrite);
   FileLock lock(file.Fd(), door.LockPause());
@@ -96,7 +96,7 @@ void Trivia::SavePlayer() {
 }
 
 std::optional<int32_t> Trivia::StoredScore() {
-  door.errorLabel = kPlayersFileLabel;
+  door.errorLabel = GameLabel::kPlayersFile;
   std::string path = door.files.Path(kPlayersFileName);
   // Only a players file that is not there means no record; one that cannot be read fails.
   if (FileMissing(path)) return std::nullopt;

@@ -2,13 +2,12 @@
 
 #include "core/text_helpers.h"
 #include "game/clock_text.h"
+#include "game/game_steps.h"
 #include "game/question_record.h"
 #include "game/trivia.h"
 #include "os/dos_files.h"
 
 namespace {
-
-constexpr int16_t kQuestionFileLabel = 30;
 
 void Take(GameState& state, const QuestionRecord& record) {
   state.question = record.question;
@@ -30,7 +29,7 @@ void Take(GameState& state, const QuestionRecord& record) {
 // is a failure of its own, with its error number.
 QuestionLookup Find(Trivia& trivia, int number) {
   Door& door = trivia.door;
-  door.errorLabel = kQuestionFileLabel;
+  door.errorLabel = GameLabel::kQuestionFile;
   std::string path = door.files.Path(kQuestionFileName);
   if (FileMissing(path)) return QuestionLookup::FileMissing;
   RecordFile file(path, kQuestionRecordLength, RecordFile::Mode::Read);

@@ -1,11 +1,13 @@
 #include "game/top_ten.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
 #include "core/text_helpers.h"
 #include "game/clock_text.h"
+#include "game/game_steps.h"
 #include "game/name_case.h"
 #include "game/trivia.h"
 #include "os/dos_files.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr std::string_view kDefaultName = "NO NAME";
+// A data file shorter than this cannot hold a list: it is taken as damaged.
+constexpr int64_t kShortestDataFile = 10;
 
 std::string BaseName(const std::string& doorShortName) {
   std::string base;
@@ -54,6 +58,14 @@ std::string AnsiEntryLine(const std::string& colour, int indent, int scoreAt,
          Esc("[" + Decimal(forward) + "C") + RightAlign(Decimal(score), 10);
 }
 
+// A data file that is there but holds no list is deleted: true when it was.
+bool DeletedAsDamaged(Door& door, const std::string& dataFile) {
+  std::string path = door.files.Path(dataFile);
+  if (!door.FileExists(dataFile) || FileLength(path) >= kShortestDataFile) return false;
+  DeleteFile(path);
+  return true;
+}
+
 void Sort(TopTenTable& table) {
   for (size_t i = 0; i + 1 < table.size();) {
     if (table[i + 1].score > table[i].score) {
@@ -90,7 +102,7 @@ std::string AnsiBulletinName(const std::string& plainBulletin) {
 TopTenList Trivia::LoadTopTen() {
   std::string dataFile = TopTenDataFileName(door.ctx.doorShortName);
   std::string path = door.files.Path(dataFile);
-  if (door.FileExists(dataFile) && FileLength(path) < 10) DeleteFile(path);
+  DeletedAsDamaged(door, dataFile);
   if (!door.FileExists(dataFile)) {
     TextFileWriter fresh(path, TextFileWriter::Mode::Replace);
     fresh.WriteLine(BaseName(door.ctx.doorShortName) + ".BLT");
@@ -187,4 +199,37 @@ void Trivia::UpdateTopTen(int32_t score) {
 void Trivia::RewriteTopTen() {
   FileLock lock(LockFilePath(door), door.LockPause());
   WriteTopTenFiles(LoadTopTen());
+}
+
+void Trivia::ShowTopTen(bool askFirst) {
+  door.ClearScreen(0);
+  if (askFirst) {
+    door.PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
+                 {.fg = kYellow, .row = 11, .col = 1});
+    const std::string& answer = door.GetInput({.maxLength = 1,
+                                               .echoFg = kLightGreen,
+                                               .autoEnter = true,
+                                               .promptFg = kLightCyan,
+                                               .echo = true});
+    if (Upper(answer) == "N") return;
+  }
+  door.errorLabel = GameLabel::kTopTenShown;
+  std::string dataFile = TopTenDataFileName(door.ctx.doorShortName);
+  if (DeletedAsDamaged(door, dataFile)) {
+    door.NewLines(2);
+    door.PrintAt("Sorry, couldn't find the Top Ten List!",
+                 {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+    door.PressEnter();
+    return;
+  }
+  std::string bulletinName;
+  if (door.FileExists(dataFile))
+    bulletinName = TextFileReader(door.files.Path(dataFile)).ReadLine();
+  door.ClearScreen(0);
+  static constexpr std::array<int, 14> kLineColours = {15, 10, 14, 12, 11, 11, 11,
+                                                       11, 11, 11, 11, 11, 11, 14};
+  TextFileReader bulletin(door.files.Path(bulletinName));
+  for (int colour : kLineColours)
+    door.PrintAt(bulletin.ReadLine(), {.fg = colour, .newLine = true});
+  door.PressEnter();
 }

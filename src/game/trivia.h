@@ -14,7 +14,8 @@
 
 class Trivia {
  public:
-  explicit Trivia(Door& door) : door(door) {}
+  // The game gives the session its account of the game's labelled steps.
+  explicit Trivia(Door& session);
 
   Door& door;
   GameState state;
@@ -52,6 +53,9 @@ class Trivia {
   void UpdateTopTen(int32_t score);
   // Rewrites the three files with the list unchanged (a fresh "Last updated" line).
   void RewriteTopTen();
+  // Shows the plain bulletin the data file names, after asking the caller when askFirst is true;
+  // a damaged data file is deleted and the caller told that there is no list.
+  void ShowTopTen(bool askFirst);
 
   // With LEAGUE.CFG in the door directory: the caller's month score into the league's queue.
   void EnterLeagueScore(int32_t score);

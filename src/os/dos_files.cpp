@@ -86,7 +86,7 @@ std::string FileToWrite(const std::string& path) {
     if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
     if (!LinkMayBeFollowed(info)) {
       std::string which = at == path ? path : at + " (on the way from " + path + ")";
-      throw DosError{70,
+      throw DosError{kPermissionDenied,
                      "writing " + which + ": it is a link of uid " + std::to_string(info.st_uid) +
                          ", neither the door's user nor root, so the door does not follow it",
                      0};
@@ -138,7 +138,7 @@ int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
     int saved = errno;
     // A FIFO with no reader refuses a write-only open (ENXIO): it is no plain file either.
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-      ThrowDosError(75, what + " " + path + ", which is not a plain file");
+      ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
     errno = saved;
     ThrowErrno(what, path);
   }
@@ -150,7 +150,7 @@ int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
-    ThrowDosError(75, what + " " + path + ", which is not a plain file");
+    ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
   }
   return fd;
 }
@@ -281,7 +281,8 @@ bool TextFileReader::TryReadLine(std::string& line) {
 
 std::string TextFileReader::ReadLine() {
   std::string line;
-  if (!TryReadLine(line)) ThrowDosError(62, "reading a line past the end of a text file");
+  if (!TryReadLine(line))
+    ThrowDosError(kInputPastEnd, "reading a line past the end of a text file");
   return line;
 }
 
@@ -309,7 +310,7 @@ PreparedReplacement::PreparedReplacement(const std::string& path, std::string_vi
     return;
   }
   if (exists && !S_ISREG(info.st_mode))
-    ThrowDosError(75, "writing " + path_ + ", which is not a plain file");
+    ThrowDosError(kPathFileAccessError, "writing " + path_ + ", which is not a plain file");
   std::string temp = JoinPath(DirectoryOf(target_), "." + BaseNameOf(target_) + ".tmpXXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) ThrowErrno("creating a temporary file for", path_);
@@ -404,7 +405,7 @@ void TextFileWriter::Close() {
       }
     }
     close(fd);
-    throw DosError{61, "appending to " + path_ + " (disk full)", ENOSPC};
+    throw DosError{kDiskFull, "appending to " + path_ + " (disk full)", ENOSPC};
   }
   close(fd);
   if (wrote < 0) {
@@ -434,7 +435,8 @@ long RecordFile::Count() const {
 
 std::string RecordFile::Read(long recordNumber) const {
   if (recordNumber < 1)
-    ThrowDosError(63, "reading record " + std::to_string(recordNumber) + " of " + path_);
+    ThrowDosError(kBadRecordNumber,
+                  "reading record " + std::to_string(recordNumber) + " of " + path_);
   std::string record(length_, '\0');
   off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
   size_t done = 0;
@@ -450,9 +452,9 @@ std::string RecordFile::Read(long recordNumber) const {
 
 void RecordFile::Write(long recordNumber, std::string_view data) {
   std::string what = "writing record " + std::to_string(recordNumber) + " of";
-  if (recordNumber < 1) ThrowDosError(63, what + " " + path_);
+  if (recordNumber < 1) ThrowDosError(kBadRecordNumber, what + " " + path_);
   if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY)
-    ThrowDosError(54, what + " " + path_ + " (opened for reading)");
+    ThrowDosError(kBadFileMode, what + " " + path_ + " (opened for reading)");
   std::string record(data.substr(0, std::min(data.size(), length_)));
   record.resize(length_, ' ');
   off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);

@@ -44,7 +44,7 @@ class ExitDoorTest : public DoorTest {
     RemoteCall(session);
     CopyFixture("dropfiles/door.sys", "DOOR.SYS");
     session.ctx.dropFilePath = "DOOR.SYS";
-    ASSERT_EQ(Run(session, [&] { session.ReadDoorSys(); }), 0);
+    ASSERT_EQ(Run(session, [&] { session.ReadDropFile(DropFileKind::DoorSys); }), 0);
     session.ctx.isLocal = false;
   }
   static int Exit(Door& session, Goodbye goodbye) {
@@ -165,7 +165,8 @@ TEST_F(ExitDoorTest, WithoutADropFileTheSysopSeesTheErrorNotice) {
   } cases[] = {
       {0, true},
       {12, true},
-      {5, false},
+      // 5 is no kind: a record holding it has no drop file to write back.
+      {5, true},
       {static_cast<int>(DropFileKind::GtuserBbs), false},
       // No BBS reads DOOR32.SYS back: it stays as the BBS wrote it.
       {static_cast<int>(DropFileKind::Door32Sys), false},

@@ -268,11 +268,11 @@ TEST_F(PromptsTest, TopTenOffer) {
   WriteFile("QUIZMO1.BLT", bulletin);
 
   machine.CallerTypes("n", 1);
-  door.ShowTopTen(true);
+  Trivia(door).ShowTopTen(true);
   EXPECT_EQ(WithoutSequences(machine.TakeSent()).find("bulletin line"), std::string::npos);
 
   machine.CallerTypes("\r\r", 1);
-  door.ShowTopTen(true);
+  Trivia(door).ShowTopTen(true);
   std::string text = WithoutSequences(machine.TakeSent());
   EXPECT_NE(text.find("Would you like to see the Top Ten List? [Y/n] > "), std::string::npos);
   EXPECT_NE(text.find("bulletin line 1\r\n"), std::string::npos);
@@ -286,7 +286,7 @@ TEST_F(PromptsTest, TopTenOffer) {
 TEST_F(PromptsTest, DamagedTopTenDataFile) {
   WriteFile("QUIZMO1.BUL", "QUIZ");
   machine.CallerTypes("\r", 1);
-  door.ShowTopTen(false);
+  Trivia(door).ShowTopTen(false);
   EXPECT_NE(machine.TakeSent().find("Sorry, couldn't find the Top Ten List!"), std::string::npos);
   EXPECT_FALSE(Exists("QUIZMO1.BUL"));
 }

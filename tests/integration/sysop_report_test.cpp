@@ -57,6 +57,17 @@ struct Scene {
     WriteFile("DOOR.CFG", "NODE2\\DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
     door.SetCommandTail("DOOR.CFG /FD");
   }
+  // A PCBOARD.SYS call on node 1 from the door directory's node1 folder, PCBOARD.DAT beside it
+  // naming the users file USERS in the door directory.
+  void PcboardCall() {
+    DoorSysCall();
+    RemoveFile("node2/DOOR.SYS");
+    fs::create_directories(dir + "/node1");
+    for (const char* file : {"pcboard.sys", "pcboard.dat"})
+      WriteFile(std::string("node1/") + file, drop_test::Fixture(std::string("pcboard/") + file));
+    WriteFile("USERS", drop_test::Fixture("pcboard/users"));
+    WriteFile("DOOR.CFG", "NODE1\\PCBOARD.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+  }
   // Runs the game as main does, the caller answering the probe and then typing keys, until it
   // ends or waits past ten minutes.
   void Visit(const std::string& keys = "") {
@@ -460,6 +471,32 @@ TEST(SysopReport, EachFailureGivesOneReportWithItsFileAndWhatToDo) {
       EXPECT_NE(scene.ErrorLog().find(failure.logged), std::string::npos) << scene.ErrorLog();
     }
   }
+}
+
+// The game numbers some of its steps as the door numbers its own: a PCBOARD.SYS that cannot be
+// written back once the game is over is logged under the door's label 55 and reported as the drop
+// file's write-back, not as the game's step of that number (the league's queue).
+TEST(SysopReport, AWriteBackAfterTheGameIsReportedAsTheDoorsStep) {
+  Scene scene;
+  scene.PcboardCall();
+  // The PCBOARD.SYS goes while the game's end is on the screen.
+  scene.machine.onRender = [&scene](const TextScreen&) {
+    if (scene.door.visitPhase == VisitPhase::kGameEnd) scene.RemoveFile("node1/pcboard.sys");
+  };
+  scene.Visit("\rE\rn");
+  EXPECT_EQ(scene.exitCode, kFatalExitCode);
+  ASSERT_EQ(scene.machine.sysopReports.size(), 1u) << scene.Report();
+  ExpectReport({"",
+                {},
+                kFatalExitCode,
+                {"writing the drop file back to the BBS: writing back NODE1\\PCBOARD.SYS, which no "
+                 "longer exists",
+                 "(error 53 \"File not found\" in Line 55, logged to TESSEL.ERR)"},
+                ""},
+               scene.Report());
+  EXPECT_EQ(scene.Report().find("league"), std::string::npos) << scene.Report();
+  EXPECT_NE(scene.ErrorLog().find("ERROR #  53  in Line 55 "), std::string::npos)
+      << scene.ErrorLog();
 }
 
 // A path in a configuration file or drop file is the BBS's text: control characters in it are

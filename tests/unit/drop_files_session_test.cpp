@@ -20,9 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Reader = void (Door::*)();
-using Writer = void (Door::*)();
-
 class DropFilesSession : public DoorTest {
  protected:
   std::string ErrorLog() const { return ReadFile("TESSEL.ERR"); }
@@ -46,32 +43,32 @@ class DropFilesSession : public DoorTest {
 TEST_F(DropFilesSession, AMissingOrUnreadableFileEndsTheDoorUnderItsLabel) {
   const struct {
     const char* dosName;
-    Reader reader;
+    DropFileKind kind;
     std::vector<std::pair<std::string, std::string>> present;  // name, bytes
     int error;
     int label;
   } cases[] = {
-      {"CALLINFO.BBS", &Door::ReadCallinfoBbs, {}, 53, 20},
-      {"DOOR.SYS", &Door::ReadDoorSys, {}, 53, 30},
-      {"DORINFO1.DEF", &Door::ReadDorinfoDef, {}, 53, 40},
-      {"GTUSER.BBS", &Door::ReadGtuserBbs, {}, 53, 45},
-      {"TRIBBS.SYS", &Door::ReadTribbsSys, {}, 53, 73},
+      {"CALLINFO.BBS", DropFileKind::CallinfoBbs, {}, 53, 20},
+      {"DOOR.SYS", DropFileKind::DoorSys, {}, 53, 30},
+      {"DORINFO1.DEF", DropFileKind::DorinfoDef, {}, 53, 40},
+      {"GTUSER.BBS", DropFileKind::GtuserBbs, {}, 53, 45},
+      {"TRIBBS.SYS", DropFileKind::TribbsSys, {}, 53, 73},
       {"USERINFO.DAT",
-       &Door::ReadUserinfoDat,
+       DropFileKind::UserinfoDat,
        {{"DOOR.SYS", drop_test::Fixture("dropfiles/door.sys")}},
        53,
        75},
       {"USERINFO.DAT",
-       &Door::ReadUserinfoDat,
+       DropFileKind::UserinfoDat,
        {{"USERINFO.DAT", drop_test::Fixture("dropfiles/userinfo.dat")}},
        53,
        30},
-      {"USERINFO.DAT", &Door::ReadUserinfoDat, {}, 53, 30},
-      {"SFDOORS.DAT", &Door::ReadSfdoorsDat, {}, 53, 120},
-      {"GTUSER.BBS", &Door::ReadGtuserBbs, {{"GTUSER.BBS", ""}}, 62, 45},
-      {"GTUSER.BBS", &Door::ReadGtuserBbs, {{"GTUSER.BBS", "   \r\n"}}, 62, 45},
+      {"USERINFO.DAT", DropFileKind::UserinfoDat, {}, 53, 30},
+      {"SFDOORS.DAT", DropFileKind::SfdoorsDat, {}, 53, 120},
+      {"GTUSER.BBS", DropFileKind::GtuserBbs, {{"GTUSER.BBS", ""}}, 62, 45},
+      {"GTUSER.BBS", DropFileKind::GtuserBbs, {{"GTUSER.BBS", "   \r\n"}}, 62, 45},
       {"GTUSER.BBS",
-       &Door::ReadGtuserBbs,
+       DropFileKind::GtuserBbs,
        {{"GTUSER.BBS", "A JOHN SMITH 1 2400 ANSI 12-19-94 60 09:30\r\n"}},
        62,
        45},
@@ -82,7 +79,7 @@ TEST_F(DropFilesSession, AMissingOrUnreadableFileEndsTheDoorUnderItsLabel) {
     for (const auto& [name, bytes] : c.present) WriteFile(name, bytes);
     Door session(machine, Setup());
     session.ctx.dropFilePath = c.dosName;
-    EXPECT_EQ(Run(session, [&] { (session.*c.reader)(); }), kFatalExitCode);
+    EXPECT_EQ(Run(session, [&] { session.ReadDropFile(c.kind); }), kFatalExitCode);
     EXPECT_NE(ErrorLog().find(LogLine(c.error, c.label)), std::string::npos) << ErrorLog();
   }
 }
@@ -94,18 +91,18 @@ TEST_F(DropFilesSession, AFileCutShortIsRefusedUnderItsLabelAndLeftAsItWas) {
   const struct {
     const char* dosName;
     const char* fixture;
-    Reader reader;
+    DropFileKind kind;
     size_t minutesLine;
     int label;
     const char* shortName;  // the file that is cut short, when it is not the one read
   } cases[] = {
-      {"DOOR.SYS", "door.sys", &Door::ReadDoorSys, 19, 30, nullptr},
-      {"CALLINFO.BBS", "callinfo.bbs", &Door::ReadCallinfoBbs, 5, 20, nullptr},
-      {"DORINFO1.DEF", "dorinfo1.def", &Door::ReadDorinfoDef, 12, 40, nullptr},
-      {"SFDOORS.DAT", "sfdoors.dat", &Door::ReadSfdoorsDat, 7, 120, nullptr},
-      {"USERINFO.DAT", "userinfo.dat", &Door::ReadUserinfoDat, 8, 75, nullptr},
-      {"USERINFO.DAT", "door.sys", &Door::ReadUserinfoDat, 19, 30, "DOOR.SYS"},
-      {"TRIBBS.SYS", "tribbs.sys", &Door::ReadTribbsSys, 7, 73, nullptr},
+      {"DOOR.SYS", "door.sys", DropFileKind::DoorSys, 19, 30, nullptr},
+      {"CALLINFO.BBS", "callinfo.bbs", DropFileKind::CallinfoBbs, 5, 20, nullptr},
+      {"DORINFO1.DEF", "dorinfo1.def", DropFileKind::DorinfoDef, 12, 40, nullptr},
+      {"SFDOORS.DAT", "sfdoors.dat", DropFileKind::SfdoorsDat, 7, 120, nullptr},
+      {"USERINFO.DAT", "userinfo.dat", DropFileKind::UserinfoDat, 8, 75, nullptr},
+      {"USERINFO.DAT", "door.sys", DropFileKind::UserinfoDat, 19, 30, "DOOR.SYS"},
+      {"TRIBBS.SYS", "tribbs.sys", DropFileKind::TribbsSys, 7, 73, nullptr},
   };
   for (const auto& c : cases) {
     const std::string shortName = c.shortName != nullptr ? c.shortName : c.dosName;
@@ -123,7 +120,7 @@ TEST_F(DropFilesSession, AFileCutShortIsRefusedUnderItsLabelAndLeftAsItWas) {
       WriteFile(shortName, bytes);
       Door session(machine, Setup());
       session.ctx.dropFilePath = c.dosName;
-      int exitCode = Run(session, [&] { (session.*c.reader)(); });
+      int exitCode = Run(session, [&] { session.ReadDropFile(c.kind); });
       EXPECT_EQ(ReadFile(shortName), bytes);
       if (lines == c.minutesLine) {
         EXPECT_EQ(exitCode, 0);
@@ -147,19 +144,15 @@ TEST_F(DropFilesSession, TheFileIsFoundAndWrittenBackWhateverItsCase) {
     const char* fixture;
     const char* fileName;  // as it lies in the door directory
     const char* dosName;   // as the configuration file names it
-    Reader reader;
-    Writer writer;
+    DropFileKind kind;
     const char* golden;
   } cases[] = {
-      {"door.sys", "door.sys", "DOOR.SYS", &Door::ReadDoorSys, &Door::WriteDoorSys, "door.golden"},
-      {"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF", &Door::ReadDorinfoDef,
-       &Door::WriteDorinfoDef, "dorinfo1.golden"},
-      {"tribbs.sys", "tribbs.sys", "TRIBBS.SYS", &Door::ReadTribbsSys, &Door::WriteTribbsSys,
-       "tribbs.golden"},
-      {"callinfo.bbs", "CALLINFO.BBS", "CALLINFO.BBS", &Door::ReadCallinfoBbs,
-       &Door::WriteCallinfoBbs, "callinfo.golden"},
-      {"sfdoors.dat", "SFDOORS.DAT", "SFDOORS.DAT", &Door::ReadSfdoorsDat, &Door::WriteSfdoorsDat,
-       "sfdoors.golden"},
+      {"door.sys", "door.sys", "DOOR.SYS", DropFileKind::DoorSys, "door.golden"},
+      {"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF", DropFileKind::DorinfoDef, "dorinfo1.golden"},
+      {"tribbs.sys", "tribbs.sys", "TRIBBS.SYS", DropFileKind::TribbsSys, "tribbs.golden"},
+      {"callinfo.bbs", "CALLINFO.BBS", "CALLINFO.BBS", DropFileKind::CallinfoBbs,
+       "callinfo.golden"},
+      {"sfdoors.dat", "SFDOORS.DAT", "SFDOORS.DAT", DropFileKind::SfdoorsDat, "sfdoors.golden"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
@@ -171,9 +164,9 @@ TEST_F(DropFilesSession, TheFileIsFoundAndWrittenBackWhateverItsCase) {
     session.ctx.dropFilePath = c.dosName;
     ASSERT_EQ(Run(session,
                   [&] {
-                    (session.*c.reader)();
+                    session.ReadDropFile(c.kind);
                     drop_test::TenMinuteVisit(session.ctx);
-                    (session.*c.writer)();
+                    session.WriteDropFile();
                   }),
               0);
     EXPECT_EQ(ReadFile(c.fileName), drop_test::Fixture(std::string("dropfiles/") + c.golden));
@@ -188,11 +181,11 @@ TEST_F(DropFilesSession, UserinfoIsWrittenBackAndTheDoorSysBesideItIsLeftAlone) 
   CopyFixture("dropfiles/userinfo.dat", "USERINFO.DAT");
   door.ctx.dropFilePath = "USERINFO.DAT";
   ASSERT_EQ(Run([&] {
-              door.ReadUserinfoDat();
+              door.ReadDropFile(DropFileKind::UserinfoDat);
               EXPECT_EQ(door.ctx.dropFilePath, "USERINFO.DAT");
               EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::UserinfoDat);
               drop_test::TenMinuteVisit(door.ctx);
-              door.WriteUserinfoDat();
+              door.WriteDropFile();
             }),
             0);
   EXPECT_EQ(ReadFile("USERINFO.DAT"), drop_test::Fixture("dropfiles/userinfo.golden"));
@@ -204,16 +197,15 @@ TEST_F(DropFilesSession, AFailedWriteIsLoggedUnderTheWritersLabel) {
   const struct {
     const char* fixture;
     const char* dosName;
-    Reader reader;
-    Writer writer;
+    DropFileKind kind;
     int label;
   } cases[] = {
-      {"door.sys", "NODE/DOOR.SYS", &Door::ReadDoorSys, &Door::WriteDoorSys, 130},
-      {"callinfo.bbs", "NODE/CALLINFO.BBS", &Door::ReadCallinfoBbs, &Door::WriteCallinfoBbs, 135},
-      {"dorinfo1.def", "NODE/DORINFO1.DEF", &Door::ReadDorinfoDef, &Door::WriteDorinfoDef, 140},
-      {"sfdoors.dat", "NODE/SFDOORS.DAT", &Door::ReadSfdoorsDat, &Door::WriteSfdoorsDat, 145},
-      {"userinfo.dat", "NODE/USERINFO.DAT", &Door::ReadUserinfoDat, &Door::WriteUserinfoDat, 150},
-      {"tribbs.sys", "NODE/TRIBBS.SYS", &Door::ReadTribbsSys, &Door::WriteTribbsSys, 155},
+      {"door.sys", "NODE/DOOR.SYS", DropFileKind::DoorSys, 130},
+      {"callinfo.bbs", "NODE/CALLINFO.BBS", DropFileKind::CallinfoBbs, 135},
+      {"dorinfo1.def", "NODE/DORINFO1.DEF", DropFileKind::DorinfoDef, 140},
+      {"sfdoors.dat", "NODE/SFDOORS.DAT", DropFileKind::SfdoorsDat, 145},
+      {"userinfo.dat", "NODE/USERINFO.DAT", DropFileKind::UserinfoDat, 150},
+      {"tribbs.sys", "NODE/TRIBBS.SYS", DropFileKind::TribbsSys, 155},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dosName);
@@ -223,10 +215,10 @@ TEST_F(DropFilesSession, AFailedWriteIsLoggedUnderTheWritersLabel) {
     CopyFixture("dropfiles/" + std::string(c.fixture), c.dosName);
     Door session(machine, Setup());
     session.ctx.dropFilePath = c.dosName;
-    ASSERT_EQ(Run(session, [&] { (session.*c.reader)(); }), 0);
-    fs::remove_all(fs::path(dir) / "NODE");  // the node directory is gone
-    session.errorLabel = 70;                 // a screen file was shown
-    EXPECT_EQ(Run(session, [&] { (session.*c.writer)(); }), kFatalExitCode);
+    ASSERT_EQ(Run(session, [&] { session.ReadDropFile(c.kind); }), 0);
+    fs::remove_all(fs::path(dir) / "NODE");       // the node directory is gone
+    session.errorLabel = DoorLabel::kScreenFile;  // a screen file was shown
+    EXPECT_EQ(Run(session, [&] { session.WriteDropFile(); }), kFatalExitCode);
     EXPECT_EQ(ErrorLog().rfind(LogLine(53, c.label), 0), 0u) << ErrorLog();
   }
 }
@@ -273,11 +265,11 @@ class PcboardSession : public DropFilesSession {
 
 TEST_F(PcboardSession, APcboardSysVisitWritesBackOnlyWhatChanged) {
   PcboardCall(door);
-  ASSERT_EQ(Run([&] { door.ReadPcboardSys(); }), 0);
+  ASSERT_EQ(Run([&] { door.ReadDropFile(DropFileKind::PcboardSys); }), 0);
   EXPECT_EQ(door.ctx.pcboardDatPath, "NODE1\\PCBOARD.DAT");
   EXPECT_EQ(door.ctx.city, "ANYTOWN, USA");
   Visit(door);
-  ASSERT_EQ(Run([&] { door.WritePcboardSys(); }), 0);
+  ASSERT_EQ(Run([&] { door.WriteDropFile(); }), 0);
   EXPECT_EQ(ReadFile("node1/pcboard.sys"), PcboardFixture("pcboard_ps.golden"));
   EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users_ps.golden"));
 }
@@ -286,9 +278,9 @@ TEST_F(PcboardSession, BytesPastTheRecordOfALongerPcboardSysStay) {
   std::string tail = "\x01\x02 sixteen bytes";
   WriteFile("node1/pcboard.sys", PcboardFixture("pcboard.sys") + tail);
   PcboardCall(door);
-  ASSERT_EQ(Run([&] { door.ReadPcboardSys(); }), 0);
+  ASSERT_EQ(Run([&] { door.ReadDropFile(DropFileKind::PcboardSys); }), 0);
   Visit(door);
-  ASSERT_EQ(Run([&] { door.WritePcboardSys(); }), 0);
+  ASSERT_EQ(Run([&] { door.WriteDropFile(); }), 0);
   EXPECT_EQ(ReadFile("node1/pcboard.sys"), PcboardFixture("pcboard_ps.golden") + tail);
 }
 
@@ -298,11 +290,11 @@ TEST_F(PcboardSession, AUsersSysVisitWritesBackItsThreeFiles) {
     LayOut();
     Door session(machine, Setup());
     UsersSysCall(session, std::string("users") + version + ".sys");
-    ASSERT_EQ(Run(session, [&] { session.ReadUsersSys(); }), 0);
+    ASSERT_EQ(Run(session, [&] { session.ReadDropFile(DropFileKind::UsersSys); }), 0);
     EXPECT_EQ(session.ctx.dropFileKind, DropFileKind::UsersSys);
     EXPECT_EQ(session.ctx.pcboardDatPath, "NODE1\\PCBOARD.DAT");
     Visit(session);
-    ASSERT_EQ(Run(session, [&] { session.WriteUsersSys(); }), 0);
+    ASSERT_EQ(Run(session, [&] { session.WriteDropFile(); }), 0);
     EXPECT_EQ(ReadFile("node1/users.sys"),
               PcboardFixture(std::string("users") + version + ".golden"));
     EXPECT_EQ(ReadFile("node1/pcboard.sys"), PcboardFixture("pcboard_us.golden"));
@@ -314,7 +306,7 @@ TEST_F(PcboardSession, PcbdatNamesPcboardDatWhenSet) {
   fs::rename(fs::path(dir) / "node1/pcboard.dat", fs::path(dir) / "elsewhere.dat");
   machine.env["PCBDAT"] = "ELSEWHERE.DAT";
   PcboardCall(door);
-  ASSERT_EQ(Run([&] { door.ReadPcboardSys(); }), 0);
+  ASSERT_EQ(Run([&] { door.ReadDropFile(DropFileKind::PcboardSys); }), 0);
   EXPECT_EQ(door.ctx.pcboardDatPath, "ELSEWHERE.DAT");
   EXPECT_EQ(door.ctx.city, "ANYTOWN, USA");
 }
@@ -323,7 +315,7 @@ TEST_F(PcboardSession, AMissingPcboardSysShowsTheNoticeAndIsLogged) {
   RemoveFile("node1/pcboard.sys");
   PcboardCall(door);
   machine.limitSeconds = 3;  // stop inside the notice's pause, before the error trap's banner
-  EXPECT_THROW(Run([&] { door.ReadPcboardSys(); }), VirtualTimeLimit);
+  EXPECT_THROW(Run([&] { door.ReadDropFile(DropFileKind::PcboardSys); }), VirtualTimeLimit);
   EXPECT_EQ(ScreenRow(19).substr(19, 27), "Error reading System File!!");
   EXPECT_EQ(door.screen.At(19, 20).attr, 0x0C);  // light red
 
@@ -331,7 +323,7 @@ TEST_F(PcboardSession, AMissingPcboardSysShowsTheNoticeAndIsLogged) {
   Door session(machine, Setup());
   PcboardCall(session);
   double before = machine.ElapsedSeconds();
-  EXPECT_EQ(Run(session, [&] { session.ReadPcboardSys(); }), 1);
+  EXPECT_EQ(Run(session, [&] { session.ReadDropFile(DropFileKind::PcboardSys); }), 1);
   EXPECT_EQ(ErrorLog().rfind("Tessel: ERROR #  53  in Line 50  ON ", 0), 0u) << ErrorLog();
   EXPECT_GE(machine.ElapsedSeconds() - before, 3.9);
 }
@@ -339,7 +331,7 @@ TEST_F(PcboardSession, AMissingPcboardSysShowsTheNoticeAndIsLogged) {
 TEST_F(PcboardSession, AnEmptyConnectSpeedEndsSilently) {
   PatchPcboardSys(18, "     ");
   PcboardCall(door);
-  EXPECT_EQ(Run([&] { door.ReadPcboardSys(); }), 1);
+  EXPECT_EQ(Run([&] { door.ReadDropFile(DropFileKind::PcboardSys); }), 1);
   EXPECT_FALSE(Exists("TESSEL.ERR"));
   EXPECT_EQ(machine.ElapsedSeconds(), 0);
   EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
@@ -354,7 +346,7 @@ TEST_F(PcboardSession, UsersSysWithoutAWholePcboardSysShowsItsNotice) {
       WriteFile("node1/pcboard.sys", PcboardFixture("pcboard.sys").substr(0, 127));
     Door session(machine, Setup());
     UsersSysCall(session, "users1499.sys");
-    EXPECT_EQ(Run(session, [&] { session.ReadUsersSys(); }), 1);
+    EXPECT_EQ(Run(session, [&] { session.ReadDropFile(DropFileKind::UsersSys); }), 1);
     EXPECT_EQ(RowOf(session, 1).substr(0, 25), "Error reading PCBOARD.SYS");
     EXPECT_FALSE(Exists("TESSEL.ERR"));
     EXPECT_EQ(Exists("node1/pcboard.sys"), !missing);  // nothing is created
@@ -382,7 +374,7 @@ TEST_F(PcboardSession, FileErrorsGoToTheErrorTrap) {
     WriteFile("node1/pcboard.dat", drop_test::Join(dat));
     Door session(machine, Setup());
     PcboardCall(session);
-    EXPECT_EQ(Run(session, [&] { session.ReadPcboardSys(); }), 1);
+    EXPECT_EQ(Run(session, [&] { session.ReadDropFile(DropFileKind::PcboardSys); }), 1);
     EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << ErrorLog();
     EXPECT_EQ(ReadFile("USERS"), PcboardFixture("users"));
   }
@@ -420,9 +412,9 @@ TEST_F(PcboardSession, ARecordCutShortIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(Run(session,
                   [&] {
                     if (c.usersSys)
-                      session.ReadUsersSys();
+                      session.ReadDropFile(DropFileKind::UsersSys);
                     else
-                      session.ReadPcboardSys();
+                      session.ReadDropFile(DropFileKind::PcboardSys);
                   }),
               1);
     EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << ErrorLog();

@@ -63,7 +63,8 @@ TEST_F(ErrorTrapTest, BannerAppearsOnTheLocalScreenOnlyAndTheProcessEndsFatally)
   door.screen.At(24, 1) = Cell{'3', 0x4E};
   int64_t start = machine.ElapsedMicros();
 
-  EXPECT_EQ(Run([&] { door.ErrorTrap(53, 20); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(kFileNotFound, DoorLabel::kReadCallinfoBbs); }),
+            kFatalExitCode);
 
   EXPECT_EQ(machine.sent, "");
   EXPECT_TRUE(door.ctx.localDisplay);
@@ -85,8 +86,8 @@ TEST_F(ErrorTrapTest, BannerAppearsOnTheLocalScreenOnlyAndTheProcessEndsFatally)
 
 TEST_F(ErrorTrapTest, SuccessiveFatalRunsAppendToTheLog) {
   WriteFile("TESSEL.ERR", "earlier\r\n");
-  EXPECT_EQ(Run([&] { door.ErrorTrap(99, -3); }), kFatalExitCode);
-  EXPECT_EQ(Run([&] { door.ErrorTrap(61, 0); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(99, DoorLabel{-3}); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(kDiskFull, DoorLabel::kNone); }), kFatalExitCode);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "earlier\r\n"
             "Tessel: ERROR #  99  in Line-3  ON 12-21-1994 AT 10:11:14\r\n"
@@ -96,7 +97,7 @@ TEST_F(ErrorTrapTest, SuccessiveFatalRunsAppendToTheLog) {
 
 TEST_F(ErrorTrapTest, ALogThatCannotBeWrittenStillEndsTheProcess) {
   mkdir((dir + "/TESSEL.ERR").c_str(), 0755);
-  EXPECT_EQ(Run([&] { door.ErrorTrap(57, 1); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(kDeviceIoError, DoorLabel{1}); }), kFatalExitCode);
 }
 
 TEST_F(ErrorTrapTest, ACarrierDropDuringTheBannerDoesNotTakeOver) {
@@ -104,19 +105,19 @@ TEST_F(ErrorTrapTest, ACarrierDropDuringTheBannerDoesNotTakeOver) {
   door.port.SetCarrierLossHandler([] { throw ProcessEnd{77}; });
   door.port.ArmCarrierLoss();
   machine.DropCarrier(0.5);
-  EXPECT_EQ(Run([&] { door.ErrorTrap(57, 1); }), kFatalExitCode);
+  EXPECT_EQ(Run([&] { door.ErrorTrap(kDeviceIoError, DoorLabel{1}); }), kFatalExitCode);
   EXPECT_TRUE(Exists("TESSEL.ERR"));
 }
 
 TEST_F(ErrorTrapTest, RunGuardedTurnsEndsAndFileErrorsIntoExitCodes) {
-  door.errorLabel = 0;
+  door.errorLabel = DoorLabel::kNone;
   EXPECT_EQ(Run([&] {}), 0);
   EXPECT_EQ(Run([&] { throw ProcessEnd{0}; }), 0);
   EXPECT_EQ(Run([&] { throw ProcessEnd{3}; }), 3);
   EXPECT_FALSE(Exists("TESSEL.ERR"));
   EXPECT_EQ(Run([&] {
-              door.errorLabel = 42;
-              ThrowDosError(76, "opening C:\\NOWHERE\\DOOR.SYS");
+              door.errorLabel = DoorLabel{42};
+              ThrowDosError(kPathNotFound, "opening C:\\NOWHERE\\DOOR.SYS");
             }),
             kFatalExitCode);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
@@ -149,7 +150,7 @@ TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) 
     machine.TakeSent();
     OpenCallerLine();
     int closes = machine.lineCloses;
-    door.errorLabel = 30;
+    door.errorLabel = DoorLabel::kReadDoorSys;
     EXPECT_EQ(Run(c.fails), kFatalExitCode);
     EXPECT_EQ(ReadFile("TESSEL.ERR"), c.logged);
     EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + c.text + "  Aborting.......");
