@@ -28,7 +28,8 @@ FileLock::FileLock(const std::string& lockFilePath, Pause pause) : ownsFd_(true)
   struct stat info {};
   if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd_);
-    ThrowDosError(75, "opening the lock file " + lockFilePath + ", which is not a plain file");
+    ThrowDosError(kPathFileAccessError,
+                  "opening the lock file " + lockFilePath + ", which is not a plain file");
   }
   try {
     Acquire("locking " + lockFilePath, pause);
