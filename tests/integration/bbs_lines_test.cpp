@@ -38,8 +38,8 @@ TEST_F(BbsLines, TheLineComesFromWhatTheBbsHandedOver) {
   const struct {
     const char* bbs;
     std::string door32;
-    std::string switches;
-    std::map<int, HandleKind> handles;
+    std::string switches = "";
+    std::map<int, HandleKind> handles = {};
     bool local = false;
     bool standardIo = false;
     int terminalHandle = 0;
@@ -171,7 +171,7 @@ TEST_F(BbsLines, ALocalCallWithATerminalOnStandardInputIsReported) {
       "standard I/O";
   const struct {
     const char* what;
-    std::string switches;
+    std::string switches = "";
     HandleKind input;
     bool local;
     bool reported;
