@@ -1,6 +1,7 @@
 // A fresh temporary directory for a test, under $TMPDIR as every program there honours it (/tmp
 // when unset), so that a run confined to a scratch area of its own stays in it. The caller
-// removes it.
+// removes it. Run as root, the tests that play the door as nobody need a $TMPDIR that others may
+// search (as /tmp is).
 #pragma once
 
 #include <stdlib.h>
