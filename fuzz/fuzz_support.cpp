@@ -15,6 +15,7 @@
 #include "core/process_end.h"
 #include "door/caller_port.h"
 #include "dropfile/door_context.h"
+#include "support/connected_caller.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -137,24 +138,25 @@ void FuzzStartVisit(int minutesLeft, bool ansi, bool remote) {
   ctx.timesOn = 3;
   ctx.dropFileKind = DropFileKind::DoorSys;
   ctx.dropFilePath = "DOOR.SYS";
-  ctx.localDisplay = true;
-  ctx.ansiDetected = ansi;
-  ctx.useColor = ansi;
-  ctx.isLocal = !remote;
   ctx.useFossil = true;
   ctx.comPort = 1;
-  ctx.cursorRow = 1;
-  ctx.cursorCol = 1;
   LocalDateTime now = door.machine.Now();
   ctx.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   ctx.doorStartMinute = ctx.logonMinute;
   ctx.minutesLeftAtEntry = static_cast<int16_t>(minutesLeft);
+  if (remote) {
+    ScriptedMachine().lineAvailable = true;
+    ConnectCaller(door,
+                  {.ansi = ansi, .color = ansi, .asStartUpChooses = true, .watchCarrier = true});
+  } else {
+    ctx.isLocal = true;
+    ctx.localDisplay = true;
+    ctx.ansiDetected = ansi;
+    ctx.useColor = ansi;
+    ctx.cursorRow = 1;
+    ctx.cursorCol = 1;
+  }
   door.RefreshStatus();
-  if (!remote) return;
-  ScriptedMachine().lineAvailable = true;
-  door.OpenCallerLine();
-  door.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
 }
 
 std::string FuzzTakeSent() {

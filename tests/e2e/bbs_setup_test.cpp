@@ -16,6 +16,7 @@
 
 #include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -79,8 +80,7 @@ struct Row {
 class BbsSetup : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kelvar-bbs-XXXXXX";
-    scratch = mkdtemp(pattern);
+    scratch = MakeTemporaryDirectory("kelvar-bbs");
     doorDir = scratch + "/doors/kelvar";
     bbsRoot = scratch + "/bbs";
     fs::create_directories(bbsRoot + "/node1");

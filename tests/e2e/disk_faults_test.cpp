@@ -22,28 +22,52 @@ constexpr uid_t kNobody = 65534;
 // How far the caller (or the sysop) takes the visit.
 enum class Steps { None, StartGame, QuitGame, EndGame, SysopDrop };
 
+// Each case names what differs from three players seeded and nothing limited.
 struct DiskCase {
   const char* name;
-  bool directoryReadOnly;  // the door may read and search the directory but not write it
-  bool playersReadOnly;    // the door may read PLAYERS.DAT but not write it
-  long sizeLimit;          // bytes a file may grow to; 0 for none
-  int seededPlayers;
-  size_t seededLogBytes;
-  Steps steps;
+  bool directoryReadOnly = false;  // the door may read and search the directory but not write it
+  bool playersReadOnly = false;    // the door may read PLAYERS.DAT but not write it
+  long sizeLimit = 0;              // bytes a file may grow to; 0 for none
+  int seededPlayers = 3;
+  size_t seededLogBytes = 0;
+  Steps steps = Steps::None;
   int error;
   const char* failingFile;  // named under the banner as the file that could not be written
-  bool logWritable;
+  bool logWritable = true;
 };
 
 const DiskCase kCases[] = {
-    {"read-only directory", true, false, 0, 3, 0, Steps::None, 70, "QUIZMO.LOG", false},
-    {"read-only players file", false, true, 0, 3, 0, Steps::StartGame, 70, "PLAYERS.DAT", true},
-    {"disk full at the visit log", false, false, 4096, 3, 4000, Steps::None, 61, "QUIZMO.LOG",
-     true},
-    {"disk full at the players file", false, false, 10 * 64 + 32, 10, 0, Steps::QuitGame, 61,
-     "PLAYERS.DAT", true},
-    {"disk full at the top ten", false, false, 700, 3, 0, Steps::EndGame, 61, "QUIZMO1.B", true},
-    {"disk full at the drop file", false, false, 300, 3, 0, Steps::SysopDrop, 61, "DOOR.SYS", true},
+    {.name = "read-only directory",
+     .directoryReadOnly = true,
+     .error = 70,
+     .failingFile = "QUIZMO.LOG",
+     .logWritable = false},
+    {.name = "read-only players file",
+     .playersReadOnly = true,
+     .steps = Steps::StartGame,
+     .error = 70,
+     .failingFile = "PLAYERS.DAT"},
+    {.name = "disk full at the visit log",
+     .sizeLimit = 4096,
+     .seededLogBytes = 4000,
+     .error = 61,
+     .failingFile = "QUIZMO.LOG"},
+    {.name = "disk full at the players file",
+     .sizeLimit = 10 * 64 + 32,
+     .seededPlayers = 10,
+     .steps = Steps::QuitGame,
+     .error = 61,
+     .failingFile = "PLAYERS.DAT"},
+    {.name = "disk full at the top ten",
+     .sizeLimit = 700,
+     .steps = Steps::EndGame,
+     .error = 61,
+     .failingFile = "QUIZMO1.B"},
+    {.name = "disk full at the drop file",
+     .sizeLimit = 300,
+     .steps = Steps::SysopDrop,
+     .error = 61,
+     .failingFile = "DOOR.SYS"},
 };
 
 // Root writes anywhere: under root a permission case runs the door as nobody, with what it must

@@ -15,6 +15,7 @@
 
 #include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -130,8 +131,7 @@ TEST_F(DoorDirectory, AFifoInPlaceOfTheVisitLogNeverHoldsTheDoor) {
 
 // Whatever the sysop's umask, nothing --init lays out may be written by the group or others.
 TEST(DoorTemplate, InitNeverLaysOutAnythingGroupOrWorldWritable) {
-  char pattern[] = "/tmp/kelvar-umask-XXXXXX";
-  std::string scratch = mkdtemp(pattern);
+  std::string scratch = MakeTemporaryDirectory("kelvar-umask");
   std::string dir = scratch + "/doors/kelvar";
   std::string output = Shell("umask 000 && " + KelvarBinary() + " --init " + ShellQuote(dir) +
                              " 2>&1; echo \"exit $?\"");

@@ -10,6 +10,7 @@
 
 #include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +34,7 @@ class Installed : public ::testing::Test {
  protected:
   // One installation for the suite.
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/kelvar-install-XXXXXX";
-    root = new std::string(mkdtemp(pattern));
+    root = new std::string(MakeTemporaryDirectory("kelvar-install"));
     installLog = new std::string;
     installStatus = Shell(
         "DESTDIR=" + *root + " cmake --install " KELVAR_BINARY_DIR " --prefix /usr", *installLog);
@@ -46,8 +46,7 @@ class Installed : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(installStatus, 0) << *installLog;
-    char pattern[] = "/tmp/kelvar-initdir-XXXXXX";
-    scratch = mkdtemp(pattern);
+    scratch = MakeTemporaryDirectory("kelvar-initdir");
   }
   void TearDown() override { fs::remove_all(scratch); }
 

@@ -14,6 +14,7 @@
 
 #include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -73,8 +74,7 @@ int KillAtEveryMoment(const std::string& command, const std::string& dir) {
 class LeagueCrash : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kelvar-league-crash-XXXXXX";
-    root = mkdtemp(pattern);
+    root = MakeTemporaryDirectory("kelvar-league-crash");
     month = ThisMonth();
     std::string members;
     for (int m = 1; m <= kMembers; ++m) members += " 21:1/" + std::to_string(m);

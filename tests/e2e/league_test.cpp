@@ -19,6 +19,7 @@
 
 #include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -50,8 +51,7 @@ class LeagueOverBinkd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Shell("command -v binkd").empty()) GTEST_SKIP() << "binkd is not installed";
-    char pattern[] = "/tmp/kelvar-league-XXXXXX";
-    root = mkdtemp(pattern);
+    root = MakeTemporaryDirectory("kelvar-league");
     hub = MakeBoard("hub", "21:1/100", "Hub Central BBS");
     one = MakeBoard("one", "21:1/101", "The Loopback BBS");
     two = MakeBoard("two", "21:1/102", "Caf\xC3\xA9 du Modem");

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "core/cp437.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -454,8 +455,7 @@ std::string KelvarBinaryForOtherUsers() {
 }
 
 std::string MakeDemoDoorDir() {
-  char pattern[] = "/tmp/kelvar-e2e-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  std::string dir = MakeTemporaryDirectory("kelvar-e2e");
   fs::path data = fs::path(KELVAR_SOURCE_DIR) / "data";
   for (const char* name :
        {"QT01.DAT", "0009.DAT", "0002.DAT", "HELP.DAT", "0006.DAT", "0005.DAT", "SYSOP.CFG"})

@@ -14,6 +14,7 @@
 
 #include "e2e/fault_support.h"
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -92,8 +93,7 @@ std::string Question(const std::string& text) {
 }  // namespace
 
 TEST(QuestionTool, AQuestionLongerThanItsRowIsRefused) {
-  char pattern[] = "/tmp/kelvar-tool-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  std::string dir = MakeTemporaryDirectory("kelvar-tool");
   std::ofstream(dir + "/long.txt") << "# one question\n" << Question(std::string(80, 'Q'));
   std::ofstream(dir + "/fits.txt") << Question(std::string(79, 'Q'));
 
@@ -123,8 +123,7 @@ TEST(QuestionTool, AQuestionLongerThanItsRowIsRefused) {
 }
 
 TEST(QuestionTool, BuildFromThreePacksGivesTheSameFileForTheSameSeed) {
-  char pattern[] = "/tmp/kelvar-tool-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  std::string dir = MakeTemporaryDirectory("kelvar-tool");
   WritePool(dir);
   ToolRun first = RunTool(dir, std::string(kBuild) + "2027-01");
   ASSERT_EQ(first.status, 0) << first.err;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/pty_door.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -53,10 +54,7 @@ class TestSyslog {
 
 // A scratch folder beside the door directory for what the test keeps out of it.
 struct Scratch {
-  Scratch() {
-    char pattern[] = "/tmp/kelvar-reports-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
+  Scratch() : dir(MakeTemporaryDirectory("kelvar-reports")) {}
   ~Scratch() { fs::remove_all(dir); }
   std::string dir;
 };

@@ -51,7 +51,7 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   machine.hasConsole = s.console;
   machine.SetNow(1994, 12, 21, s.hour, s.minute, s.second);
   Door door(machine, DoorSetup{.directory = dir, .commandTail = ""});
-  ConnectRemoteCaller(door);
+  ConnectRemoteCaller(door, {.watchCarrier = true});
   door.ctx.isLocal = s.local;
   door.ctx.useFossil = true;
   door.ctx.dropFileKind = DropFileKind::DoorSys;
@@ -60,8 +60,6 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   door.ctx.doorStartMinute = door.ctx.logonMinute;
   door.ctx.minutesLeftAtEntry = static_cast<int16_t>(s.minutesLeft);
   door.RefreshStatus();
-  door.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
   s.script(machine);
 
   Outcome out;

@@ -6,6 +6,7 @@
 #include "core/text_screen.h"
 #include "door/door.h"
 #include "dropfile/door_context.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 #include "support/drop_fixtures.h"
 
@@ -30,14 +31,8 @@ class ExitDoorTest : public DoorTest {
   // A remote caller on an open line, the cursor at the top left.
   void RemoteCall(Door& session) {
     session.SetCommandTail("DOOR.CFG");
-    session.ctx.isLocal = false;
-    session.ctx.localDisplay = true;
-    session.ctx.useColor = true;
     session.ctx.bbsName = "  Kelvar BBS ";
-    session.ctx.cursorRow = 1;
-    session.ctx.cursorCol = 1;
-    session.port.Open({.standardIo = false, .comPort = 1});
-    session.ctx.portOpened = true;
+    ConnectCaller(session, {.ansi = false, .standardIo = false, .recordOpened = true});
   }
   // A DOOR.SYS call that has been read.
   void DoorSysCall(Door& session) {

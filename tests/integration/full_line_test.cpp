@@ -102,7 +102,7 @@ TEST_F(FullLineTest, TheGoodbyeWaitsForTheLineAMinuteAtMost) {
     TestMachine local;
     Door session(local, Setup());
     session.ctx = door.ctx;
-    session.ctx.portOpened = session.port.Open({.standardIo = true, .comPort = 1});
+    ConnectCaller(session, {.recordOpened = true});
     local.LineFull(0, c.fullFor);
     local.unsentSeconds = c.unsentFor;
     EXPECT_EQ(Run(session, [&] { session.ExitDoor(Goodbye::kShow); }), 0);

@@ -346,25 +346,26 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
 // on standard I/O; on a serial line the port names the COM device, and a port that names none is
 // a device error, never a local call.
 TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
+  // Each row names what differs from a remote call that opens the serial line.
   const struct {
     const char* tail;
     const char* port;
-    int exitCode;
-    bool isLocal;
-    int opens;
-    bool standardIo;
-    int comPort;
+    int exitCode = 0;
+    bool isLocal = false;
+    int opens = 1;
+    bool standardIo = false;
+    int comPort = 0;
   } cases[] = {
-      {"DOOR.CFG /FD", "COM17:", 0, false, 1, true, 17},
-      {"DOOR.CFG /FD", "1", 0, false, 1, true, 1},
-      {"DOOR.CFG /FD", "", 0, false, 1, true, 0},
-      {"DOOR.CFG /FD", "TELNET", 0, false, 1, true, 0},
-      {"DOOR.CFG /FD", "COM0:", 0, true, 0, false, 0},
-      {"DOOR.CFG /FD", "0", 0, true, 0, false, 0},
-      {"DOOR.CFG", "2", 0, false, 1, false, 2},
-      {"DOOR.CFG", "COM17:", 0, false, 1, false, 17},
-      {"DOOR.CFG", "COM0", 0, true, 0, false, 0},
-      {"DOOR.CFG", "", 1, false, 0, false, 0},
+      {.tail = "DOOR.CFG /FD", .port = "COM17:", .standardIo = true, .comPort = 17},
+      {.tail = "DOOR.CFG /FD", .port = "1", .standardIo = true, .comPort = 1},
+      {.tail = "DOOR.CFG /FD", .port = "", .standardIo = true},
+      {.tail = "DOOR.CFG /FD", .port = "TELNET", .standardIo = true},
+      {.tail = "DOOR.CFG /FD", .port = "COM0:", .isLocal = true, .opens = 0},
+      {.tail = "DOOR.CFG /FD", .port = "0", .isLocal = true, .opens = 0},
+      {.tail = "DOOR.CFG", .port = "2", .comPort = 2},
+      {.tail = "DOOR.CFG", .port = "COM17:", .comPort = 17},
+      {.tail = "DOOR.CFG", .port = "COM0", .isLocal = true, .opens = 0},
+      {.tail = "DOOR.CFG", .port = "", .exitCode = 1, .opens = 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tail) + " port \"" + c.port + "\"");

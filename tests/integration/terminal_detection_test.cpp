@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 
 namespace {
@@ -17,8 +18,8 @@ const std::string kCharsetErase = "\r\x1b[K";
 class TerminalDetection : public DoorTest {
  protected:
   static void RemoteCall(Door& session) {
-    session.ctx.isLocal = false;
-    session.port.Open({.standardIo = false, .comPort = 1});
+    ConnectCaller(session,
+                  {.ansi = false, .color = false, .localDisplay = false, .standardIo = false});
   }
 };
 

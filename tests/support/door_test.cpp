@@ -10,11 +10,6 @@
 
 namespace fs = std::filesystem;
 
-std::string MakeTemporaryDirectory() {
-  char pattern[] = "/tmp/kelvar-test-XXXXXX";
-  return mkdtemp(pattern);
-}
-
 DoorTest::~DoorTest() {
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -9,13 +9,11 @@
 #include <string>
 
 #include "door/door.h"
+#include "support/temporary_directory.h"
 #include "support/test_machine.h"
 
 // How long the goodbye stays on a remote caller's screen before the door ends, in seconds.
 constexpr double kGoodbyeHold = 1.0;
-
-// A fresh temporary directory (removed by the fixture).
-std::string MakeTemporaryDirectory();
 
 class DoorTest : public ::testing::Test {
  protected:

@@ -10,14 +10,12 @@
 #include "door/door.h"
 #include "game/question_record.h"
 #include "game/trivia.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 
-// A remote caller on standard I/O with an ANSI terminal, as start-up leaves the door.
-inline void ConnectRemoteCaller(Door& door, bool ansi = true) {
-  door.ctx.isLocal = false;
-  door.ctx.localDisplay = true;
-  door.ctx.ansiDetected = ansi;
-  door.ctx.useColor = true;
+// A remote caller (on standard I/O with an ANSI terminal unless said) named as start-up leaves
+// the door.
+inline void ConnectRemoteCaller(Door& door, const CallerConnection& connection = {}) {
   door.ctx.fullName = "JOHN SMITH";
   door.ctx.bbsName = "The Test BBS";
   door.ctx.sysopName = "Sam Sysop";
@@ -26,9 +24,7 @@ inline void ConnectRemoteCaller(Door& door, bool ansi = true) {
   door.ctx.doorShortName = "QUIZMO1";
   door.ctx.minutesLeftAtEntry = 999;
   door.ctx.timeLeft = 999;
-  door.ctx.cursorRow = 1;
-  door.ctx.cursorCol = 1;
-  door.port.Open({.standardIo = true, .comPort = 1});
+  ConnectCaller(door, connection);
 }
 
 // The caller's terminal answers the door's probes as a CP437 ANSI terminal does: the ANSI probe

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 
 class InputVisitTest : public DoorTest {
@@ -21,18 +22,10 @@ class InputVisitTest : public DoorTest {
     door.ctx.timesOn = 3;
     door.ctx.dropFileKind = DropFileKind::DoorSys;
     door.ctx.dropFilePath = "DOOR.SYS";
-    door.ctx.localDisplay = true;
-    door.ctx.ansiDetected = true;
-    door.ctx.useColor = true;
-    door.ctx.isLocal = false;
     door.ctx.useFossil = true;
     door.ctx.comPort = 1;
-    door.ctx.cursorRow = 1;
-    door.ctx.cursorCol = 1;
+    ConnectCaller(door, {.recordOpened = true, .watchCarrier = true});
     StartAt(10, 0, 0, 60);
-    door.ctx.portOpened = door.port.Open({.standardIo = true, .comPort = 1});
-    door.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
-    door.port.ArmCarrierLoss();
   }
 
   // The visit starts now, at that time of day, with that many minutes left.

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temporary_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,12 +36,7 @@ class CommandInterpreter : public ::testing::Test {
   }
   bool Exists(const std::string& name) const { return fs::exists(fs::path(dir) / name); }
 
-  static std::string MakeDirectory() {
-    char pattern[] = "/tmp/kelvar-test-XXXXXX";
-    return mkdtemp(pattern);
-  }
-
-  std::string dir = MakeDirectory();  // the door directory
+  std::string dir = MakeTemporaryDirectory();  // the door directory
   DosFileSystem files{dir, DriveRoots{}};
 };
 

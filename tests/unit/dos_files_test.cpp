@@ -20,15 +20,11 @@
 
 #include "core/process_end.h"
 #include "core/text_helpers.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string MakeDirectory() {
-  char pattern[] = "/tmp/kelvar-test-XXXXXX";
-  return mkdtemp(pattern);
-}
 
 // An empty door directory (removed afterwards) and the file system on it, without drive roots.
 class DosFiles : public ::testing::Test {
@@ -67,7 +63,7 @@ class DosFiles : public ::testing::Test {
     return 0;
   }
 
-  std::string dir = MakeDirectory();  // the door directory
+  std::string dir = MakeTemporaryDirectory();  // the door directory
   DosFileSystem files{dir, DriveRoots{}};
 };
 
@@ -109,7 +105,7 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
   }
 
   // Another door directory resolves on its own; unset drives are "/".
-  std::string other = MakeDirectory();
+  std::string other = MakeTemporaryDirectory();
   EXPECT_EQ(DosFileSystem(other, {}).Path("mixed.txt"), other + "/mixed.txt");
   EXPECT_EQ(DosFileSystem(other, {}).Path("c:\\TMP"), "/tmp");
   fs::remove(other);
@@ -463,7 +459,7 @@ TEST_F(DosFiles, WritesFollowOnlyTheLinksOfTheDoorsUserOrRoot) {
   for (uid_t doorUser : {uid_t{0}, kNobody}) {
     SCOPED_TRACE(doorUser == 0 ? "door as root" : "door as nobody");
     const uid_t owners[] = {doorUser, 0, doorUser == 0 ? kNobody : kNobody - 1};
-    std::string outside = MakeDirectory();
+    std::string outside = MakeTemporaryDirectory();
     chmod(dir.c_str(), 0777);
     chmod(outside.c_str(), 0777);
     std::vector<std::string> names;  // in the door directory, one for each case and write

@@ -11,6 +11,7 @@
 #include "core/process_end.h"
 #include "core/text_screen.h"
 #include "door/door.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 #include "support/screen_text.h"
 
@@ -22,7 +23,9 @@ class ErrorTrapTest : public DoorTest {
     DoorTest::SetUp();
     machine.SetNow(1994, 12, 21, 10, 11, 12);
   }
-  void OpenCallerLine() { ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1})); }
+  void OpenCallerLine() {
+    ASSERT_TRUE(ConnectCaller(door, {.ansi = false, .color = false, .localDisplay = false}));
+  }
 };
 
 TEST_F(ErrorTrapTest, LogLineCarriesNumberLabelDateAndTime) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/process_end.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -25,12 +26,7 @@ class FileLockTest : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 
-  static std::string MakeDirectory() {
-    char pattern[] = "/tmp/kelvar-test-XXXXXX";
-    return mkdtemp(pattern);
-  }
-
-  std::string dir = MakeDirectory();
+  std::string dir = MakeTemporaryDirectory();
   std::string lockPath = dir + "/PLAYERS.LCK";
 };
 

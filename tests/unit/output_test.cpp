@@ -4,6 +4,7 @@
 
 #include "core/text_screen.h"
 #include "door/door.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 #include "support/screen_text.h"
 
@@ -15,13 +16,7 @@ class OutputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.ansiDetected = true;
-    door.ctx.useColor = true;
-    door.ctx.localDisplay = true;
-    door.ctx.isLocal = false;
-    door.ctx.cursorRow = 1;
-    door.ctx.cursorCol = 1;
-    ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1}));
+    ASSERT_TRUE(ConnectCaller(door));
   }
 };
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "os/hangup_signals.h"
+#include "support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,7 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   ShellTest() {
-    char pattern[] = "/tmp/kelvar-test-XXXXXX";
-    dir = mkdtemp(pattern);
+    dir = MakeTemporaryDirectory();
     EXPECT_EQ(pipe2(commands, O_CLOEXEC), 0);
     output = open("/dev/null", O_WRONLY | O_CLOEXEC);
   }

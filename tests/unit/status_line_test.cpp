@@ -5,6 +5,7 @@
 #include "core/text_screen.h"
 #include "door/door.h"
 #include "dropfile/door_context.h"
+#include "support/connected_caller.h"
 #include "support/door_test.h"
 
 namespace {
@@ -28,8 +29,6 @@ class StatusLineTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.localDisplay = true;
-    door.ctx.isLocal = false;
     door.ctx.nodeNumber = 3;
     door.ctx.connectSpeed = "2400";
     door.ctx.errorCorrected = true;
@@ -42,15 +41,12 @@ class StatusLineTest : public DoorTest {
     door.ctx.timesOn = 1234;
     door.ctx.uploads = 5;
     door.ctx.downloads = 7;
-    door.ctx.ansiDetected = true;
     door.ctx.dropFileKind = DropFileKind::DoorSys;
     door.ctx.doorStartMinute = 600;
     door.ctx.logonMinute = 590;
     door.ctx.minutesLeftAtEntry = 60;
-    door.ctx.cursorRow = 12;
-    door.ctx.cursorCol = 34;
     machine.SetNow(1994, 12, 21, 10, 15, 0);
-    ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1}));
+    ASSERT_TRUE(ConnectCaller(door, {.color = false, .cursorRow = 12, .cursorCol = 34}));
   }
 
   void ExpectScreenHandedBack() {

@@ -22,25 +22,10 @@ namespace {
 using drop_test::Fixture;
 using drop_test::FixtureLines;
 using drop_test::Join;
+using drop_test::Parser;
+using drop_test::ParseUserinfoOverDoorSys;
+using drop_test::Read;
 using drop_test::ReadAt;
-
-using Parser = DropFileRead (*)(std::string_view, DoorContext, const DropFileSettings&);
-
-// USERINFO.DAT over the DOOR.SYS fixture beside it.
-DropFileRead ParseUserinfoOverDoorSys(std::string_view bytes, DoorContext ctx,
-                                      const DropFileSettings& settings) {
-  DropFileRead doorSys = ParseDoorSys(Fixture("dropfiles/door.sys"), ctx, ReadAt("DOOR.SYS"));
-  EXPECT_FALSE(doorSys.problem);
-  return ParseUserinfoDat(bytes, doorSys.ctx, settings);
-}
-
-// The record a reader makes of the bytes (read at 10:00), from a fresh one; the test fails when
-// the reader refuses the file.
-DoorContext Read(Parser parser, const std::string& path, const std::string& bytes) {
-  DropFileRead read = parser(bytes, DoorContext{}, ReadAt(path));
-  EXPECT_FALSE(read.problem) << read.problem->detail;
-  return read.ctx;
-}
 
 // The fixture with some lines replaced (line number, text); a line past the end is added.
 std::string Changed(const std::string& fixture,

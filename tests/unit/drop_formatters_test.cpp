@@ -20,25 +20,13 @@ using drop_test::Fixture;
 using drop_test::FixtureLines;
 using drop_test::Join;
 using drop_test::Lines;
+using drop_test::Parser;
+using drop_test::ParseUserinfoOverDoorSys;
+using drop_test::Read;
 using drop_test::ReadAt;
 using drop_test::TenMinuteVisit;
 
-using Parser = DropFileRead (*)(std::string_view, DoorContext, const DropFileSettings&);
 using Formatter = std::string (*)(const DoorContext&);
-
-// USERINFO.DAT over the DOOR.SYS fixture beside it.
-DropFileRead ParseUserinfoOverDoorSys(std::string_view bytes, DoorContext ctx,
-                                      const DropFileSettings& settings) {
-  DropFileRead doorSys = ParseDoorSys(Fixture("dropfiles/door.sys"), ctx, ReadAt("DOOR.SYS"));
-  EXPECT_FALSE(doorSys.problem);
-  return ParseUserinfoDat(bytes, doorSys.ctx, settings);
-}
-
-DoorContext Read(Parser parser, const std::string& path, const std::string& bytes) {
-  DropFileRead read = parser(bytes, DoorContext{}, ReadAt(path));
-  EXPECT_FALSE(read.problem) << read.problem->detail;
-  return read.ctx;
-}
 
 // The file read, a ten-minute visit played, and the file as it goes back.
 std::string ReadVisitWrite(Parser parser, Formatter formatter, const std::string& path,
