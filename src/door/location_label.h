@@ -53,7 +53,8 @@ struct LocationLabel {
   int16_t number = 0;
 
   constexpr LocationLabel() = default;
+  // Not explicit: a step is labelled as `door.errorLabel = DoorLabel::kScreenFile;`.
   template <LabelList List>
-  constexpr LocationLabel(List label)  // NOLINT(google-explicit-constructor): a label is one
+  constexpr LocationLabel(List label)
       : owner(OwnerOf(label)), number(static_cast<int16_t>(label)) {}
 };

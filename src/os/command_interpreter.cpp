@@ -42,12 +42,12 @@ std::string MessageForErrno(int errnoValue) {
 
 std::string MessageForDosError(int number) {
   switch (number) {
-    case 53:
-    case 76:
+    case kFileNotFound:
+    case kPathNotFound:
       return "Path not found";
-    case 61:
+    case kDiskFull:
       return "Insufficient disk space";
-    case 70:
+    case kPermissionDenied:
       return "Access denied";
     default:
       return "Write failure";
@@ -103,8 +103,8 @@ CopyOutcome CommandCopy(const DosFileSystem& files, std::string_view source,
   try {
     bytes = ReadFileBytes(sourcePath);
   } catch (const DosError& error) {
-    return {NotCopied(error.number == 53 ? "File not found - " + sourceName
-                                         : MessageForDosError(error.number)),
+    return {NotCopied(error.number == kFileNotFound ? "File not found - " + sourceName
+                                                    : MessageForDosError(error.number)),
             false, Described(error)};
   }
   try {
