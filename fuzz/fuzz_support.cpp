@@ -153,8 +153,8 @@ void FuzzStartVisit(int minutesLeft, bool ansi, bool remote) {
   if (!remote) return;
   ScriptedMachine().lineAvailable = true;
   door.OpenCallerLine();
-  door.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
+  door.terminal.port.ArmCarrierLoss();
 }
 
 std::string FuzzTakeSent() {

@@ -77,7 +77,7 @@ size_t ScriptStream(const std::string& stream, bool remote) {
 }
 
 void CheckEntry(const Door& door, const InputOptions& o) {
-  FuzzCheckScreen(door.screen);
+  FuzzCheckScreen(door.terminal.screen);
   const std::string& text = door.inputText;
   if (text == "-1" || (door.chatActive && text == "\x1b")) return;
   for (char c : text) {

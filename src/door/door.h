@@ -1,8 +1,8 @@
 // The door session: one object per visit, owning everything the visit changes — the caller record,
-// the local screen and its console, the caller line (through the caller port), the entry being
-// typed, the error-log location label and the door directory. The framework's procedures are its
-// members and keep their names; each concept is implemented in its own file (see the comments).
-// Nothing here is process-wide: two sessions can run side by side.
+// the caller's terminal (the cursor, the local screen and its console, the caller port), the
+// error-log location label and the door directory. The framework's procedures are its members and
+// keep their names; each concept is implemented in its own file (see the comments). Nothing here is
+// process-wide: two sessions can run side by side.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 #include "core/text_screen.h"
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
+#include "door/caller_terminal.h"
 #include "door/machine.h"
 #include "dropfile/command_line.h"
 #include "dropfile/door_context.h"
@@ -91,19 +92,10 @@ class Door {
   std::string commandTail;
   DoorOptions options;  // the door's own options, from the arguments in their own case
   DoorContext ctx;
-  TextScreen screen;  // the local screen
-  AnsiConsole console;
-  // The bytes of a screen file already sent to the caller and not yet on the local screen: the
-  // console takes them a stretch behind the caller, looking at what follows to pass over what it
-  // scrolls away. Shown before anything else touches the local screen (ShowSent).
-  std::string unshown;
-  CallerPort port;
+  CallerTerminal terminal;       // the cursor, the local screen, the caller port
   std::string inputText;         // result of the last GetInput ("-1" after a timeout)
   bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
   bool inputTimedOut = false;    // the last GetInput ended by its own timeout
-  // The caller's cursor and function keys, dropped whole by GetInput; kept across calls, since a
-  // key's bytes may reach the door in two reads.
-  KeySequenceFilter keySequences;
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
   int16_t errorLabel = 0;      // the location label of the last labelled step passed

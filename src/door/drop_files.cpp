@@ -346,12 +346,12 @@ void Door::WriteTribbsSys() {
 
 // No caller is connected yet, so the notice goes to the local screen only.
 void Door::DropFileMissing(int16_t locationLabel) {
-  screen.ClearTextArea();
+  terminal.screen.ClearTextArea();
   machine.LocalBeep();
-  screen.SetColor(kLightRed, kBlack);
-  screen.MoveCursor(19, 20);
+  terminal.screen.SetColor(kLightRed, kBlack);
+  terminal.screen.MoveCursor(19, 20);
   ConsoleWrite("Error reading System File!!");
-  screen.SetColor(kWhite, kBlack);
+  terminal.screen.SetColor(kWhite, kBlack);
   Delay(4);
   ErrorTrap(53, locationLabel);
 }

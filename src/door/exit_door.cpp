@@ -93,8 +93,8 @@ void WriteDropFile(Door& door) {
 
 void Door::ExitDoor(Goodbye goodbye) {
   // From here on a dropped carrier changes nothing: the drop file is written once, by this call.
-  port.DisarmCarrierLoss();
-  port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
+  terminal.port.DisarmCarrierLoss();
+  terminal.port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
 
   if (TailSelectsLocal(commandTail)) {
     ConsoleWrite("\r\nReturning you to DOS\r\n");
@@ -103,15 +103,15 @@ void Door::ExitDoor(Goodbye goodbye) {
     WriteDropFile(*this);
     // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
     // the caller back, unless the caller has gone (or was the sysop at the console).
-    if (goodbye == Goodbye::kShow && ctx.portOpened && !ctx.isLocal && port.Drain() &&
+    if (goodbye == Goodbye::kShow && ctx.portOpened && !ctx.isLocal && terminal.port.Drain() &&
         !HangupSignalled()) {
-      machine.RenderLocalScreen(screen);
-      machine.Sleep(kGoodbyeHoldMicros, port.line());
+      machine.RenderLocalScreen(terminal.screen);
+      machine.Sleep(kGoodbyeHoldMicros, terminal.port.line());
     }
   }
 
   if (ctx.portOpened) {
-    port.Close();
+    terminal.port.Close();
     ctx.portOpened = false;
   }
   throw ProcessEnd{0};

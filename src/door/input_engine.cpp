@@ -36,7 +36,7 @@ struct Entry {
   }
   // A wrap is due at the right edge but every segment is taken: the line takes no more.
   bool NoRoomToWrap() const {
-    return segments.size() == kMaxSegments && door.ctx.cursorCol >= kLastCol &&
+    return segments.size() == kMaxSegments && door.terminal.cursorCol >= kLastCol &&
            door.inputText.find(' ') != std::string::npos;
   }
   bool Reached() const {
@@ -75,16 +75,18 @@ void WrapWord(Entry& entry) {
   entry.segments.push_back(text.substr(0, head));
   entry.segmentTotal += head;
 
-  int col = door.ctx.cursorCol - static_cast<int>(tail.size());
-  door.ctx.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
+  int col = door.terminal.cursorCol - static_cast<int>(tail.size());
+  door.terminal.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
   const InputOptions& o = entry.options;
   door.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
                                                .bg = o.echoBg,
-                                               .row = door.ctx.cursorRow,
-                                               .col = door.ctx.cursorCol,
+                                               .row = door.terminal.cursorRow,
+                                               .col = door.terminal.cursorCol,
                                                .newLine = true});
-  door.PrintAt(
-      tail, {.fg = o.echoFg, .bg = o.echoBg, .row = door.ctx.cursorRow, .col = door.ctx.cursorCol});
+  door.PrintAt(tail, {.fg = o.echoFg,
+                      .bg = o.echoBg,
+                      .row = door.terminal.cursorRow,
+                      .col = door.terminal.cursorCol});
   text = tail;
 }
 
@@ -101,40 +103,40 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
   if (entry.options.echo)
     door.PrintAt(std::string(1, c), {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
   door.inputText += c;
-  if (door.ctx.cursorCol >= kLastCol) WrapWord(entry);
+  if (door.terminal.cursorCol >= kLastCol) WrapWord(entry);
   return entry.Reached();
 }
 
 void StepBack(Door& door) {
-  DoorContext& ctx = door.ctx;
-  if (ctx.localDisplay) {
-    door.LocalBackspace(ctx.cursorRow, ctx.cursorCol);
-  } else if (ctx.cursorCol > 1) {
-    --ctx.cursorCol;
-  } else if (ctx.cursorRow > 1) {
-    --ctx.cursorRow;
-    ctx.cursorCol = kLastCol;
+  CallerTerminal& terminal = door.terminal;
+  if (door.ctx.localDisplay) {
+    door.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
+  } else if (terminal.cursorCol > 1) {
+    --terminal.cursorCol;
+  } else if (terminal.cursorRow > 1) {
+    --terminal.cursorRow;
+    terminal.cursorCol = kLastCol;
   }
 }
 
 // Erases the last character; an emptied continuation line joins back to the line above.
 void EraseCharacter(Entry& entry) {
   Door& door = entry.door;
-  DoorContext& ctx = door.ctx;
+  CallerTerminal& terminal = door.terminal;
   std::string& text = door.inputText;
   if (!text.empty()) {
     StepBack(door);
-    if (!ctx.isLocal) door.port.SendString("\b \b");
+    if (!door.ctx.isLocal) terminal.port.SendString("\b \b");
     text.pop_back();
-    door.screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
-    door.screen.ShowCursor(true);
+    terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
+    terminal.screen.ShowCursor(true);
   }
   if (!text.empty() || entry.segments.empty()) return;
   text = entry.segments.back();
   int offset = entry.segments.size() == 1 ? entry.startCol : 1;
-  ctx.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
-  --ctx.cursorRow;
-  door.PrintAt("", {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol});
+  terminal.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
+  --terminal.cursorRow;
+  door.PrintAt("", {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol});
   entry.segmentTotal -= text.size();
   entry.segments.pop_back();
 }
@@ -167,7 +169,7 @@ int32_t Door::ClockSeconds() {
 }
 
 const std::string& Door::GetInput(const InputOptions& options) {
-  screen.ShowCursor(true);
+  terminal.screen.ShowCursor(true);
   inputText.clear();
   // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
   // keeps the time of the caller's last key, so a prompt that asks again still times out.
@@ -181,9 +183,9 @@ const std::string& Door::GetInput(const InputOptions& options) {
                            .row = options.promptRow,
                            .col = options.promptCol,
                            .inlineCodes = true});
-  entry.startCol = ctx.cursorCol;
+  entry.startCol = terminal.cursorCol;
   bool refreshedThisSecond = false;
-  port.BeginPasses();
+  terminal.port.BeginPasses();
 
   for (;;) {
     CheckTimeLimits(ctx.lastKeyTime);
@@ -197,12 +199,12 @@ const std::string& Door::GetInput(const InputOptions& options) {
     PassKeys keys;
     bool tookByte = false;
     if (!ctx.isLocal) {
-      keys.remote = port.PassByte();
+      keys.remote = terminal.port.PassByte();
       if (keys.remote < 0) CarrierLost();
       tookByte = keys.remote != 0;
       // A key of the caller's terminal that is no character (an arrow, F10) is no text.
-      if (tookByte &&
-          keySequences.Drops(static_cast<unsigned char>(keys.remote), machine.MonotonicMicros()))
+      if (tookByte && terminal.keySequences.Drops(static_cast<unsigned char>(keys.remote),
+                                                  machine.MonotonicMicros()))
         keys.remote = 0;
       if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
     } else if (HangupSignalled()) {
@@ -245,15 +247,15 @@ const std::string& Door::GetInput(const InputOptions& options) {
       return inputText;
     }
     if (!tookByte && keys.local.empty()) {
-      machine.RenderLocalScreen(screen);
+      machine.RenderLocalScreen(terminal.screen);
       // Nothing in a pass changes before the next key but at a whole second that one of the
       // checks names, so the wait lasts until the first of them: the status refresh, the entry's
       // own timeout and the time limits.
       int64_t due = kStatusEvery - now % kStatusEvery;
       if (timeout != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout + 1 - elapsed, 1));
       due = std::min<int64_t>(due, SecondsUntilTimeLimitsAct(ctx.lastKeyTime));
-      machine.WaitForInput(port.line(), static_cast<int>(due));
-      port.PassWaitEnded();
+      machine.WaitForInput(terminal.port.line(), static_cast<int>(due));
+      terminal.port.PassWaitEnded();
       // The passes of the seconds slept through would each have seen a second that is no
       // multiple of 30.
       if (ClockSeconds() != now) refreshedThisSecond = false;

@@ -149,19 +149,22 @@ std::string Door::AnsiColor(int fg, int bg) const {
 }
 
 void Door::ConsoleWrite(std::string_view bytes) {
-  for (int bells = console.Write(screen, bytes); bells > 0; --bells) machine.LocalBeep();
+  for (int bells = terminal.console.Write(terminal.screen, bytes); bells > 0; --bells)
+    machine.LocalBeep();
 }
 
 void Door::ShowSent(size_t keep) {
-  if (unshown.size() <= keep) return;
-  size_t count = unshown.size() - keep;
-  for (int bells = console.Write(screen, unshown, count); bells > 0; --bells) machine.LocalBeep();
-  unshown.erase(0, count);
+  if (terminal.unshown.size() <= keep) return;
+  size_t count = terminal.unshown.size() - keep;
+  for (int bells = terminal.console.Write(terminal.screen, terminal.unshown, count); bells > 0;
+       --bells)
+    machine.LocalBeep();
+  terminal.unshown.erase(0, count);
 }
 
 void Door::PrintAt(std::string_view text, const PrintOptions& o) {
-  int trackedRow = o.row != 0 ? o.row : ctx.cursorRow;
-  int trackedCol = o.col != 0 ? o.col : ctx.cursorCol;
+  int trackedRow = o.row != 0 ? o.row : terminal.cursorRow;
+  int trackedCol = o.col != 0 ? o.col : terminal.cursorCol;
 
   std::string cased = o.textCase == TextCase::kUpper   ? Upper(text)
                       : o.textCase == TextCase::kLower ? Lower(text)
@@ -180,8 +183,8 @@ void Door::PrintAt(std::string_view text, const PrintOptions& o) {
     int spare = kLastCol - static_cast<int>(plain.size());
     trackedCol = spare >= 2 ? spare / 2 : 1;
   }
-  ctx.cursorRow = static_cast<int16_t>(trackedRow);
-  ctx.cursorCol = static_cast<int16_t>(trackedCol);
+  terminal.cursorRow = static_cast<int16_t>(trackedRow);
+  terminal.cursorCol = static_cast<int16_t>(trackedCol);
 
   std::string out;
   if (ctx.ansiDetected) {
@@ -193,39 +196,39 @@ void Door::PrintAt(std::string_view text, const PrintOptions& o) {
   }
 
   if (ctx.localDisplay) {
-    screen.MoveCursor(trackedRow, trackedCol);
+    terminal.screen.MoveCursor(trackedRow, trackedCol);
     ConsoleWrite(out);
   }
   if (!ctx.isLocal) {
     if (o.beep) out += '\a';
-    port.SendString(out);
+    terminal.port.SendString(out);
   }
 
-  ctx.cursorCol = static_cast<int16_t>(
+  terminal.cursorCol = static_cast<int16_t>(
       std::min<size_t>(static_cast<size_t>(trackedCol) + plain.size(), kLastCol));
   if (o.newLine) NewLines(1);
-  screen.SetColor(15, 0);
+  terminal.screen.SetColor(15, 0);
 }
 
 void Door::NewLines(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
-    if (!ctx.isLocal) port.SendString("\r\n");
-    if (ctx.localDisplay) screen.NewLine();
-    ++ctx.cursorRow;
-    if (ctx.cursorRow > kLastRow) {
-      ctx.cursorRow = kLastRow;
+    if (!ctx.isLocal) terminal.port.SendString("\r\n");
+    if (ctx.localDisplay) terminal.screen.NewLine();
+    ++terminal.cursorRow;
+    if (terminal.cursorRow > kLastRow) {
+      terminal.cursorRow = kLastRow;
       // At the bottom row the caller gets one more line end, unless the last input was a lone
       // Enter.
-      if (!ctx.isLocal && inputText != "\r") port.SendString("\r\n");
+      if (!ctx.isLocal && inputText != "\r") terminal.port.SendString("\r\n");
     }
   }
-  ctx.cursorCol = 1;
+  terminal.cursorCol = 1;
 }
 
 void Door::ClearScreen(int bg) {
-  ctx.cursorRow = 1;
-  ctx.cursorCol = 1;
+  terminal.cursorRow = 1;
+  terminal.cursorCol = 1;
   if (bg >= 32) {
     bg = 0;
   } else if (bg >= 24) {
@@ -239,14 +242,14 @@ void Door::ClearScreen(int bg) {
   // clear says where the next output starts.
   std::string clear = AnsiColor(15, bg) + "\x1b[2J\x1b[H";
 
-  if (!ctx.isLocal) port.SendString(ctx.ansiDetected ? clear : "\f");
+  if (!ctx.isLocal) terminal.port.SendString(ctx.ansiDetected ? clear : "\f");
   if (ctx.localDisplay) {
-    screen.MoveCursor(1, 1);
+    terminal.screen.MoveCursor(1, 1);
     if (ctx.ansiDetected) {
       ConsoleWrite(clear);
     } else {
-      screen.SetColor(15, bg);
-      screen.ClearTextArea();
+      terminal.screen.SetColor(15, bg);
+      terminal.screen.ClearTextArea();
     }
     RefreshStatus();
   }
@@ -257,14 +260,14 @@ void Door::ClearToEol(int row, int col, int bg) {
   std::string erase = AnsiColor(15, bg) + "\x1b[0K";
 
   if (ctx.localDisplay) {
-    screen.MoveCursor(row, col);
+    terminal.screen.MoveCursor(row, col);
     ConsoleWrite(erase);
   }
   if (!ctx.isLocal) {
     PrintAt("", {.fg = kBlack, .row = row, .col = col});
     // A terminal without ANSI would show the sequence as text.
-    if (ctx.ansiDetected) port.SendString(erase);
+    if (ctx.ansiDetected) terminal.port.SendString(erase);
   }
-  PrintAt("", {.fg = kBlack, .row = ctx.cursorRow, .col = ctx.cursorCol});
-  screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+  PrintAt("", {.fg = kBlack, .row = terminal.cursorRow, .col = terminal.cursorCol});
+  terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
 }

@@ -54,8 +54,8 @@ void SendWhole(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
   if (door.ctx.localDisplay) door.ConsoleWrite(joined + "\r\n");
-  if (!door.ctx.isLocal) door.port.SendString(joined + std::string(1, '\0'));
-  door.ctx.cursorRow = static_cast<int16_t>(lines.size());
+  if (!door.ctx.isLocal) door.terminal.port.SendString(joined + std::string(1, '\0'));
+  door.terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
 // A full page waits for a key and clears for the next one; after the last line nothing does,
@@ -65,12 +65,12 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (door.ctx.localDisplay) {
-      door.screen.SetColor(15, 0);
+      door.terminal.screen.SetColor(15, 0);
       door.ConsoleWrite(line + "\r\n");
     }
-    if (!door.ctx.isLocal) door.port.SendString(line + std::string(1, '\0') + "\r\n");
-    ++door.ctx.cursorRow;
-    door.ctx.cursorCol = 1;
+    if (!door.ctx.isLocal) door.terminal.port.SendString(line + std::string(1, '\0') + "\r\n");
+    ++door.terminal.cursorRow;
+    door.terminal.cursorCol = 1;
     if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
       door.PressEnterOrExit();
       if (Upper(door.inputText) == "E") return;
@@ -83,38 +83,38 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
 }  // namespace
 
 void Door::PressEnter() {
-  if (ctx.cursorRow == kPromptRow) NewLines(1);
-  int16_t row = ctx.cursorRow;
-  int16_t col = ctx.cursorCol;
+  if (terminal.cursorRow == kPromptRow) NewLines(1);
+  int16_t row = terminal.cursorRow;
+  int16_t col = terminal.cursorCol;
   if (ctx.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
     PrintAt(" Press (%}ENTER}) to Continue ",
             {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
-    if (ctx.cursorRow < kPromptRow) NewLines(1);
+    if (terminal.cursorRow < kPromptRow) NewLines(1);
     PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
   }
   suppressNewline = true;
   GetInput({.maxLength = 80, .echoFg = kBlack, .promptFg = kLightCyan});
   if (ctx.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
-    ctx.cursorRow = row;
-    ctx.cursorCol = col;
+    terminal.cursorRow = row;
+    terminal.cursorCol = col;
   }
 }
 
 void Door::PressEnterOrExit() {
-  if (ctx.cursorRow == kPromptRow)
+  if (terminal.cursorRow == kPromptRow)
     NewLines(1);
   else
     ClearToEol(kPromptRow, 1, 0);
-  int16_t row = ctx.cursorRow;
-  int16_t col = ctx.cursorCol;
+  int16_t row = terminal.cursorRow;
+  int16_t col = terminal.cursorCol;
   if (ctx.ansiDetected) {
     PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
             {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
-    if (ctx.cursorRow < kPromptRow) NewLines(1);
+    if (terminal.cursorRow < kPromptRow) NewLines(1);
     PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
             {.fg = kWhite, .newLine = true});
   }
@@ -122,8 +122,8 @@ void Door::PressEnterOrExit() {
   GetInput({.maxLength = 1, .echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan});
   if (ctx.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
-    ctx.cursorRow = row;
-    ctx.cursorCol = col;
+    terminal.cursorRow = row;
+    terminal.cursorCol = col;
   }
 }
 
@@ -140,7 +140,7 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   }
   errorLabel = kScreenFileLabel;
   ByteFileReader file(files.Path(name));
-  screen.SetTextArea(1, 25);
+  terminal.screen.SetTextArea(1, 25);
   EscapeStripper stripper;
   for (bool last = false; !last;) {
     std::string block = file.Read(kBlockLength);
@@ -148,14 +148,14 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     last = block.size() < kBlockLength || end != std::string::npos;
     if (end != std::string::npos) block.resize(end);
     if (!ctx.ansiDetected) block = stripper.Strip(block);
-    if (!ctx.isLocal) port.SendString(block);
+    if (!ctx.isLocal) terminal.port.SendString(block);
     if (ctx.localDisplay) {
-      unshown += block;
-      if (unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
+      terminal.unshown += block;
+      if (terminal.unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
     }
   }
   ShowSent();
-  screen.SetTextArea(1, 23);
+  terminal.screen.SetTextArea(1, 23);
   if (pressEnter) PressEnter();
 }
 

@@ -59,7 +59,7 @@ constexpr std::string_view kNodeToken = "%NODE%";
 // No caller line opened: the device tried and the system's reason go with the line's description,
 // and a device the door's user may not open is a matter of its group.
 [[noreturn]] void NoCallerLine(Door& door, const std::string& describe) {
-  const LineOpenFailure& failure = door.port.OpenFailure();
+  const LineOpenFailure& failure = door.terminal.port.OpenFailure();
   int systemError = failure.systemError;
   std::string detail = describe;
   if (!failure.device.empty()) {
@@ -185,8 +185,8 @@ void Door::DoorStartup() {
   LocalDateTime now = machine.Now();
   ctx.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   ctx.lastKeyTime = ClockSeconds();
-  ctx.cursorRow = 1;
-  ctx.cursorCol = 1;
+  terminal.cursorRow = 1;
+  terminal.cursorCol = 1;
 
   ctx.irq = TailIrq(commandTail, machine.GetEnv("IRQ"));
   ctx.useFossil = TailSelectsFossil(commandTail);
@@ -216,8 +216,8 @@ void Door::DoorStartup() {
   ctx.isLocal = ctx.connectSpeed == "LOCAL";
 
   RefreshStatus();
-  ctx.cursorRow = static_cast<int16_t>(screen.cursorRow);
-  ctx.cursorCol = static_cast<int16_t>(screen.cursorCol);
+  terminal.cursorRow = static_cast<int16_t>(terminal.screen.cursorRow);
+  terminal.cursorCol = static_cast<int16_t>(terminal.screen.cursorCol);
 
   if (ctx.isLocal) return;
   // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
@@ -233,8 +233,8 @@ void Door::DoorStartup() {
     ThrowDosError(68, "no COM port to open: the drop file's port is \"" + portText + "\"");
   }
   if (!OpenCallerLine()) NoCallerLine(*this, choice.describe);
-  port.SetCarrierLossHandler([this] { CarrierLost(); });
-  port.ArmCarrierLoss();
+  terminal.port.SetCarrierLossHandler([this] { CarrierLost(); });
+  terminal.port.ArmCarrierLoss();
   ReportSharedNode(*this);
 }
 
@@ -244,9 +244,9 @@ void Door::ReadCallerRecord() {
 
 bool Door::OpenCallerLine() {
   CallerLineChoice choice = ChooseCallerLine();
-  ctx.portOpened = !choice.local && choice.problem.empty() && port.Open(choice.request);
+  ctx.portOpened = !choice.local && choice.problem.empty() && terminal.port.Open(choice.request);
   if (ctx.portOpened && choice.telnet)
-    port.Wrap(
+    terminal.port.Wrap(
         [](std::unique_ptr<Line> line) { return std::make_unique<TelnetFilter>(std::move(line)); });
   if (ctx.portOpened && options.charset == CharsetChoice::kUtf8) ConvertForUtf8Caller();
   if (ctx.useFossil) {

@@ -39,7 +39,7 @@ void TogglePcbSysopFlag(Door& door, const std::string& letter) {
 }
 
 void SwitchLocalDisplay(Door& door) {
-  TextScreen& screen = door.screen;
+  TextScreen& screen = door.terminal.screen;
   if (!door.ctx.localDisplay) {
     door.ctx.localDisplay = true;
     screen.SetTextArea(1, 25);
@@ -81,14 +81,18 @@ struct Interrupted {
   std::string text;
 
   explicit Interrupted(Door& door)
-      : door(door), row(door.ctx.cursorRow), col(door.ctx.cursorCol), text(door.inputText) {
+      : door(door),
+        row(door.terminal.cursorRow),
+        col(door.terminal.cursorCol),
+        text(door.inputText) {
     door.ScreenSave(screen);
   }
   void PutBack() const {
     door.ScreenRestore(screen);
-    door.ctx.cursorRow = row;
-    door.ctx.cursorCol = col;
-    door.PrintAt("", {.fg = kWhite, .row = door.ctx.cursorRow, .col = door.ctx.cursorCol});
+    door.terminal.cursorRow = row;
+    door.terminal.cursorCol = col;
+    door.PrintAt("",
+                 {.fg = kWhite, .row = door.terminal.cursorRow, .col = door.terminal.cursorCol});
     door.inputText = text;
   }
 };
@@ -166,14 +170,14 @@ void Door::SysopShell() {
   NewLines(1);
   PrintAt("Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
   NewLines(1);
-  screen.SetTextArea(1, 25);
-  screen.ClearTextArea();
+  terminal.screen.SetTextArea(1, 25);
+  terminal.screen.ClearTextArea();
 
-  machine.RunShell(screen);
+  machine.RunShell(terminal.screen);
   // A caller who hung up while the sysop was in the shell ends the visit now.
   EndVisitIfHungUp();
 
-  screen.ClearTextArea();
+  terminal.screen.ClearTextArea();
   ctx.lastKeyTime = ClockSeconds();
   ClearScreen(0);
   NewLines(2);
@@ -190,21 +194,21 @@ void Door::SysopChat() {
   ClearScreen(0);
   LocalDateTime started = machine.Now();
   PrintAt("Sysop CHAT active at " + HoursMinutes(started),
-          {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
+          {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   chatActive = true;
-  ctx.cursorRow = 3;
-  ctx.cursorCol = 1;
-  screen.MoveCursor(3, 1);
+  terminal.cursorRow = 3;
+  terminal.cursorCol = 1;
+  terminal.screen.MoveCursor(3, 1);
   while (inputText != std::string(1, kEscape)) {
     GetInput({.echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan, .echo = true});
-    screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+    terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
   }
 
   inputText.clear();
   NewLines(2);
   LocalDateTime ended = machine.Now();
   PrintAt("Sysop CHAT ended at " + HoursMinutes(ended),
-          {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
+          {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
   ctx.timeAdjust = ClampInt16(ctx.timeAdjust - chatMinutes);
@@ -213,9 +217,9 @@ void Door::SysopChat() {
   chatActive = false;
   ctx.localDisplay = displayBefore;
   if (!displayBefore) {
-    screen.SetColor(7, 0);
-    screen.SetTextArea(1, 25);
-    screen.ClearTextArea();
+    terminal.screen.SetColor(7, 0);
+    terminal.screen.SetTextArea(1, 25);
+    terminal.screen.ClearTextArea();
   }
   PressEnter();
   interrupted.PutBack();
@@ -248,8 +252,8 @@ void Door::ScreenRestore(const ScreenBuffer& buffer) {
   for (int row = 1; row <= kLastRestoredRow; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       uint16_t cell = buffer[static_cast<size_t>((row - 1) * TextScreen::kCols + (col - 1))];
-      screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
-                       static_cast<uint8_t>(cell >> 8));
+      terminal.screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
+                                static_cast<uint8_t>(cell >> 8));
     }
   }
 }

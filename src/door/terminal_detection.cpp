@@ -17,14 +17,14 @@ void Door::DetectAnsi() {
   // drop file's verdict. The pause ends as soon as a whole report is in. Only what came in by
   // the end of the pause is looked at, so a caller who floods the line does not hold the probe.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    port.PurgeInput();
-    port.SendString(kStatusRequest);
+    terminal.port.PurgeInput();
+    terminal.port.SendString(kStatusRequest);
     DelayForCursorReport(2);
-    port.CursorReportReceived();
-    for (int byte = port.TakeBuffered(); byte >= 0; byte = port.TakeBuffered()) {
+    terminal.port.CursorReportReceived();
+    for (int byte = terminal.port.TakeBuffered(); byte >= 0; byte = terminal.port.TakeBuffered()) {
       if (byte == '[') {
         ctx.ansiDetected = true;
-        port.PurgeInput();
+        terminal.port.PurgeInput();
         ProbeCharset();
         return;
       }

@@ -39,20 +39,20 @@ std::string KeyboardTimeoutText() {
 
 // Lets go of the caller line and takes it again; the caller is not hung up.
 void ResetPort(Door& door) {
-  door.port.DisarmCarrierLoss();
-  door.port.Release();
+  door.terminal.port.DisarmCarrierLoss();
+  door.terminal.port.Release();
   door.Delay(2);
   // The line is taken again as start-up took it: in the FOSSIL role a reopen that fails leaves
   // no driver's signature; a serial device that cannot be taken again has lost the caller.
-  bool reacquired = door.port.Reacquire();
+  bool reacquired = door.terminal.port.Reacquire();
   if (door.ctx.useFossil) {
     door.ctx.fossilStatus = reacquired ? CallerPort::kFossilSignature : 0;
     door.CheckFossilStatus();
   } else if (!reacquired) {
     door.CarrierLost();
   }
-  if (door.port.NoCarrier() != 0) door.CarrierLost();
-  door.port.ArmCarrierLoss();
+  if (door.terminal.port.NoCarrier() != 0) door.CarrierLost();
+  door.terminal.port.ArmCarrierLoss();
   door.ctx.isLocal = false;
 }
 
@@ -81,7 +81,7 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
 
 void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   int32_t idle = EndVisitWhenTimeIsUp(*this, lastKeyTime);
-  screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+  terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
   if (!ctx.isLocal && InPortResetWindow(idle)) ResetPort(*this);
 }
 
@@ -90,7 +90,7 @@ void Door::CheckTimeLimitsWhileLineFull() {
   LocalDateTime now = machine.Now();
   if ((now.hour * 60 + now.minute) % 1440 != ctx.nowMinute % 1440) RefreshStatus();
   EndVisitWhenTimeIsUp(*this, ctx.lastKeyTime);
-  machine.RenderLocalScreen(screen);
+  machine.RenderLocalScreen(terminal.screen);
 }
 
 int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
@@ -110,21 +110,21 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
 void Door::CarrierLost() {
   ShowSent();
   // The line is gone: notices raised by this routine's own output are not acted on again.
-  port.DisarmCarrierLoss();
+  terminal.port.DisarmCarrierLoss();
   if (ctx.localDisplay) {
     ClearScreen(0);
-    screen.SetColor(12, 0);
-    screen.MoveCursor(10, 20);
+    terminal.screen.SetColor(12, 0);
+    terminal.screen.MoveCursor(10, 20);
     ConsoleWrite("Carrier lost ...");
-    screen.SetColor(11, 0);
+    terminal.screen.SetColor(11, 0);
     ConsoleWrite(" Loading " + ctx.bbsName + "\r\n");
   }
   ExitDoor(Goodbye::kSkip);
 }
 
 void Door::EndVisitIfHungUp() {
-  if (port.IsOpen()) {
-    if (HangupSignalled() || port.NoCarrier() != 0) CarrierLost();
+  if (terminal.port.IsOpen()) {
+    if (HangupSignalled() || terminal.port.NoCarrier() != 0) CarrierLost();
   } else if (HangupSignalled()) {
     ExitDoor(Goodbye::kSkip);
   }
@@ -132,8 +132,8 @@ void Door::EndVisitIfHungUp() {
 
 FileLock::Pause Door::LockPause() {
   return [this] {
-    machine.RenderLocalScreen(screen);
-    machine.Sleep(kLockRetryMicros, port.line());
+    machine.RenderLocalScreen(terminal.screen);
+    machine.Sleep(kLockRetryMicros, terminal.port.line());
     EndVisitIfHungUp();
   };
 }

@@ -141,7 +141,5 @@ struct DoorContext {
 
   // Framework working fields.
   int32_t lastKeyTime = 0;
-  int16_t cursorRow = 0;
-  int16_t cursorCol = 0;
   bool portOpened = false;  // start-up opened the caller line
 };

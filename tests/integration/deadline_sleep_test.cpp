@@ -60,8 +60,8 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   door.ctx.doorStartMinute = door.ctx.logonMinute;
   door.ctx.minutesLeftAtEntry = static_cast<int16_t>(s.minutesLeft);
   door.RefreshStatus();
-  door.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
+  door.terminal.port.ArmCarrierLoss();
   s.script(machine);
 
   Outcome out;
@@ -71,7 +71,7 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   });
   out.endMicros = machine.ElapsedMicros();
   out.timeline = machine.timeline;
-  out.screen = door.screen;
+  out.screen = door.terminal.screen;
   out.waits = machine.waits;
   if (RegularFileExists(door.files.Path("DOOR.SYS")))
     out.dropFile = ReadFileBytes(door.files.Path("DOOR.SYS"));

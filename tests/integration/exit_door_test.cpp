@@ -21,7 +21,8 @@ const std::string kWhiteOnBlack = "\x1b[1;37;40m";
 // The text of a row of the session's local screen, 80 characters.
 std::string Row(const Door& session, int row) {
   std::string text;
-  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(session.screen.At(row, col).ch);
+  for (int col = 1; col <= TextScreen::kCols; ++col)
+    text += char(session.terminal.screen.At(row, col).ch);
   return text;
 }
 
@@ -34,9 +35,9 @@ class ExitDoorTest : public DoorTest {
     session.ctx.localDisplay = true;
     session.ctx.useColor = true;
     session.ctx.bbsName = "  Kelvar BBS ";
-    session.ctx.cursorRow = 1;
-    session.ctx.cursorCol = 1;
-    session.port.Open({.standardIo = false, .comPort = 1});
+    session.terminal.cursorRow = 1;
+    session.terminal.cursorCol = 1;
+    session.terminal.port.Open({.standardIo = false, .comPort = 1});
     session.ctx.portOpened = true;
   }
   // A DOOR.SYS call that has been read.
@@ -108,11 +109,11 @@ TEST_F(ExitDoorTest, TheDropFileIsWrittenBackAfterTheGoodbye) {
 TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
   DoorSysCall(door);
   door.ctx.securityLevel = 77;
-  door.port.SetCarrierLossHandler([&] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([&] { door.CarrierLost(); });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier();
   int exitCode = Run([&] {
-    door.port.DataAvailable();
+    door.terminal.port.DataAvailable();
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
@@ -124,8 +125,8 @@ TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
 TEST_F(ExitDoorTest, ALineThatDropsDuringTheGoodbyeRaisesNoSecondExit) {
   DoorSysCall(door);
   drop_test::TenMinuteVisit(door.ctx);
-  door.port.SetCarrierLossHandler([] { throw ProcessEnd{9}; });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([] { throw ProcessEnd{9}; });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier();
   EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
   EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Fixture("dropfiles/door.golden"));

@@ -27,7 +27,7 @@ class FullLineTest : public InputVisitTest {
   }
   bool OnScreen(const std::string& text) const {
     for (int row = 1; row <= 25; ++row)
-      if (ScreenRowText(door.screen, row).find(text) != std::string::npos) return true;
+      if (ScreenRowText(door.terminal.screen, row).find(text) != std::string::npos) return true;
     return false;
   }
 };
@@ -102,7 +102,7 @@ TEST_F(FullLineTest, TheGoodbyeWaitsForTheLineAMinuteAtMost) {
     TestMachine local;
     Door session(local, Setup());
     session.ctx = door.ctx;
-    session.ctx.portOpened = session.port.Open({.standardIo = true, .comPort = 1});
+    session.ctx.portOpened = session.terminal.port.Open({.standardIo = true, .comPort = 1});
     local.LineFull(0, c.fullFor);
     local.unsentSeconds = c.unsentFor;
     EXPECT_EQ(Run(session, [&] { session.ExitDoor(Goodbye::kShow); }), 0);

@@ -75,16 +75,16 @@ TEST_F(InputEngineTest, EntriesFromTheCaller) {
 
 TEST_F(InputEngineTest, BackspacesReachTheCallerWithTheLocalDisplayOnOrOff) {
   for (bool display : {true, false}) {
-    door.screen.Reset();
+    door.terminal.screen.Reset();
     door.ctx.localDisplay = display;
-    door.ctx.cursorRow = 5;
-    door.ctx.cursorCol = 1;
+    door.terminal.cursorRow = 5;
+    door.terminal.cursorCol = 1;
     machine.TakeSent();
     machine.CallerTypes("abc\b\b\bd\r", 1);
     Visit([&] { LineEntry(); });
     EXPECT_EQ(door.inputText, "d");
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), "abc\b \b\b \b\b \bd\r\n") << display;
-    EXPECT_EQ(ScreenRowText(door.screen, 5), display ? "d" : "") << display;
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 5), display ? "d" : "") << display;
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(InputEngineTest, EchoOffCollectsWithoutShowing) {
   Visit([&] { door.GetInput({.echoFg = kLightGreen, .promptFg = kLightCyan}); });
   EXPECT_EQ(door.inputText, "secret");
   EXPECT_EQ(WithoutSequences(machine.sent), "\r\n");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), "");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "");
 }
 
 TEST_F(InputEngineTest, TheEntryStartsAfterThePrompt) {
@@ -107,15 +107,15 @@ TEST_F(InputEngineTest, TheEntryStartsAfterThePrompt) {
                    .echo = true});
   });
   EXPECT_EQ(door.inputText, "42");
-  EXPECT_EQ(ScreenRowText(door.screen, 3), "    Your choice: 42");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 3), "    Your choice: 42");
 }
 
 TEST_F(InputEngineTest, ALongLineWrapsItsLastWordAndComesBackWhole) {
   machine.CallerTypes(Words75() + "wrapping\r", 1);
   Visit([&] { LineEntry(); });
   EXPECT_EQ(door.inputText, Words75() + "wrapping");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), Words75().substr(0, 74));
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "wrapping");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), Words75().substr(0, 74));
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "wrapping");
   // Only the screens break the line; the entry itself holds none.
   EXPECT_EQ(door.inputText.find_first_of("\r\n"), std::string::npos);
 }
@@ -125,8 +125,8 @@ TEST_F(InputEngineTest, BackspacingOverTheWrappedWordReturnsToTheLineAbove) {
   machine.CallerTypes(Words75() + "wrap\b\b\b\bX\r", 1);
   Visit([&] { LineEntry(); });
   EXPECT_EQ(door.inputText, Words75() + "X");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), Words75() + "X");
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), Words75() + "X");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, BackspacesWalkBackOverSeveralWrappedLinesAfterAPrompt) {
@@ -140,8 +140,8 @@ TEST_F(InputEngineTest, BackspacesWalkBackOverSeveralWrappedLinesAfterAPrompt) {
         {.echoFg = kLightGreen, .prompt = "Message: ", .promptFg = kLightCyan, .echo = true});
   });
   EXPECT_EQ(door.inputText, "ok");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), "Message: ok");
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "Message: ok");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, ALongWordNeverWraps) {
@@ -149,8 +149,8 @@ TEST_F(InputEngineTest, ALongWordNeverWraps) {
   machine.CallerTypes(word + "\r", 1);
   Visit([&] { LineEntry(); });
   EXPECT_EQ(door.inputText, word);
-  EXPECT_EQ(ScreenRowText(door.screen, 1), std::string(80, 'x'));
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), std::string(80, 'x'));
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, ALineWithNoSegmentLeftBeepsUntilABackspace) {

@@ -170,8 +170,8 @@ class ScriptedVisit {
         throw ProcessEnd{kFatalExitCode};
       }
     });
-    door.port.Close();
-    machine.Shutdown(door.screen);
+    door.terminal.port.Close();
+    machine.Shutdown(door.terminal.screen);
     machine.onRender = nullptr;
     notices = sysop.notices;
     role = sysop.role;
@@ -179,7 +179,7 @@ class ScriptedVisit {
     if (next < script.size())
       ADD_FAILURE() << "waiting for \"" << script[next].cue << "\" when the visit "
                     << (overran ? "overran" : "ended") << ", the local screen:\n"
-                    << ScreenText(door.screen);
+                    << ScreenText(door.terminal.screen);
     return !overran && next == script.size();
   }
 

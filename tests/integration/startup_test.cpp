@@ -43,7 +43,7 @@ class Startup : public DoorTest {
   static std::string ScreenAt(const Door& session, int row, int col, size_t length) {
     std::string text;
     for (int c = col; c < col + static_cast<int>(length) && c <= TextScreen::kCols; ++c)
-      text += char(session.screen.At(row, c).ch);
+      text += char(session.terminal.screen.At(row, c).ch);
     return text;
   }
   std::string ScreenAt(int row, int col, size_t length) const {
@@ -134,7 +134,7 @@ TEST_F(Startup, TheCarrierWatchIsArmedOnceTheLineIsOpen) {
     door.DoorStartup();
     door.ctx.securityLevel = 77;
     machine.DropCarrier();
-    door.port.DataAvailable();
+    door.terminal.port.DataAvailable();
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
@@ -181,7 +181,7 @@ TEST_F(Startup, WithoutAConfigurationFileNameTheBannerShowsForThreeSeconds) {
   EXPECT_EQ(Start(""), 1);
   EXPECT_EQ(ScreenAt(20, 20, 41), "No Configuration file has been specified!");
   EXPECT_NE(ScreenRow(8).find('#'), std::string::npos);
-  EXPECT_EQ(door.screen.At(8, 20).attr, 0xCF);  // blinking bright white on red
+  EXPECT_EQ(door.terminal.screen.At(8, 20).attr, 0xCF);  // blinking bright white on red
   EXPECT_NEAR(machine.ElapsedSeconds(), 3, 0.1);
   EXPECT_EQ(machine.beeps, 1);
   EXPECT_FALSE(Exists("TESSEL.ERR"));

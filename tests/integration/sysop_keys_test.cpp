@@ -40,7 +40,9 @@ class SysopKeysTest : public InputVisitTest {
   }
   size_t Shown(const std::string& text) const { return WithoutSequences(machine.sent).find(text); }
   // The minutes-left field of the status area.
-  std::string MinutesLeftShown() const { return ScreenRowText(door.screen, 25).substr(70, 3); }
+  std::string MinutesLeftShown() const {
+    return ScreenRowText(door.terminal.screen, 25).substr(70, 3);
+  }
 };
 
 }  // namespace
@@ -73,7 +75,7 @@ TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
     EXPECT_EQ(door.ctx.securityLevel, c.level);
     EXPECT_EQ(MinutesLeftShown(), c.minutesLeft);
     // The level's field holds 12 characters before "Times On".
-    EXPECT_EQ(ScreenRowText(door.screen, 25).substr(14, 12),
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 25).substr(14, 12),
               PadRight("Sec(0)=" + std::to_string(c.level), 12));
     DiscardPending();
     StartAt(10, 0, 0, 60);
@@ -110,7 +112,8 @@ TEST_F(SysopKeysTest, TogglesShowTheHelpVersionWithTheirMarks) {
       Visit([&] { LineEntry(); });
       EXPECT_EQ(door.ctx.*c.flag, value) << c.markAt << " " << presses;
       EXPECT_TRUE(door.helpLineShown) << c.markAt << " " << presses;
-      EXPECT_EQ(ScreenRowText(door.screen, 25)[c.markAt], mark) << c.markAt << " " << presses;
+      EXPECT_EQ(ScreenRowText(door.terminal.screen, 25)[c.markAt], mark)
+          << c.markAt << " " << presses;
       DiscardPending();
     }
   }
@@ -120,12 +123,12 @@ TEST_F(SysopKeysTest, HomeSwitchesBetweenTheTwoVersions) {
   Press({TestMachine::Extended(0x47)});
   Visit([&] { LineEntry(); });
   EXPECT_TRUE(door.helpLineShown);
-  EXPECT_NE(ScreenRowText(door.screen, 25).find("F10=Chat"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("F10=Chat"), std::string::npos);
   DiscardPending();
   Press({TestMachine::Extended(0x47)});
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(door.helpLineShown);
-  EXPECT_NE(ScreenRowText(door.screen, 25).find("HOME=Help"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("HOME=Help"), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, AltXAndAltNChangeOnlyPcboardsFlag) {
@@ -290,11 +293,11 @@ class InterruptedEntryTest : public SysopKeysTest {
   void ExpectTheEntryWentOn() {
     EXPECT_TRUE(returned);
     EXPECT_EQ(door.inputText, "abc");
-    EXPECT_EQ(ScreenRowText(door.screen, 1), "Question 1?");
-    EXPECT_EQ(door.screen.At(1, 1).attr, 0x1E);
-    EXPECT_EQ(ScreenRowText(door.screen, 12), "Answer: abc");
-    EXPECT_EQ(ScreenRowText(door.screen, 23), std::string(69, ' ') + "Last row");
-    EXPECT_EQ(door.screen.At(23, 70).attr, 0x8C);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "Question 1?");
+    EXPECT_EQ(door.terminal.screen.At(1, 1).attr, 0x1E);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 12), "Answer: abc");
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 23), std::string(69, ' ') + "Last row");
+    EXPECT_EQ(door.terminal.screen.At(23, 70).attr, 0x8C);
     // The caller's cursor is put back after "Answer: ab" for the last letter.
     const std::string tail = "\x1b[12;11f\x1b[1;32;40mc\x1b[0m\r\n";
     EXPECT_EQ(machine.sent.substr(machine.sent.size() - tail.size()), tail);
@@ -322,7 +325,7 @@ TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
   machine.CallerSends("x\r", 2);
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(door.ctx.localDisplay);
-  for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(door.screen, row), "") << row;
+  for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(door.terminal.screen, row), "") << row;
   EXPECT_NE(Shown("x\r\n"), std::string::npos) << "the caller's side goes on";
 
   DiscardPending();
@@ -330,9 +333,9 @@ TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
   machine.CallerSends("\r", 2);
   Visit([&] { LineEntry(); });
   EXPECT_TRUE(door.ctx.localDisplay);
-  EXPECT_EQ(ScreenRowText(door.screen, 1), "");
-  EXPECT_NE(ScreenRowText(door.screen, 25).find("HOME=Help"), std::string::npos);
-  EXPECT_NE(ScreenRowText(door.screen, 24).find("JOHN SMITH"), std::string::npos);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "");
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("HOME=Help"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 24).find("JOHN SMITH"), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
@@ -413,7 +416,7 @@ TEST_F(SysopKeysTest, ScreenRestoreSendsRunsOfEqualColours) {
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       uint16_t saved = buffer[static_cast<size_t>((row - 1) * 80 + col - 1)];
-      const Cell& cell = door.screen.At(row, col);
+      const Cell& cell = door.terminal.screen.At(row, col);
       EXPECT_EQ(cell.ch | cell.attr << 8, saved) << row << "," << col;
     }
   }

@@ -18,7 +18,7 @@ class TerminalDetection : public DoorTest {
  protected:
   static void RemoteCall(Door& session) {
     session.ctx.isLocal = false;
-    session.port.Open({.standardIo = false, .comPort = 1});
+    session.terminal.port.Open({.standardIo = false, .comPort = 1});
   }
 };
 
@@ -87,14 +87,14 @@ TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
     EXPECT_EQ(machine.sent, probes) << c.what;
     EXPECT_NEAR(machine.ElapsedSeconds() - start, c.seconds, 0.01) << c.what;
     // Nothing of a reply is left for the input routine.
-    EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
+    EXPECT_EQ(door.terminal.port.DataAvailable(), 0) << c.what;
   }
 }
 
 TEST_F(TerminalDetection, AHangUpDuringThePauseIsALostCarrier) {
   RemoteCall(door);
-  door.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier(0.5);
   EXPECT_EQ(Run([&] { door.DetectAnsi(); }), 0);
   // The visit ended in the first pause: no second probe.
@@ -134,9 +134,9 @@ TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
     if (asked) {
       EXPECT_TRUE(machine.sent.ends_with(kCharsetProbe + kCharsetErase)) << c.what;
     }
-    EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
+    EXPECT_EQ(door.terminal.port.DataAvailable(), 0) << c.what;
     machine.sent.clear();
-    door.port.SendString("\xc4");
+    door.terminal.port.SendString("\xc4");
     EXPECT_EQ(machine.sent, c.utf8 ? "\xe2\x94\x80" : "\xc4") << c.what;
     machine.Advance(10);
   }

@@ -97,7 +97,7 @@ TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
   door.ctx.isLocal = true;
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenRowText(door.screen, 3),
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 3),
             "                   Keyboard timeout after 5.0 minutes . . .");
   EXPECT_EQ(machine.lineReopens, 0);
   EXPECT_NEAR(Elapsed(), 301 + kDelay3, 0.01);
@@ -145,7 +145,7 @@ TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
     EXPECT_EQ(machine.lineCloses - closes, machine.lineReopens - reopens) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed + "\r\n") << c.what;
     EXPECT_FALSE(door.ctx.isLocal) << c.what;
-    EXPECT_TRUE(door.port.IsOpen()) << c.what;
+    EXPECT_TRUE(door.terminal.port.IsOpen()) << c.what;
   }
 }
 
@@ -160,11 +160,11 @@ class ReopenTest : public WatchdogsTest, public testing::WithParamInterface<Reop
 TEST_P(ReopenTest, ALineThatWillNotReopenEndsTheVisit) {
   const ReopenCase& c = GetParam();
   door.ctx.useFossil = c.useFossil;
-  if (!c.useFossil) door.port.Open({.standardIo = false, .comPort = door.ctx.comPort});
+  if (!c.useFossil) door.terminal.port.Open({.standardIo = false, .comPort = door.ctx.comPort});
   machine.lineAvailable = false;
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
-  EXPECT_NE(ScreenRowText(door.screen, 10).find(c.notice), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 10).find(c.notice), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_NEAR(Elapsed(), 52, 6);
 }
@@ -196,10 +196,11 @@ TEST_P(CarrierLossTest, EndsTheVisitOnceWithoutGoodbye) {
             }),
             0);
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenRowText(door.screen, 10), c.row10);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 10), c.row10);
   for (int row = 1; row <= 23; ++row) {
     if (row == 10) continue;
-    EXPECT_EQ(ScreenRowText(door.screen, row).find("Carrier lost"), std::string::npos) << row;
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, row).find("Carrier lost"), std::string::npos)
+        << row;
   }
   EXPECT_EQ(Shown("Thank you"), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));

@@ -26,9 +26,9 @@ inline void ConnectRemoteCaller(Door& door, bool ansi = true) {
   door.ctx.doorShortName = "QUIZMO1";
   door.ctx.minutesLeftAtEntry = 999;
   door.ctx.timeLeft = 999;
-  door.ctx.cursorRow = 1;
-  door.ctx.cursorCol = 1;
-  door.port.Open({.standardIo = true, .comPort = 1});
+  door.terminal.cursorRow = 1;
+  door.terminal.cursorCol = 1;
+  door.terminal.port.Open({.standardIo = true, .comPort = 1});
 }
 
 // The caller's terminal answers the door's probes as a CP437 ANSI terminal does: the ANSI probe

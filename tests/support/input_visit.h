@@ -27,12 +27,12 @@ class InputVisitTest : public DoorTest {
     door.ctx.isLocal = false;
     door.ctx.useFossil = true;
     door.ctx.comPort = 1;
-    door.ctx.cursorRow = 1;
-    door.ctx.cursorCol = 1;
+    door.terminal.cursorRow = 1;
+    door.terminal.cursorCol = 1;
     StartAt(10, 0, 0, 60);
-    door.ctx.portOpened = door.port.Open({.standardIo = true, .comPort = 1});
-    door.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
-    door.port.ArmCarrierLoss();
+    door.ctx.portOpened = door.terminal.port.Open({.standardIo = true, .comPort = 1});
+    door.terminal.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
+    door.terminal.port.ArmCarrierLoss();
   }
 
   // The visit starts now, at that time of day, with that many minutes left.
@@ -63,7 +63,7 @@ class InputVisitTest : public DoorTest {
   // Lets every scripted byte and key come due, then throws them away (between cases of a table).
   void DiscardPending() {
     machine.Advance(60);
-    door.port.PurgeInput();
+    door.terminal.port.PurgeInput();
     while (!machine.ReadLocalKey().empty()) {
     }
   }

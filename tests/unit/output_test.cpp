@@ -19,9 +19,9 @@ class OutputTest : public DoorTest {
     door.ctx.useColor = true;
     door.ctx.localDisplay = true;
     door.ctx.isLocal = false;
-    door.ctx.cursorRow = 1;
-    door.ctx.cursorCol = 1;
-    ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1}));
+    door.terminal.cursorRow = 1;
+    door.terminal.cursorCol = 1;
+    ASSERT_TRUE(door.terminal.port.Open({.standardIo = true, .comPort = 1}));
   }
 };
 
@@ -157,36 +157,36 @@ TEST_F(OutputTest, PrintAtSendsOnePositionedColouredStringAndTracksTheCursor) {
   for (const PrintCase& c : cases) {
     door.ctx.ansiDetected = c.ansi;
     door.ctx.useColor = c.color;
-    door.ctx.cursorRow = 7;
-    door.ctx.cursorCol = 9;
+    door.terminal.cursorRow = 7;
+    door.terminal.cursorCol = 9;
     machine.sent.clear();
     door.PrintAt(c.text, c.options);
     EXPECT_EQ(machine.sent, c.sent) << c.what;
-    EXPECT_EQ(door.ctx.cursorRow, c.wantRow) << c.what;
-    EXPECT_EQ(door.ctx.cursorCol, c.wantCol) << c.what;
+    EXPECT_EQ(door.terminal.cursorRow, c.wantRow) << c.what;
+    EXPECT_EQ(door.terminal.cursorCol, c.wantCol) << c.what;
   }
 }
 
 TEST_F(OutputTest, TheLocalScreenShowsTheTextWithoutTheBellAndEndsInBrightWhite) {
   door.PrintAt("WRONG", {.fg = kYellow, .bg = kBlue, .beep = true, .row = 19, .col = 51});
-  EXPECT_EQ(ScreenRowText(door.screen, 19), std::string(50, ' ') + "WRONG");
-  EXPECT_EQ(door.screen.At(19, 51).attr, 0x1E);
-  EXPECT_EQ(door.screen.attr, 0x0F);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 19), std::string(50, ' ') + "WRONG");
+  EXPECT_EQ(door.terminal.screen.At(19, 51).attr, 0x1E);
+  EXPECT_EQ(door.terminal.screen.attr, 0x0F);
   EXPECT_EQ(machine.beeps, 0);
 }
 
 TEST_F(OutputTest, WithTheLocalDisplayOffOnlyTheCallerGetsTheTextButTheCursorMoves) {
   door.ctx.localDisplay = false;
-  TextScreen before = door.screen;
+  TextScreen before = door.terminal.screen;
   door.PrintAt("Hello", {.fg = kWhite, .row = 5, .col = 5});
-  EXPECT_EQ(door.screen.cells, before.cells);
+  EXPECT_EQ(door.terminal.screen.cells, before.cells);
   EXPECT_EQ(machine.sent, "\x1b[5;5f\x1b[1;37;40mHello" + R);
-  EXPECT_EQ(door.ctx.cursorCol, 10);
+  EXPECT_EQ(door.terminal.cursorCol, 10);
 }
 
 TEST_F(OutputTest, ALocalCallSendsNothingAtAll) {
   door.ctx.isLocal = true;
-  door.ctx.cursorRow = 23;
+  door.terminal.cursorRow = 23;
   door.PrintAt("Hello", {.fg = kWhite, .beep = true, .newLine = true});
   door.NewLines(3);
   door.ClearToEol(23, 1, 0);
@@ -197,10 +197,10 @@ TEST_F(OutputTest, ALocalCallSendsNothingAtAll) {
 TEST_F(OutputTest, PrintAtWithNewLineEndsTheLineOnBothScreens) {
   door.PrintAt("Hi", {.fg = kWhite, .row = 6, .col = 10, .newLine = true});
   EXPECT_EQ(machine.sent, "\x1b[6;10f\x1b[1;37;40mHi" + R + "\r\n");
-  EXPECT_EQ(door.ctx.cursorRow, 7);
-  EXPECT_EQ(door.ctx.cursorCol, 1);
-  EXPECT_EQ(door.screen.cursorRow, 7);
-  EXPECT_EQ(door.screen.cursorCol, 1);
+  EXPECT_EQ(door.terminal.cursorRow, 7);
+  EXPECT_EQ(door.terminal.cursorCol, 1);
+  EXPECT_EQ(door.terminal.screen.cursorRow, 7);
+  EXPECT_EQ(door.terminal.screen.cursorCol, 1);
 }
 
 TEST_F(OutputTest, NewLinesStopAtRowTwentyThreeWithAnExtraLineUnlessTheLastInputWasEnter) {
@@ -213,16 +213,16 @@ TEST_F(OutputTest, NewLinesStopAtRowTwentyThreeWithAnExtraLineUnlessTheLastInput
       {22, 3, "\r", 3, 23, 1}, {23, 1, "\r\n", 2, 23, 1},
   };
   for (const Case& c : cases) {
-    door.ctx.cursorRow = static_cast<int16_t>(c.startRow);
-    door.ctx.cursorCol = 9;
+    door.terminal.cursorRow = static_cast<int16_t>(c.startRow);
+    door.terminal.cursorCol = 9;
     door.inputText = c.lastInput;
     machine.sent.clear();
     door.NewLines(c.count);
     std::string expected;
     for (int i = 0; i < c.lineEnds; ++i) expected += "\r\n";
     EXPECT_EQ(machine.sent, expected) << c.startRow << " x" << c.count;
-    EXPECT_EQ(door.ctx.cursorRow, c.wantRow) << c.startRow << " x" << c.count;
-    EXPECT_EQ(door.ctx.cursorCol, c.wantCol) << c.startRow << " x" << c.count;
+    EXPECT_EQ(door.terminal.cursorRow, c.wantRow) << c.startRow << " x" << c.count;
+    EXPECT_EQ(door.terminal.cursorCol, c.wantCol) << c.startRow << " x" << c.count;
   }
 }
 
@@ -243,34 +243,34 @@ TEST_F(OutputTest, ClearScreenSendsTheClearOrAFormFeedAndRedrawsTheStatusRows) {
   for (const Case& c : cases) {
     door.ctx.ansiDetected = c.ansi;
     door.ctx.useColor = c.color;
-    door.ctx.cursorRow = 12;
-    door.ctx.cursorCol = 30;
+    door.terminal.cursorRow = 12;
+    door.terminal.cursorCol = 30;
     door.PrintAt("left over", {.fg = kWhite, .row = 3, .col = 3});
     machine.sent.clear();
     door.ClearScreen(c.bg);
     EXPECT_EQ(machine.sent, c.sent) << c.bg;
-    EXPECT_EQ(door.ctx.cursorRow, 1);
-    EXPECT_EQ(door.ctx.cursorCol, 1);
-    EXPECT_EQ(ScreenRowText(door.screen, 3), "") << c.bg;
-    EXPECT_EQ(ScreenRowText(door.screen, 25).substr(59, 9), "HOME=Help") << c.bg;
+    EXPECT_EQ(door.terminal.cursorRow, 1);
+    EXPECT_EQ(door.terminal.cursorCol, 1);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 3), "") << c.bg;
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 25).substr(59, 9), "HOME=Help") << c.bg;
   }
 }
 
 TEST_F(OutputTest, ClearToEolErasesOnBothSidesAndLeavesTheCursorThere) {
-  door.ctx.cursorRow = 5;
-  door.ctx.cursorCol = 7;
+  door.terminal.cursorRow = 5;
+  door.terminal.cursorCol = 7;
   door.PrintAt(std::string(79, 'z'), {.fg = kWhite, .row = 23, .col = 1});
-  door.ctx.cursorRow = 5;
-  door.ctx.cursorCol = 7;
+  door.terminal.cursorRow = 5;
+  door.terminal.cursorCol = 7;
   machine.sent.clear();
   door.ClearToEol(23, 41, 0);
   const std::string position = "\x1b[23;41f\x1b[0;30;40m" + R;
   EXPECT_EQ(machine.sent, position + "\x1b[1;37;40m\x1b[0K" + position);
-  EXPECT_EQ(door.ctx.cursorRow, 23);
-  EXPECT_EQ(door.ctx.cursorCol, 41);
-  EXPECT_EQ(ScreenRowText(door.screen, 23), std::string(40, 'z'));
-  EXPECT_EQ(door.screen.cursorRow, 23);
-  EXPECT_EQ(door.screen.cursorCol, 41);
+  EXPECT_EQ(door.terminal.cursorRow, 23);
+  EXPECT_EQ(door.terminal.cursorCol, 41);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 23), std::string(40, 'z'));
+  EXPECT_EQ(door.terminal.screen.cursorRow, 23);
+  EXPECT_EQ(door.terminal.screen.cursorCol, 41);
 }
 
 TEST_F(OutputTest, ClearToEolIgnoresPositionsOutsideTheTextAreaAndSendsNoEscapesWithoutAnsi) {
@@ -279,12 +279,12 @@ TEST_F(OutputTest, ClearToEolIgnoresPositionsOutsideTheTextAreaAndSendsNoEscapes
     EXPECT_EQ(machine.sent, "") << row << "," << col;
   }
   door.ctx.ansiDetected = false;
-  door.ctx.cursorRow = 5;
-  door.ctx.cursorCol = 7;
+  door.terminal.cursorRow = 5;
+  door.terminal.cursorCol = 7;
   door.ClearToEol(23, 1, 0);
   EXPECT_EQ(machine.sent, "");
-  EXPECT_EQ(door.ctx.cursorRow, 23);
-  EXPECT_EQ(door.ctx.cursorCol, 1);
+  EXPECT_EQ(door.terminal.cursorRow, 23);
+  EXPECT_EQ(door.terminal.cursorCol, 1);
 }
 
 TEST_F(OutputTest, AnsiColorIsBrightWhiteOnBlackWithoutColour) {

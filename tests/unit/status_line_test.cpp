@@ -47,19 +47,19 @@ class StatusLineTest : public DoorTest {
     door.ctx.doorStartMinute = 600;
     door.ctx.logonMinute = 590;
     door.ctx.minutesLeftAtEntry = 60;
-    door.ctx.cursorRow = 12;
-    door.ctx.cursorCol = 34;
+    door.terminal.cursorRow = 12;
+    door.terminal.cursorCol = 34;
     machine.SetNow(1994, 12, 21, 10, 15, 0);
-    ASSERT_TRUE(door.port.Open({.standardIo = true, .comPort = 1}));
+    ASSERT_TRUE(door.terminal.port.Open({.standardIo = true, .comPort = 1}));
   }
 
   void ExpectScreenHandedBack() {
-    EXPECT_EQ(door.screen.areaTop, 1);
-    EXPECT_EQ(door.screen.areaBottom, 23);
-    EXPECT_EQ(door.screen.attr, 0x0F);
-    EXPECT_EQ(door.screen.cursorRow, 12);
-    EXPECT_EQ(door.screen.cursorCol, 34);
-    EXPECT_TRUE(door.screen.cursorVisible);
+    EXPECT_EQ(door.terminal.screen.areaTop, 1);
+    EXPECT_EQ(door.terminal.screen.areaBottom, 23);
+    EXPECT_EQ(door.terminal.screen.attr, 0x0F);
+    EXPECT_EQ(door.terminal.screen.cursorRow, 12);
+    EXPECT_EQ(door.terminal.screen.cursorCol, 34);
+    EXPECT_TRUE(door.terminal.screen.cursorVisible);
     EXPECT_EQ(machine.sent, "");
   }
 };
@@ -104,8 +104,8 @@ TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFi
   bottom.At(27, "Times On=1,234  Up:Dn=5:7").At(60, "HOME=Help").At(71, " 45").At(75, "10:15");
   EXPECT_EQ(ScreenRow(24), top.text);
   EXPECT_EQ(ScreenRow(25), bottom.text);
-  EXPECT_EQ(Attrs(door.screen, 24), "\x4E" + std::string(79, '\x70'));
-  EXPECT_EQ(Attrs(door.screen, 25), std::string(80, '\x70'));
+  EXPECT_EQ(Attrs(door.terminal.screen, 24), "\x4E" + std::string(79, '\x70'));
+  EXPECT_EQ(Attrs(door.terminal.screen, 25), std::string(80, '\x70'));
   EXPECT_FALSE(door.helpLineShown);
   ExpectScreenHandedBack();
 }
@@ -121,7 +121,7 @@ TEST_F(StatusLineTest, PcboardCallShowsTheBlinkingSysopFlag) {
   top.At(1, "12(2400) JOHN DOE").At(27, "KELVAR TRIVIA Version 1.0").At(71, " 25").At(74, "S");
   top.At(75, "09:50");
   EXPECT_EQ(ScreenRow(24), top.text);
-  EXPECT_EQ(Attrs(door.screen, 24),
+  EXPECT_EQ(Attrs(door.terminal.screen, 24),
             "\x4E\x4E" + std::string(71, '\x70') + "\xF0" + std::string(6, '\x70'));
   EXPECT_EQ(ScreenRow(25)[0], 'A');
 }
@@ -179,8 +179,8 @@ TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
     EXPECT_TRUE(door.helpLineShown);
     EXPECT_EQ(ScreenRow(24), c.top);
     EXPECT_EQ(ScreenRow(25), bottom.text);
-    EXPECT_EQ(Attrs(door.screen, 24), "\x4E\x4E" + std::string(78, '\x70'));
-    EXPECT_EQ(Attrs(door.screen, 25), std::string(80, '\x70'));
+    EXPECT_EQ(Attrs(door.terminal.screen, 24), "\x4E\x4E" + std::string(78, '\x70'));
+    EXPECT_EQ(Attrs(door.terminal.screen, 25), std::string(80, '\x70'));
     ExpectScreenHandedBack();
   }
   door.ToggleHelpLine();
@@ -190,13 +190,13 @@ TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
 
 TEST_F(StatusLineTest, WithTheLocalDisplayOffNothingIsDrawnButTheHelpFlagStillToggles) {
   door.ctx.localDisplay = false;
-  TextScreen before = door.screen;
+  TextScreen before = door.terminal.screen;
   door.ToggleHelpLine();
   EXPECT_TRUE(door.helpLineShown);
   door.ToggleHelpLine();
   EXPECT_FALSE(door.helpLineShown);
   door.RefreshStatus();
-  EXPECT_EQ(door.screen, before);
+  EXPECT_EQ(door.terminal.screen, before);
   EXPECT_EQ(door.ctx.timeLeft, 45);
 }
 
