@@ -51,19 +51,53 @@ struct PrintOptions {
   bool inlineCodes = false;  // the inline colour codes take effect
 };
 
+// How long an entry may grow and what its last character does. An entry that ends by itself has a
+// length to end at, so the two cannot be asked for apart.
+class EntryLength {
+ public:
+  // No limit: only Enter ends the entry.
+  static constexpr EntryLength Unlimited() { return {0, false}; }
+  // At most n characters (none when n < 1); a key past them only beeps.
+  static constexpr EntryLength UpTo(int n) { return {n, false}; }
+  // The entry ends by itself once it holds n characters (none when n < 1: Enter ends it).
+  static constexpr EntryLength EndsAt(int n) { return {n, n > 0}; }
+
+  constexpr int Max() const { return max_; }
+  constexpr bool Limited() const { return max_ > 0; }
+  constexpr bool EndsByItself() const { return autoEnter_; }
+
+ private:
+  constexpr EntryLength(int max, bool autoEnter) : max_(max), autoEnter_(autoEnter) {}
+  int max_;
+  bool autoEnter_;
+};
+
 // How GetInput asks.
 struct InputOptions {
-  int maxLength = 0;           // 0: no limit, only Enter ends the entry
+  EntryLength length = EntryLength::Unlimited();
   int32_t timeoutSeconds = 0;  // 0: no timeout; a negative value counts as its absolute value
   int echoFg = kWhite;
   int echoBg = kBlack;
-  bool autoEnter = false;  // the entry ends by itself once it reaches maxLength
   std::string_view prompt = {};
   int promptFg = kWhite;
   int promptBg = kBlack;
   int promptRow = 0;  // 0 keeps the tracked row or column
   int promptCol = 0;
-  bool echo = false;  // typed characters are shown on both screens
+  bool echo = false;             // typed characters are shown on both screens
+  bool suppressNewline = false;  // an entry that ends normally leaves the cursor where it is
+};
+
+// How an entry ended.
+enum class EntryEnd {
+  kEntered,     // Enter, or the length at which it ends by itself
+  kTimedOut,    // the entry's own timeout
+  kChatEscape,  // the sysop ended the chat (ESC, or the sysop has gone)
+};
+
+// What GetInput returns: the text typed ("" unless the entry was entered) and how it ended.
+struct InputEntry {
+  std::string text = {};
+  EntryEnd end = EntryEnd::kEntered;
 };
 
 // What a labelled step of the program was doing when it failed, and what the sysop can do.
@@ -92,10 +126,8 @@ class Door {
   std::string commandTail;
   DoorOptions options;  // the door's own options, from the arguments in their own case
   DoorContext ctx;
-  CallerTerminal terminal;       // the cursor, the local screen, the caller port
-  std::string inputText;         // result of the last GetInput ("-1" after a timeout)
-  bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
-  bool inputTimedOut = false;    // the last GetInput ended by its own timeout
+  CallerTerminal terminal;     // the cursor, the local screen, the caller port
+  bool inputTimedOut = false;  // the last GetInput ended by its own timeout
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
   int16_t errorLabel = 0;      // the location label of the last labelled step passed
@@ -210,8 +242,8 @@ class Door {
   // Tells the machine who is on, the minutes left and the phase (every RefreshStatus does).
   void DescribeVisit();
 
-  // The input engine (input_engine.cpp): the entry, also left in inputText.
-  const std::string& GetInput(const InputOptions& options);
+  // The input engine (input_engine.cpp): one entry from the caller or the sysop's keyboard.
+  InputEntry GetInput(const InputOptions& options);
   // Time of day in seconds, 0-86399.
   int32_t ClockSeconds();
 
@@ -241,7 +273,8 @@ class Door {
 
   // Prompts and file display (prompts.cpp).
   void PressEnter();
-  void PressEnterOrExit();
+  // The key the caller or the sysop answered with: Enter, or "E" to leave the file.
+  InputEntry PressEnterOrExit();
   void ShowFile(std::string_view fileName, bool pressEnter = false);
   void ShowPagedFile(std::string_view fileName);
   void ShowTopTen(bool askFirst);

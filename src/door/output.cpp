@@ -218,9 +218,8 @@ void Door::NewLines(int count) {
     ++terminal.cursorRow;
     if (terminal.cursorRow > kLastRow) {
       terminal.cursorRow = kLastRow;
-      // At the bottom row the caller gets one more line end, unless the last input was a lone
-      // Enter.
-      if (!ctx.isLocal && inputText != "\r") terminal.port.SendString("\r\n");
+      // At the bottom row the caller gets one more line end.
+      if (!ctx.isLocal) terminal.port.SendString("\r\n");
     }
   }
   terminal.cursorCol = 1;

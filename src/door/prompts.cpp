@@ -72,8 +72,7 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
     ++door.terminal.cursorRow;
     door.terminal.cursorCol = 1;
     if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
-      door.PressEnterOrExit();
-      if (Upper(door.inputText) == "E") return;
+      if (Upper(door.PressEnterOrExit().text) == "E") return;
       counter = 1;
       door.ClearScreen(0);
     }
@@ -94,8 +93,10 @@ void Door::PressEnter() {
     if (terminal.cursorRow < kPromptRow) NewLines(1);
     PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
   }
-  suppressNewline = true;
-  GetInput({.maxLength = 80, .echoFg = kBlack, .promptFg = kLightCyan});
+  GetInput({.length = EntryLength::UpTo(80),
+            .echoFg = kBlack,
+            .promptFg = kLightCyan,
+            .suppressNewline = true});
   if (ctx.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
     terminal.cursorRow = row;
@@ -103,7 +104,7 @@ void Door::PressEnter() {
   }
 }
 
-void Door::PressEnterOrExit() {
+InputEntry Door::PressEnterOrExit() {
   if (terminal.cursorRow == kPromptRow)
     NewLines(1);
   else
@@ -118,13 +119,16 @@ void Door::PressEnterOrExit() {
     PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
             {.fg = kWhite, .newLine = true});
   }
-  suppressNewline = true;
-  GetInput({.maxLength = 1, .echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan});
+  InputEntry key = GetInput({.length = EntryLength::EndsAt(1),
+                             .echoFg = kLightGreen,
+                             .promptFg = kLightCyan,
+                             .suppressNewline = true});
   if (ctx.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
     terminal.cursorRow = row;
     terminal.cursorCol = col;
   }
+  return key;
 }
 
 // Sends the file's bytes up to the first Ctrl-Z (the end-of-file mark, often followed by a SAUCE
@@ -179,12 +183,11 @@ void Door::ShowTopTen(bool askFirst) {
   if (askFirst) {
     PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
             {.fg = kYellow, .row = 11, .col = 1});
-    GetInput({.maxLength = 1,
-              .echoFg = kLightGreen,
-              .autoEnter = true,
-              .promptFg = kLightCyan,
-              .echo = true});
-    if (Upper(inputText) == "N") return;
+    InputEntry answer = GetInput({.length = EntryLength::EndsAt(1),
+                                  .echoFg = kLightGreen,
+                                  .promptFg = kLightCyan,
+                                  .echo = true});
+    if (Upper(answer.text) == "N") return;
   }
   errorLabel = kTopTenDisplayLabel;
   std::string dataFile = Trim(ctx.doorShortName) + ".BUL";

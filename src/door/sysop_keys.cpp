@@ -72,19 +72,16 @@ int MinuteOfDay(const LocalDateTime& time) {
   return time.hour * 60 + time.minute;
 }
 
-// What a shell or chat interrupts: the screen, the tracked cursor and the entry so far.
+// What a shell or chat interrupts: the screen and the tracked cursor. The entry being typed is
+// its GetInput's own and comes through untouched.
 struct Interrupted {
   Door& door;
   ScreenBuffer screen{};
   int16_t row = 0;
   int16_t col = 0;
-  std::string text;
 
   explicit Interrupted(Door& door)
-      : door(door),
-        row(door.terminal.cursorRow),
-        col(door.terminal.cursorCol),
-        text(door.inputText) {
+      : door(door), row(door.terminal.cursorRow), col(door.terminal.cursorCol) {
     door.ScreenSave(screen);
   }
   void PutBack() const {
@@ -93,7 +90,6 @@ struct Interrupted {
     door.terminal.cursorCol = col;
     door.PrintAt("",
                  {.fg = kWhite, .row = door.terminal.cursorRow, .col = door.terminal.cursorCol});
-    door.inputText = text;
   }
 };
 
@@ -199,12 +195,12 @@ void Door::SysopChat() {
   terminal.cursorRow = 3;
   terminal.cursorCol = 1;
   terminal.screen.MoveCursor(3, 1);
-  while (inputText != std::string(1, kEscape)) {
-    GetInput({.echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan, .echo = true});
+  EntryEnd end = EntryEnd::kEntered;
+  while (end != EntryEnd::kChatEscape) {
+    end = GetInput({.echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true}).end;
     terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
   }
 
-  inputText.clear();
   NewLines(2);
   LocalDateTime ended = machine.Now();
   PrintAt("Sysop CHAT ended at " + HoursMinutes(ended),

@@ -161,11 +161,11 @@ std::string AskMenuChoice(Door& door) {
   for (;;) {
     std::string choice = Upper(door.GetInput({.timeoutSeconds = 120,
                                               .echoFg = kLightCyan,
-                                              .autoEnter = true,
                                               .promptFg = kLightMagenta,
                                               .promptRow = 22,
                                               .promptCol = 43,
-                                              .echo = true}));
+                                              .echo = true})
+                                   .text);
     if (choice == "1" || choice == "H" || choice == "E") return choice;
   }
 }

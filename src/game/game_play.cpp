@@ -46,21 +46,21 @@ char AskForKey(Door& door) {
   for (;;) {
     std::string key = Upper(door.GetInput({.timeoutSeconds = 120,
                                            .echoFg = kCyan,
-                                           .autoEnter = true,
                                            .prompt = "YOUR ANSWER =====> ",
                                            .promptFg = kLightCyan,
                                            .promptRow = 21,
                                            .promptCol = 4,
-                                           .echo = true}));
+                                           .echo = true})
+                                .text);
     if (key.size() == 1 && std::string_view("ABCDEQRVH").find(key[0]) != std::string_view::npos)
       return key[0];
   }
 }
 
-void Judge(Trivia& trivia) {
+void Judge(Trivia& trivia, char key) {
   Door& door = trivia.door;
   GameState& state = trivia.state;
-  if (Upper(Trim(door.inputText)) == Upper(Trim(state.correctLetter))) {
+  if (std::string(1, key) == Upper(Trim(state.correctLetter))) {
     state.score = static_cast<int32_t>(std::min<int64_t>(int64_t{state.score} + 10, kScoreCap));
     door.PrintAt("CORRECT ", {.fg = kYellow, .blink = true, .row = 19, .col = 51, .newLine = true});
   } else {
@@ -98,7 +98,8 @@ void Trivia::PlayGame() {
   }
   for (;;) {
     DrawQuestionScreen(*this);
-    switch (AskForKey(door)) {
+    const char key = AskForKey(door);
+    switch (key) {
       case 'Q':
         SavePlayer();
         return;
@@ -119,7 +120,7 @@ void Trivia::PlayGame() {
         door.ClearScreen(0);
         break;
       default: {
-        Judge(*this);
+        Judge(*this, key);
         QuestionLookup next = AdvanceQuestion();
         if (next != QuestionLookup::Found) {
           // The score won so far is kept.

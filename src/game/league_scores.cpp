@@ -40,12 +40,11 @@ void Trivia::ShowLeagueStandings() {
   door.ClearScreen(0);
   door.PrintAt("          Would you like to see the League Standings? [Y/n] > ",
                {.fg = kYellow, .row = 11, .col = 1});
-  door.GetInput({.maxLength = 1,
-                 .echoFg = kLightGreen,
-                 .autoEnter = true,
-                 .promptFg = kLightCyan,
-                 .echo = true});
-  if (Upper(door.inputText) == "N") return;
+  InputEntry answer = door.GetInput({.length = EntryLength::EndsAt(1),
+                                     .echoFg = kLightGreen,
+                                     .promptFg = kLightCyan,
+                                     .echo = true});
+  if (Upper(answer.text) == "N") return;
   door.ClearScreen(0);
   door.PrintAt(table->league + " League Standings, " + MonthName(table->month),
                {.fg = kWhite, .row = 1, .newLine = true, .centre = true});

@@ -168,8 +168,7 @@ TEST_F(PromptsTest, PressEnterOnAnAnsiTerminal) {
 
 TEST_F(PromptsTest, PressEnterOrExitTakesOneKeyFromEitherSide) {
   machine.LocalKey("\r", 5);
-  door.PressEnterOrExit();
-  EXPECT_EQ(door.inputText, "");
+  EXPECT_EQ(door.PressEnterOrExit().text, "");
   std::string sent = WithoutSequences(machine.TakeSent());
   EXPECT_NE(sent.find(" Press (ENTER) to Continue or (E) to Exit "), std::string::npos);
 }

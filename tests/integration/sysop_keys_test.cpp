@@ -178,7 +178,7 @@ TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
   machine.LocalKey(kEsc, 1);
   machine.CallerSends("ab\r", 2);
   Visit([&] { LineEntry(); });
-  EXPECT_EQ(door.inputText, "ab");
+  EXPECT_EQ(entry.text, "ab");
   EXPECT_EQ(Shown("Sysop CHAT"), std::string::npos);
 
   DiscardPending();
@@ -282,17 +282,17 @@ class InterruptedEntryTest : public SysopKeysTest {
     machine.CallerSends("\r", enterAt);
     machine.CallerSends("c\r", enterAt + 1);
     Visit([&] {
-      door.GetInput({.echoFg = kLightGreen,
-                     .prompt = "Answer: ",
-                     .promptFg = kLightCyan,
-                     .promptRow = 12,
-                     .promptCol = 1,
-                     .echo = true});
+      entry = door.GetInput({.echoFg = kLightGreen,
+                             .prompt = "Answer: ",
+                             .promptFg = kLightCyan,
+                             .promptRow = 12,
+                             .promptCol = 1,
+                             .echo = true});
     });
   }
   void ExpectTheEntryWentOn() {
     EXPECT_TRUE(returned);
-    EXPECT_EQ(door.inputText, "abc");
+    EXPECT_EQ(entry.text, "abc");
     EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "Question 1?");
     EXPECT_EQ(door.terminal.screen.At(1, 1).attr, 0x1E);
     EXPECT_EQ(ScreenRowText(door.terminal.screen, 12), "Answer: abc");
@@ -374,7 +374,7 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
     for (char ch : sequence)
       if (!keySequence && static_cast<unsigned char>(ch) >= 32) ordinary += ch;
     EXPECT_TRUE(returned);
-    EXPECT_EQ(door.inputText, ordinary);
+    EXPECT_EQ(entry.text, ordinary);
     EXPECT_EQ(WithoutSequences(machine.sent), ordinary + "\r\n");
     EXPECT_EQ(door.ctx.timeAdjust, 0);
     EXPECT_EQ(door.ctx.securityLevel, 0);

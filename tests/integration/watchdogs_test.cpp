@@ -139,7 +139,7 @@ TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
     machine.CallerSends("\r", c.enterAt);
     Visit([&] { LineEntry(); });
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(door.inputText, c.typed) << c.what;
+    EXPECT_EQ(entry.text, c.typed) << c.what;
     EXPECT_GE(machine.lineReopens - reopens, c.fewest) << c.what;
     EXPECT_LE(machine.lineReopens - reopens, c.most) << c.what;
     EXPECT_EQ(machine.lineCloses - closes, machine.lineReopens - reopens) << c.what;

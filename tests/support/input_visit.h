@@ -56,7 +56,7 @@ class InputVisitTest : public DoorTest {
 
   // A line entry as a menu asks for it: no length limit, echo on.
   void LineEntry(int32_t timeout = 0) {
-    door.GetInput(
+    entry = door.GetInput(
         {.timeoutSeconds = timeout, .echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true});
   }
 
@@ -72,4 +72,5 @@ class InputVisitTest : public DoorTest {
   double Elapsed() const { return machine.ElapsedSeconds(); }
 
   bool returned = false;
+  InputEntry entry;  // what the last GetInput of the test returned
 };

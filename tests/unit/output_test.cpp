@@ -203,19 +203,19 @@ TEST_F(OutputTest, PrintAtWithNewLineEndsTheLineOnBothScreens) {
   EXPECT_EQ(door.terminal.screen.cursorCol, 1);
 }
 
-TEST_F(OutputTest, NewLinesStopAtRowTwentyThreeWithAnExtraLineUnlessTheLastInputWasEnter) {
+TEST_F(OutputTest, NewLinesStopAtRowTwentyThreeWithAnExtraLineForTheCaller) {
   struct Case {
     int startRow, count;
-    std::string lastInput;
     int lineEnds, wantRow, wantCol;
   } cases[] = {
-      {22, 0, "", 0, 22, 9},   {5, 1, "", 1, 6, 1},       {22, 3, "", 5, 23, 1},
-      {22, 3, "\r", 3, 23, 1}, {23, 1, "\r\n", 2, 23, 1},
+      {22, 0, 0, 22, 9},
+      {5, 1, 1, 6, 1},
+      {22, 3, 5, 23, 1},
+      {23, 1, 2, 23, 1},
   };
   for (const Case& c : cases) {
     door.terminal.cursorRow = static_cast<int16_t>(c.startRow);
     door.terminal.cursorCol = 9;
-    door.inputText = c.lastInput;
     machine.sent.clear();
     door.NewLines(c.count);
     std::string expected;
