@@ -143,8 +143,9 @@ void FuzzStartVisit(int minutesLeft, bool ansi, bool remote) {
   ctx.isLocal = !remote;
   ctx.useFossil = true;
   ctx.comPort = 1;
-  ctx.cursorRow = 1;
-  ctx.cursorCol = 1;
+  door.terminal.TakeFlags(ctx);
+  door.terminal.cursorRow = 1;
+  door.terminal.cursorCol = 1;
   LocalDateTime now = door.machine.Now();
   ctx.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   ctx.doorStartMinute = ctx.logonMinute;

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun([&] {
     Door& door = FuzzDoor();
     FuzzStartVisit(minutesLeft, ansi, remote);
-    if (!localDisplay) door.ctx.localDisplay = false;
+    if (!localDisplay) door.terminal.localDisplay = false;
     // Each entry takes at least one event, or ends at its timeout: a few more calls than events
     // reach the end of the script.
     for (size_t call = 0; call <= events + 1 && !FuzzScriptDone(); ++call) {

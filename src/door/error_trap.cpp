@@ -67,7 +67,7 @@ void Door::ErrorNotice(std::string_view text) {
 void Door::ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
   ShowSent();
-  ctx.localDisplay = true;
+  terminal.localDisplay = true;
   terminal.port.DisarmCarrierLoss();
   ShowBanner(*this, text);
   machine.RenderLocalScreen(terminal.screen);

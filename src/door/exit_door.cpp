@@ -31,14 +31,14 @@ void GoodbyeLines(Door& door) {
   std::string reload = "Please wait while |" + bbs + "| reloads.";
 
   door.NewLines(1);
-  if (ctx.ansiDetected) {
+  if (door.terminal.ansiDetected) {
     door.PrintAt(title, {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
   } else {
     door.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
                  {.fg = kYellow, .newLine = true, .inlineCodes = true});
   }
   door.NewLines(1);
-  if (ctx.ansiDetected) {
+  if (door.terminal.ansiDetected) {
     door.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
   } else {
     door.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
@@ -100,10 +100,11 @@ void Door::ExitDoor(Goodbye goodbye) {
     ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
     if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
+    terminal.PutFlags(ctx);
     WriteDropFile(*this);
     // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
     // the caller back, unless the caller has gone (or was the sysop at the console).
-    if (goodbye == Goodbye::kShow && ctx.portOpened && !ctx.isLocal && terminal.port.Drain() &&
+    if (goodbye == Goodbye::kShow && ctx.portOpened && !terminal.isLocal && terminal.port.Drain() &&
         !HangupSignalled()) {
       machine.RenderLocalScreen(terminal.screen);
       machine.Sleep(kGoodbyeHoldMicros, terminal.port.line());

@@ -110,7 +110,7 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
 
 void StepBack(Door& door) {
   CallerTerminal& terminal = door.terminal;
-  if (door.ctx.localDisplay) {
+  if (door.terminal.localDisplay) {
     door.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
   } else if (terminal.cursorCol > 1) {
     --terminal.cursorCol;
@@ -127,7 +127,7 @@ void EraseCharacter(Entry& entry) {
   std::string& text = entry.text;
   if (!text.empty()) {
     StepBack(door);
-    if (!door.ctx.isLocal) terminal.port.SendString("\b \b");
+    if (!door.terminal.isLocal) terminal.port.SendString("\b \b");
     text.pop_back();
     terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
     terminal.screen.ShowCursor(true);
@@ -221,7 +221,7 @@ class EntryPasses {
   // The caller's byte of this pass into keys.remote (0 when it is no text); true when a byte came.
   bool TakeRemoteByte(PassKeys& keys) {
     Door& door = door_;
-    if (door.ctx.isLocal) {
+    if (door.terminal.isLocal) {
       // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending
       // the node) still ends the visit at once, as a dropped carrier does: no goodbye.
       if (HangupSignalled()) door.ExitDoor(Goodbye::kSkip);

@@ -145,7 +145,7 @@ void ExpandInlineCodes(MarkedText& text, bool useColor, int bg, const std::strin
 }  // namespace
 
 std::string Door::AnsiColor(int fg, int bg) const {
-  return ColorSequence(ctx.useColor, fg, bg);
+  return ColorSequence(terminal.useColor, fg, bg);
 }
 
 void Door::ConsoleWrite(std::string_view bytes) {
@@ -170,11 +170,11 @@ void Door::PrintAt(std::string_view text, const PrintOptions& o) {
                       : o.textCase == TextCase::kLower ? Lower(text)
                                                        : std::string(text);
 
-  std::string callSequence = CallSequence(ctx.useColor, o.fg, o.bg, o.blink);
+  std::string callSequence = CallSequence(terminal.useColor, o.fg, o.bg, o.blink);
   MarkedText marked;
   marked.Append(callSequence, false);
   marked.Append(cased, true);
-  if (o.inlineCodes) ExpandInlineCodes(marked, ctx.useColor, o.bg, callSequence);
+  if (o.inlineCodes) ExpandInlineCodes(marked, terminal.useColor, o.bg, callSequence);
   std::string plain = marked.Plain();
 
   trackedRow = std::clamp(trackedRow, 1, kLastRow);
@@ -187,19 +187,19 @@ void Door::PrintAt(std::string_view text, const PrintOptions& o) {
   terminal.cursorCol = static_cast<int16_t>(trackedCol);
 
   std::string out;
-  if (ctx.ansiDetected) {
+  if (terminal.ansiDetected) {
     out = std::string(1, kEsc) + "[" + Decimal(trackedRow) + ";" + Decimal(trackedCol) + "f";
-    out += ctx.useColor ? marked.bytes : plain;
+    out += terminal.useColor ? marked.bytes : plain;
     out += kReset;
   } else {
     out = plain;
   }
 
-  if (ctx.localDisplay) {
+  if (terminal.localDisplay) {
     terminal.screen.MoveCursor(trackedRow, trackedCol);
     ConsoleWrite(out);
   }
-  if (!ctx.isLocal) {
+  if (!terminal.isLocal) {
     if (o.beep) out += '\a';
     terminal.port.SendString(out);
   }
@@ -213,13 +213,13 @@ void Door::PrintAt(std::string_view text, const PrintOptions& o) {
 void Door::NewLines(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
-    if (!ctx.isLocal) terminal.port.SendString("\r\n");
-    if (ctx.localDisplay) terminal.screen.NewLine();
+    if (!terminal.isLocal) terminal.port.SendString("\r\n");
+    if (terminal.localDisplay) terminal.screen.NewLine();
     ++terminal.cursorRow;
     if (terminal.cursorRow > kLastRow) {
       terminal.cursorRow = kLastRow;
       // At the bottom row the caller gets one more line end.
-      if (!ctx.isLocal) terminal.port.SendString("\r\n");
+      if (!terminal.isLocal) terminal.port.SendString("\r\n");
     }
   }
   terminal.cursorCol = 1;
@@ -241,10 +241,10 @@ void Door::ClearScreen(int bg) {
   // clear says where the next output starts.
   std::string clear = AnsiColor(15, bg) + "\x1b[2J\x1b[H";
 
-  if (!ctx.isLocal) terminal.port.SendString(ctx.ansiDetected ? clear : "\f");
-  if (ctx.localDisplay) {
+  if (!terminal.isLocal) terminal.port.SendString(terminal.ansiDetected ? clear : "\f");
+  if (terminal.localDisplay) {
     terminal.screen.MoveCursor(1, 1);
-    if (ctx.ansiDetected) {
+    if (terminal.ansiDetected) {
       ConsoleWrite(clear);
     } else {
       terminal.screen.SetColor(15, bg);
@@ -258,14 +258,14 @@ void Door::ClearToEol(int row, int col, int bg) {
   if (row < 1 || row > kLastRow || col < 1 || col > kLastCol) return;
   std::string erase = AnsiColor(15, bg) + "\x1b[0K";
 
-  if (ctx.localDisplay) {
+  if (terminal.localDisplay) {
     terminal.screen.MoveCursor(row, col);
     ConsoleWrite(erase);
   }
-  if (!ctx.isLocal) {
+  if (!terminal.isLocal) {
     PrintAt("", {.fg = kBlack, .row = row, .col = col});
     // A terminal without ANSI would show the sequence as text.
-    if (ctx.ansiDetected) terminal.port.SendString(erase);
+    if (terminal.ansiDetected) terminal.port.SendString(erase);
   }
   PrintAt("", {.fg = kBlack, .row = terminal.cursorRow, .col = terminal.cursorCol});
   terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);

@@ -44,7 +44,7 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
 
 // A caller whose terminal shows no ANSI gets a screen's text without its escape sequences.
 std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string> lines) {
-  if (door.ctx.ansiDetected) return lines;
+  if (door.terminal.ansiDetected) return lines;
   EscapeStripper stripper;
   for (std::string& line : lines) line = stripper.Strip(line);
   return lines;
@@ -53,8 +53,8 @@ std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string>
 void SendWhole(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
-  if (door.ctx.localDisplay) door.ConsoleWrite(joined + "\r\n");
-  if (!door.ctx.isLocal) door.terminal.port.SendString(joined + std::string(1, '\0'));
+  if (door.terminal.localDisplay) door.ConsoleWrite(joined + "\r\n");
+  if (!door.terminal.isLocal) door.terminal.port.SendString(joined + std::string(1, '\0'));
   door.terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
@@ -64,11 +64,11 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
   int counter = 1;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (door.ctx.localDisplay) {
+    if (door.terminal.localDisplay) {
       door.terminal.screen.SetColor(15, 0);
       door.ConsoleWrite(line + "\r\n");
     }
-    if (!door.ctx.isLocal) door.terminal.port.SendString(line + std::string(1, '\0') + "\r\n");
+    if (!door.terminal.isLocal) door.terminal.port.SendString(line + std::string(1, '\0') + "\r\n");
     ++door.terminal.cursorRow;
     door.terminal.cursorCol = 1;
     if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
@@ -85,7 +85,7 @@ void Door::PressEnter() {
   if (terminal.cursorRow == kPromptRow) NewLines(1);
   int16_t row = terminal.cursorRow;
   int16_t col = terminal.cursorCol;
-  if (ctx.ansiDetected) {
+  if (terminal.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
     PrintAt(" Press (%}ENTER}) to Continue ",
             {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
@@ -97,7 +97,7 @@ void Door::PressEnter() {
             .echoFg = kBlack,
             .promptFg = kLightCyan,
             .suppressNewline = true});
-  if (ctx.ansiDetected) {
+  if (terminal.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
     terminal.cursorRow = row;
     terminal.cursorCol = col;
@@ -111,7 +111,7 @@ InputEntry Door::PressEnterOrExit() {
     ClearToEol(kPromptRow, 1, 0);
   int16_t row = terminal.cursorRow;
   int16_t col = terminal.cursorCol;
-  if (ctx.ansiDetected) {
+  if (terminal.ansiDetected) {
     PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
             {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
@@ -123,7 +123,7 @@ InputEntry Door::PressEnterOrExit() {
                              .echoFg = kLightGreen,
                              .promptFg = kLightCyan,
                              .suppressNewline = true});
-  if (ctx.ansiDetected) {
+  if (terminal.ansiDetected) {
     ClearToEol(kPromptRow, 1, 0);
     terminal.cursorRow = row;
     terminal.cursorCol = col;
@@ -151,9 +151,9 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     size_t end = block.find(kCtrlZ);
     last = block.size() < kBlockLength || end != std::string::npos;
     if (end != std::string::npos) block.resize(end);
-    if (!ctx.ansiDetected) block = stripper.Strip(block);
-    if (!ctx.isLocal) terminal.port.SendString(block);
-    if (ctx.localDisplay) {
+    if (!terminal.ansiDetected) block = stripper.Strip(block);
+    if (!terminal.isLocal) terminal.port.SendString(block);
+    if (terminal.localDisplay) {
       terminal.unshown += block;
       if (terminal.unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
     }

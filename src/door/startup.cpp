@@ -198,6 +198,7 @@ void Door::DoorStartup() {
 
   if (TailSelectsLocal(commandTail)) {
     FillLocalDefaults(ctx, now);
+    terminal.TakeFlags(ctx);
   } else {
     if (configName.empty()) NoConfigurationNotice(*this);
     ReadCallerRecord();
@@ -213,13 +214,13 @@ void Door::DoorStartup() {
     if (local.local) ctx.connectSpeed = "LOCAL";
     if (!local.notice.empty()) ReportToSysop(local.notice);
   }
-  ctx.isLocal = ctx.connectSpeed == "LOCAL";
+  terminal.isLocal = ctx.connectSpeed == "LOCAL";
 
   RefreshStatus();
   terminal.cursorRow = static_cast<int16_t>(terminal.screen.cursorRow);
   terminal.cursorCol = static_cast<int16_t>(terminal.screen.cursorCol);
 
-  if (ctx.isLocal) return;
+  if (terminal.isLocal) return;
   // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
   // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
   // I/O and the port does not matter.
@@ -240,6 +241,7 @@ void Door::DoorStartup() {
 
 void Door::ReadCallerRecord() {
   ReadConfigurationAndDropFile(*this, TailConfigFile(commandTail));
+  terminal.TakeFlags(ctx);
 }
 
 bool Door::OpenCallerLine() {

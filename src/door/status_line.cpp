@@ -94,7 +94,7 @@ void DrawStatusVersion(CallerTerminal& terminal, const DoorContext& door,
   RowWriter top{screen, 24};
   PutNodeNumber(door, top);
   top.Put("(" + door.connectSpeed);
-  if (!door.isLocal && door.errorCorrected) top.Put("E");
+  if (!terminal.isLocal && door.errorCorrected) top.Put("E");
   top.Put(") " + door.fullName);
   std::string title = door.doorTitle + door.doorVersion;
   int titleCol = (79 - static_cast<int>(title.size())) / 2;
@@ -110,7 +110,7 @@ void DrawStatusVersion(CallerTerminal& terminal, const DoorContext& door,
   top.Put(PadRight(door.logonTime, 5));
 
   RowWriter bottom{screen, 25};
-  bottom.Put(door.ansiDetected ? "G" : "A");
+  bottom.Put(terminal.ansiDetected ? "G" : "A");
   bottom.MoveTo(3);
   bottom.Put("(" + door.lastCallDate + ")  ");
   bottom.MoveTo(15);
@@ -161,7 +161,7 @@ void Door::RefreshStatus() {
   LocalDateTime now = machine.Now();
   UpdateTimeCounters(ctx, now);
   DescribeVisit();
-  if (!ctx.localDisplay) return;
+  if (!terminal.localDisplay) return;
   helpLineShown = false;
   DrawStatusVersion(terminal, ctx, now);
 }
@@ -169,10 +169,10 @@ void Door::RefreshStatus() {
 void Door::ToggleHelpLine() {
   if (!helpLineShown) {
     helpLineShown = true;
-    if (ctx.localDisplay) DrawHelpVersion(terminal, ctx);
+    if (terminal.localDisplay) DrawHelpVersion(terminal, ctx);
   } else {
     helpLineShown = false;
-    if (ctx.localDisplay) RefreshStatus();
+    if (terminal.localDisplay) RefreshStatus();
   }
 }
 

@@ -35,13 +35,13 @@ void TogglePcbSysopFlag(Door& door, const std::string& letter) {
   DoorContext& ctx = door.ctx;
   if (ctx.dropFileKind == DropFileKind::PcboardSys || ctx.dropFileKind == DropFileKind::UsersSys)
     ctx.pcbSysopFlag = ctx.pcbSysopFlag == letter ? " " : letter;
-  if (ctx.localDisplay) door.RefreshStatus();
+  if (door.terminal.localDisplay) door.RefreshStatus();
 }
 
 void SwitchLocalDisplay(Door& door) {
   TextScreen& screen = door.terminal.screen;
-  if (!door.ctx.localDisplay) {
-    door.ctx.localDisplay = true;
+  if (!door.terminal.localDisplay) {
+    door.terminal.localDisplay = true;
     screen.SetTextArea(1, 25);
     screen.MoveCursor(24, 1);
     screen.ShowCursor(true);
@@ -56,7 +56,7 @@ void SwitchLocalDisplay(Door& door) {
     door.RefreshStatus();
     return;
   }
-  door.ctx.localDisplay = false;
+  door.terminal.localDisplay = false;
   screen.SetTextArea(1, 25);
   screen.SetColor(7, 0);
   screen.MoveCursor(1, 1);
@@ -183,8 +183,8 @@ void Door::SysopShell() {
 }
 
 void Door::SysopChat() {
-  bool displayBefore = ctx.localDisplay;
-  ctx.localDisplay = true;
+  bool displayBefore = terminal.localDisplay;
+  terminal.localDisplay = true;
   Interrupted interrupted(*this);
 
   ClearScreen(0);
@@ -211,7 +211,7 @@ void Door::SysopChat() {
   RefreshStatus();
 
   chatActive = false;
-  ctx.localDisplay = displayBefore;
+  terminal.localDisplay = displayBefore;
   if (!displayBefore) {
     terminal.screen.SetColor(7, 0);
     terminal.screen.SetTextArea(1, 25);
@@ -244,7 +244,7 @@ void Door::ScreenRestore(const ScreenBuffer& buffer) {
   }
   // A full row wraps the local console at its right edge before the line end, which scrolls the
   // local copy; the local screen takes the saved cells themselves.
-  if (!ctx.localDisplay) return;
+  if (!terminal.localDisplay) return;
   for (int row = 1; row <= kLastRestoredRow; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       uint16_t cell = buffer[static_cast<size_t>((row - 1) * TextScreen::kCols + (col - 1))];

@@ -9,8 +9,8 @@ constexpr char kStatusRequest[] = "\x1b[6n";
 
 void Door::DetectAnsi() {
   // The local console renders ANSI itself.
-  if (ctx.isLocal) {
-    ctx.ansiDetected = true;
+  if (terminal.isLocal) {
+    terminal.ansiDetected = true;
     return;
   }
   // A cursor position report begins ESC "["; the "[" is enough. A silent terminal keeps the
@@ -23,7 +23,7 @@ void Door::DetectAnsi() {
     terminal.port.CursorReportReceived();
     for (int byte = terminal.port.TakeBuffered(); byte >= 0; byte = terminal.port.TakeBuffered()) {
       if (byte == '[') {
-        ctx.ansiDetected = true;
+        terminal.ansiDetected = true;
         terminal.port.PurgeInput();
         ProbeCharset();
         return;

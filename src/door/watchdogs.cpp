@@ -53,7 +53,7 @@ void ResetPort(Door& door) {
   }
   if (door.terminal.port.NoCarrier() != 0) door.CarrierLost();
   door.terminal.port.ArmCarrierLoss();
-  door.ctx.isLocal = false;
+  door.terminal.isLocal = false;
 }
 
 // The inactivity timeout and the time limit: either ends the visit with its notice and the
@@ -82,7 +82,7 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
 void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   int32_t idle = EndVisitWhenTimeIsUp(*this, lastKeyTime);
   terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
-  if (!ctx.isLocal && InPortResetWindow(idle)) ResetPort(*this);
+  if (!terminal.isLocal && InPortResetWindow(idle)) ResetPort(*this);
 }
 
 void Door::CheckTimeLimitsWhileLineFull() {
@@ -99,7 +99,7 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
   const int32_t idle = IdleSeconds(ClockSeconds(), lastKeyTime);
   if (idle >= kInactivityLimit) return 1;
   int32_t due = kInactivityLimit + 1 - idle;
-  if (ctx.isLocal) return due;
+  if (terminal.isLocal) return due;
   for (const IdleWindow& window : kPortResetWindows) {
     if (idle < window.first) due = std::min(due, window.first - idle);
     if (idle >= window.first - 1 && idle < window.last) return 1;
@@ -111,7 +111,7 @@ void Door::CarrierLost() {
   ShowSent();
   // The line is gone: notices raised by this routine's own output are not acted on again.
   terminal.port.DisarmCarrierLoss();
-  if (ctx.localDisplay) {
+  if (terminal.localDisplay) {
     ClearScreen(0);
     terminal.screen.SetColor(12, 0);
     terminal.screen.MoveCursor(10, 20);

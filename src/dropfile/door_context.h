@@ -77,6 +77,8 @@ struct DoorContext {
   bool isLocal = false;
   bool errorCorrected = false;
   std::string graphicsMode;
+  // The terminal flags as the drop file has them (and isLocal below): the session's terminal takes
+  // them at start-up and gives them back for the writers.
   bool useColor = false;
   bool ansiDetected = false;
   bool localDisplay = false;

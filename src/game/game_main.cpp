@@ -58,7 +58,7 @@ bool WrittenBeforeThisMonth(Door& door) {
 
 // Nothing the monthly reset meets may stop the start; the sysop is told on the local screen.
 void ShowLocally(Door& door, const std::string& text) {
-  if (door.ctx.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
+  if (door.terminal.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
 }
 
 // The month recorded beside the players file, or "" when there is none that reads as MM-YYYY.
@@ -208,7 +208,7 @@ void Trivia::Run() {
     return GameStep(door, errorNumber, errorLine);
   };
   door.DetectAnsi();
-  door.ctx.useColor = true;
+  door.terminal.useColor = true;
   MonthlyReset(door);
   ReadSysopConfig(door);
   if (!LocalStart(door)) {

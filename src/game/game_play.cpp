@@ -29,7 +29,7 @@ void DrawQuestionScreen(Trivia& trivia) {
   Draw(door, state.question, kLightMagenta, 4, 2);
   const std::array<std::string_view, 4> answers = {state.answerA, state.answerB, state.answerC,
                                                    state.answerD};
-  if (!door.ctx.ansiDetected) {
+  if (!door.terminal.ansiDetected) {
     // Without positioning every text is a line of its own: each answer goes with its letter.
     for (int i = 0; i < 4; ++i)
       Draw(door, std::string(1, static_cast<char>('A' + i)) + ". " + Trim(answers[i]),

@@ -187,7 +187,7 @@ TEST_F(BbsLines, TheLineComesFromWhatTheBbsHandedOver) {
     machine.lastRequest = {};
     machine.sent.clear();
     EXPECT_EQ(Start(session, "DOOR.CFG" + c.switches), 0) << c.bbs;
-    EXPECT_EQ(session.ctx.isLocal, c.local) << c.bbs;
+    EXPECT_EQ(session.terminal.isLocal, c.local) << c.bbs;
     EXPECT_EQ(session.terminal.port.IsOpen(), !c.local) << c.bbs;
     if (c.local) continue;
     EXPECT_EQ(machine.lastRequest.standardIo, c.standardIo) << c.bbs;
@@ -252,7 +252,7 @@ TEST_F(BbsLines, ALocalCallWithATerminalOnStandardInputIsReported) {
     machine.handles = {{0, c.input}};
     machine.sysopReports.clear();
     EXPECT_EQ(Start(session, "DOOR.CFG" + c.switches), 0) << c.what;
-    EXPECT_EQ(session.ctx.isLocal, c.local) << c.what;
+    EXPECT_EQ(session.terminal.isLocal, c.local) << c.what;
     EXPECT_EQ(machine.sysopReports,
               c.reported ? std::vector<std::string>{kNotice} : std::vector<std::string>{})
         << c.what;

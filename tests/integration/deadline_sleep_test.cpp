@@ -52,7 +52,7 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   machine.SetNow(1994, 12, 21, s.hour, s.minute, s.second);
   Door door(machine, DoorSetup{.directory = dir, .commandTail = ""});
   ConnectRemoteCaller(door);
-  door.ctx.isLocal = s.local;
+  door.terminal.isLocal = s.local;
   door.ctx.useFossil = true;
   door.ctx.dropFileKind = DropFileKind::DoorSys;
   door.ctx.dropFilePath = "DOOR.SYS";

@@ -31,9 +31,9 @@ class ExitDoorTest : public DoorTest {
   // A remote caller on an open line, the cursor at the top left.
   void RemoteCall(Door& session) {
     session.SetCommandTail("DOOR.CFG");
-    session.ctx.isLocal = false;
-    session.ctx.localDisplay = true;
-    session.ctx.useColor = true;
+    session.terminal.isLocal = false;
+    session.terminal.localDisplay = true;
+    session.terminal.useColor = true;
     session.ctx.bbsName = "  Kelvar BBS ";
     session.terminal.cursorRow = 1;
     session.terminal.cursorCol = 1;
@@ -46,7 +46,7 @@ class ExitDoorTest : public DoorTest {
     CopyFixture("dropfiles/door.sys", "DOOR.SYS");
     session.ctx.dropFilePath = "DOOR.SYS";
     ASSERT_EQ(Run(session, [&] { session.ReadDoorSys(); }), 0);
-    session.ctx.isLocal = false;
+    session.terminal.isLocal = false;
   }
   static int Exit(Door& session, Goodbye goodbye) {
     return Run(session, [&] { session.ExitDoor(goodbye); });
@@ -87,7 +87,7 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
     Door door(machine, Setup());
     RemoteCall(door);
     door.ctx.doorTitle = c.title;
-    door.ctx.ansiDetected = c.ansi;
+    door.terminal.ansiDetected = c.ansi;
     door.ctx.dropFileKind = DropFileKind::GtuserBbs;
     machine.sent.clear();
     EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
@@ -145,7 +145,7 @@ TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
     Door door(machine, Setup());
     DoorSysCall(door);
     door.ctx.securityLevel = 77;
-    door.ctx.isLocal = true;
+    door.terminal.isLocal = true;
     door.ctx.portOpened = false;
     door.SetCommandTail(c.tail);
     machine.sent.clear();

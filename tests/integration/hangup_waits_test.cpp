@@ -80,7 +80,7 @@ class HangupWaitsTest : public InputVisitTest {
   void WithoutCallerLine() {
     door.terminal.port.Close();
     door.ctx.portOpened = false;
-    door.ctx.isLocal = true;
+    door.terminal.isLocal = true;
   }
 
   std::string Sent() const { return WithoutSequences(machine.sent); }

@@ -76,7 +76,7 @@ TEST_F(InputEngineTest, EntriesFromTheCaller) {
 TEST_F(InputEngineTest, BackspacesReachTheCallerWithTheLocalDisplayOnOrOff) {
   for (bool display : {true, false}) {
     door.terminal.screen.Reset();
-    door.ctx.localDisplay = display;
+    door.terminal.localDisplay = display;
     door.terminal.cursorRow = 5;
     door.terminal.cursorCol = 1;
     machine.TakeSent();

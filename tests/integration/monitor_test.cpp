@@ -320,7 +320,7 @@ TEST(Monitor, ADoor32SysDoorKeepsItsLocalScreenForTheMonitor) {
   ScriptedVisit visit(ScriptedVisit::Drop::kDoor32Sys);
   ASSERT_TRUE(visit.Play(game, true));
   EXPECT_EQ(visit.exitCode, 0);
-  EXPECT_TRUE(visit.door.ctx.localDisplay);
+  EXPECT_TRUE(visit.door.terminal.localDisplay);
   EXPECT_EQ(visit.machine.lastRequest.socketHandle, 4);
   EXPECT_GE(visit.compared, 4);
 }

@@ -174,7 +174,7 @@ TEST_F(PromptsTest, PressEnterOrExitTakesOneKeyFromEitherSide) {
 }
 
 TEST_F(PromptsTest, PressEnterOnAPlainTerminal) {
-  door.ctx.ansiDetected = false;
+  door.terminal.ansiDetected = false;
   door.terminal.cursorRow = 5;
   machine.CallerTypes("\r", 1);
   machine.TakeSent();

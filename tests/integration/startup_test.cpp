@@ -68,7 +68,7 @@ TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
     Name(door);
     machine.SetNow(1994, 12, 21, 9, 5, 30);
     EXPECT_EQ(Start(door, tail), 0) << tail;
-    EXPECT_TRUE(door.ctx.isLocal);
+    EXPECT_TRUE(door.terminal.isLocal);
     EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::None);
     EXPECT_EQ(door.ctx.fullName, "SysOp");
     EXPECT_EQ(door.ctx.firstName, "SysOp");
@@ -82,9 +82,9 @@ TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
     EXPECT_EQ(door.ctx.logonTime, "09:05");
     EXPECT_EQ(door.ctx.logonMinute, 545);
     EXPECT_EQ(door.ctx.lastCallDate, "122194");
-    EXPECT_TRUE(door.ctx.localDisplay);
-    EXPECT_TRUE(door.ctx.ansiDetected);
-    EXPECT_TRUE(door.ctx.useColor);
+    EXPECT_TRUE(door.terminal.localDisplay);
+    EXPECT_TRUE(door.terminal.ansiDetected);
+    EXPECT_TRUE(door.terminal.useColor);
     EXPECT_EQ(door.ctx.doorStartMinute, 545);
     EXPECT_EQ(door.ctx.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
     EXPECT_EQ(door.ctx.timeLeft, 999);
@@ -114,7 +114,7 @@ TEST_F(Startup, ARemoteCallOpensTheLineTheCommandLineNames) {
     machine.lineOpens = 0;
     EXPECT_EQ(Start(door, c.tail), 0) << c.tail;
     EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::DoorSys) << c.tail;
-    EXPECT_FALSE(door.ctx.isLocal) << c.tail;
+    EXPECT_FALSE(door.terminal.isLocal) << c.tail;
     EXPECT_EQ(machine.lineOpens, 1) << c.tail;
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo) << c.tail;
     EXPECT_EQ(machine.lastOpenComPort, 1) << c.tail;
@@ -149,7 +149,7 @@ TEST_F(Startup, ADropFileThatSaysLocalLeavesThePortClosed) {
   WriteFile("DOOR.SYS", drop_test::Join(lines));
   Config("DOOR.CFG", "DOOR.SYS");
   EXPECT_EQ(Start("DOOR.CFG"), 0);
-  EXPECT_TRUE(door.ctx.isLocal);
+  EXPECT_TRUE(door.terminal.isLocal);
   EXPECT_EQ(machine.lineOpens, 0);
   EXPECT_FALSE(door.ctx.portOpened);
 }
@@ -317,7 +317,7 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
     ASSERT_EQ(Run(door,
                   [&] {
                     door.DoorStartup();
-                    EXPECT_FALSE(door.ctx.isLocal);
+                    EXPECT_FALSE(door.terminal.isLocal);
                     EXPECT_EQ(door.ctx.timeLeft, door.ctx.minutesLeftAtEntry);
                     door.ExitDoor(Goodbye::kSkip);
                   }),
@@ -379,7 +379,7 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     machine.lastOpenStandardIo = false;
     machine.lastOpenComPort = 0;
     EXPECT_EQ(Start(door, c.tail), c.exitCode);
-    EXPECT_EQ(door.ctx.isLocal, c.isLocal);
+    EXPECT_EQ(door.terminal.isLocal, c.isLocal);
     EXPECT_EQ(machine.lineOpens, c.opens);
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
     if (!c.standardIo) {

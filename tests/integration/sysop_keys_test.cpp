@@ -324,7 +324,7 @@ TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
   machine.LocalKey(kF9, 1);
   machine.CallerSends("x\r", 2);
   Visit([&] { LineEntry(); });
-  EXPECT_FALSE(door.ctx.localDisplay);
+  EXPECT_FALSE(door.terminal.localDisplay);
   for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(door.terminal.screen, row), "") << row;
   EXPECT_NE(Shown("x\r\n"), std::string::npos) << "the caller's side goes on";
 
@@ -332,7 +332,7 @@ TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
   machine.LocalKey(kF9, 1);
   machine.CallerSends("\r", 2);
   Visit([&] { LineEntry(); });
-  EXPECT_TRUE(door.ctx.localDisplay);
+  EXPECT_TRUE(door.terminal.localDisplay);
   EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "");
   EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("HOME=Help"), std::string::npos);
   EXPECT_NE(ScreenRowText(door.terminal.screen, 24).find("JOHN SMITH"), std::string::npos);
@@ -379,7 +379,7 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
     EXPECT_EQ(door.ctx.timeAdjust, 0);
     EXPECT_EQ(door.ctx.securityLevel, 0);
     EXPECT_EQ(door.ctx.pcbSysopFlag, " ");
-    EXPECT_TRUE(door.ctx.localDisplay);
+    EXPECT_TRUE(door.terminal.localDisplay);
     EXPECT_FALSE(door.helpLineShown);
     EXPECT_EQ(machine.shellRuns, 0);
     DiscardPending();

@@ -17,15 +17,15 @@ const std::string kCharsetErase = "\r\x1b[K";
 class TerminalDetection : public DoorTest {
  protected:
   static void RemoteCall(Door& session) {
-    session.ctx.isLocal = false;
+    session.terminal.isLocal = false;
     session.terminal.port.Open({.standardIo = false, .comPort = 1});
   }
 };
 
 TEST_F(TerminalDetection, ALocalVisitIsAnsiWithoutAProbe) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   door.DetectAnsi();
-  EXPECT_TRUE(door.ctx.ansiDetected);
+  EXPECT_TRUE(door.terminal.ansiDetected);
   EXPECT_EQ(machine.sent, "");
   EXPECT_EQ(machine.ElapsedSeconds(), 0);
 }
@@ -74,13 +74,13 @@ TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
   for (const auto& c : cases) {
     Door door(machine, Setup());
     RemoteCall(door);
-    door.ctx.ansiDetected = c.fromDropFile;
+    door.terminal.ansiDetected = c.fromDropFile;
     if (!c.typedBefore.empty()) machine.CallerSends(c.typedBefore);
     for (const auto& [bytes, at] : c.replies) machine.CallerSends(bytes, at);
     machine.sent.clear();
     double start = machine.ElapsedSeconds();
     door.DetectAnsi();
-    EXPECT_EQ(door.ctx.ansiDetected, c.detected) << c.what;
+    EXPECT_EQ(door.terminal.ansiDetected, c.detected) << c.what;
     std::string probes;
     for (int i = 0; i < c.probes; ++i) probes += kProbe;
     if (!c.replies.empty() && c.detected) probes += kCharsetProbe + kCharsetErase;

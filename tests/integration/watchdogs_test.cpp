@@ -94,7 +94,7 @@ TEST_P(TimeLimitTest, TwoMinutesLeftIsEnoughButOneIsNot) {
 INSTANTIATE_TEST_SUITE_P(MinutesLeft, TimeLimitTest, testing::Values(3, 2, 1, 0));
 
 TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
   EXPECT_EQ(ScreenRowText(door.terminal.screen, 3),
@@ -104,7 +104,7 @@ TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
 }
 
 TEST_F(WatchdogsTest, ALocalVisitEndsAtOnceOnATerminationSignal) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   InstallHangupSignals();
   raise(SIGTERM);
   int code = Visit([&] { LineEntry(); });
@@ -144,7 +144,7 @@ TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
     EXPECT_LE(machine.lineReopens - reopens, c.most) << c.what;
     EXPECT_EQ(machine.lineCloses - closes, machine.lineReopens - reopens) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed + "\r\n") << c.what;
-    EXPECT_FALSE(door.ctx.isLocal) << c.what;
+    EXPECT_FALSE(door.terminal.isLocal) << c.what;
     EXPECT_TRUE(door.terminal.port.IsOpen()) << c.what;
   }
 }
@@ -187,7 +187,7 @@ class CarrierLossTest : public WatchdogsTest, public testing::WithParamInterface
 
 TEST_P(CarrierLossTest, EndsTheVisitOnceWithoutGoodbye) {
   const DropCase& c = GetParam();
-  door.ctx.localDisplay = c.display;
+  door.terminal.localDisplay = c.display;
   machine.DropCarrier(c.dropAt);
   EXPECT_EQ(Visit([&] {
               if (c.whileSending)

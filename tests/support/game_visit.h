@@ -14,10 +14,10 @@
 
 // A remote caller on standard I/O with an ANSI terminal, as start-up leaves the door.
 inline void ConnectRemoteCaller(Door& door, bool ansi = true) {
-  door.ctx.isLocal = false;
-  door.ctx.localDisplay = true;
-  door.ctx.ansiDetected = ansi;
-  door.ctx.useColor = true;
+  door.terminal.isLocal = false;
+  door.terminal.localDisplay = true;
+  door.terminal.ansiDetected = ansi;
+  door.terminal.useColor = true;
   door.ctx.fullName = "JOHN SMITH";
   door.ctx.bbsName = "The Test BBS";
   door.ctx.sysopName = "Sam Sysop";

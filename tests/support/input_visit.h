@@ -21,10 +21,10 @@ class InputVisitTest : public DoorTest {
     door.ctx.timesOn = 3;
     door.ctx.dropFileKind = DropFileKind::DoorSys;
     door.ctx.dropFilePath = "DOOR.SYS";
-    door.ctx.localDisplay = true;
-    door.ctx.ansiDetected = true;
-    door.ctx.useColor = true;
-    door.ctx.isLocal = false;
+    door.terminal.localDisplay = true;
+    door.terminal.ansiDetected = true;
+    door.terminal.useColor = true;
+    door.terminal.isLocal = false;
     door.ctx.useFossil = true;
     door.ctx.comPort = 1;
     door.terminal.cursorRow = 1;

@@ -60,7 +60,7 @@ TEST_F(ErrorTrapTest, ErrorTextsFollowTheFixedList) {
 
 TEST_F(ErrorTrapTest, BannerAppearsOnTheLocalScreenOnlyAndTheProcessEndsFatally) {
   OpenCallerLine();
-  door.ctx.localDisplay = false;
+  door.terminal.localDisplay = false;
   door.terminal.screen.At(3, 5) = Cell{'x', 7};
   door.terminal.screen.At(24, 1) = Cell{'3', 0x4E};
   int64_t start = machine.ElapsedMicros();
@@ -68,7 +68,7 @@ TEST_F(ErrorTrapTest, BannerAppearsOnTheLocalScreenOnlyAndTheProcessEndsFatally)
   EXPECT_EQ(Run([&] { door.ErrorTrap(53, 20); }), kFatalExitCode);
 
   EXPECT_EQ(machine.sent, "");
-  EXPECT_TRUE(door.ctx.localDisplay);
+  EXPECT_TRUE(door.terminal.localDisplay);
   EXPECT_EQ(machine.beeps, 1);
   EXPECT_EQ(machine.lineCloses, 1);
   EXPECT_FALSE(door.terminal.port.IsOpen());

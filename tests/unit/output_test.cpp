@@ -15,10 +15,10 @@ class OutputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.ansiDetected = true;
-    door.ctx.useColor = true;
-    door.ctx.localDisplay = true;
-    door.ctx.isLocal = false;
+    door.terminal.ansiDetected = true;
+    door.terminal.useColor = true;
+    door.terminal.localDisplay = true;
+    door.terminal.isLocal = false;
     door.terminal.cursorRow = 1;
     door.terminal.cursorCol = 1;
     ASSERT_TRUE(door.terminal.port.Open({.standardIo = true, .comPort = 1}));
@@ -155,8 +155,8 @@ TEST_F(OutputTest, PrintAtSendsOnePositionedColouredStringAndTracksTheCursor) {
        true},
   };
   for (const PrintCase& c : cases) {
-    door.ctx.ansiDetected = c.ansi;
-    door.ctx.useColor = c.color;
+    door.terminal.ansiDetected = c.ansi;
+    door.terminal.useColor = c.color;
     door.terminal.cursorRow = 7;
     door.terminal.cursorCol = 9;
     machine.sent.clear();
@@ -176,7 +176,7 @@ TEST_F(OutputTest, TheLocalScreenShowsTheTextWithoutTheBellAndEndsInBrightWhite)
 }
 
 TEST_F(OutputTest, WithTheLocalDisplayOffOnlyTheCallerGetsTheTextButTheCursorMoves) {
-  door.ctx.localDisplay = false;
+  door.terminal.localDisplay = false;
   TextScreen before = door.terminal.screen;
   door.PrintAt("Hello", {.fg = kWhite, .row = 5, .col = 5});
   EXPECT_EQ(door.terminal.screen.cells, before.cells);
@@ -185,7 +185,7 @@ TEST_F(OutputTest, WithTheLocalDisplayOffOnlyTheCallerGetsTheTextButTheCursorMov
 }
 
 TEST_F(OutputTest, ALocalCallSendsNothingAtAll) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   door.terminal.cursorRow = 23;
   door.PrintAt("Hello", {.fg = kWhite, .beep = true, .newLine = true});
   door.NewLines(3);
@@ -241,8 +241,8 @@ TEST_F(OutputTest, ClearScreenSendsTheClearOrAFormFeedAndRedrawsTheStatusRows) {
       {false, true, 4, "\f"},
   };
   for (const Case& c : cases) {
-    door.ctx.ansiDetected = c.ansi;
-    door.ctx.useColor = c.color;
+    door.terminal.ansiDetected = c.ansi;
+    door.terminal.useColor = c.color;
     door.terminal.cursorRow = 12;
     door.terminal.cursorCol = 30;
     door.PrintAt("left over", {.fg = kWhite, .row = 3, .col = 3});
@@ -278,7 +278,7 @@ TEST_F(OutputTest, ClearToEolIgnoresPositionsOutsideTheTextAreaAndSendsNoEscapes
     door.ClearToEol(row, col, 0);
     EXPECT_EQ(machine.sent, "") << row << "," << col;
   }
-  door.ctx.ansiDetected = false;
+  door.terminal.ansiDetected = false;
   door.terminal.cursorRow = 5;
   door.terminal.cursorCol = 7;
   door.ClearToEol(23, 1, 0);
@@ -288,11 +288,11 @@ TEST_F(OutputTest, ClearToEolIgnoresPositionsOutsideTheTextAreaAndSendsNoEscapes
 }
 
 TEST_F(OutputTest, AnsiColorIsBrightWhiteOnBlackWithoutColour) {
-  door.ctx.useColor = true;
+  door.terminal.useColor = true;
   EXPECT_EQ(door.AnsiColor(14, 1), "\x1b[1;33;44m");
   EXPECT_EQ(door.AnsiColor(0, 7), "\x1b[0;30;47m");
   EXPECT_EQ(door.AnsiColor(-1, -1), "\x1b[1;37;40m");
-  door.ctx.useColor = false;
+  door.terminal.useColor = false;
   EXPECT_EQ(door.AnsiColor(14, 1), "\x1b[1;37;40m");
 }
 

@@ -28,8 +28,8 @@ class StatusLineTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.localDisplay = true;
-    door.ctx.isLocal = false;
+    door.terminal.localDisplay = true;
+    door.terminal.isLocal = false;
     door.ctx.nodeNumber = 3;
     door.ctx.connectSpeed = "2400";
     door.ctx.errorCorrected = true;
@@ -42,7 +42,7 @@ class StatusLineTest : public DoorTest {
     door.ctx.timesOn = 1234;
     door.ctx.uploads = 5;
     door.ctx.downloads = 7;
-    door.ctx.ansiDetected = true;
+    door.terminal.ansiDetected = true;
     door.ctx.dropFileKind = DropFileKind::DoorSys;
     door.ctx.doorStartMinute = 600;
     door.ctx.logonMinute = 590;
@@ -83,7 +83,7 @@ TEST_F(StatusLineTest, TimeAccountingCountsPastMidnightAndNeverGoesBelowZeroLeft
     door.ctx.timeAdjust = static_cast<int16_t>(c.adjust);
     machine.SetNow(1994, 12, 22, c.hour, c.minute, 30);
     for (bool display : {true, false}) {
-      door.ctx.localDisplay = display;
+      door.terminal.localDisplay = display;
       door.RefreshStatus();
       EXPECT_EQ(door.ctx.nowMinute, c.nowMinute) << c.what;
       EXPECT_EQ(door.ctx.minutesInDoor, c.inDoor) << c.what;
@@ -113,8 +113,8 @@ TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFi
 TEST_F(StatusLineTest, PcboardCallShowsTheBlinkingSysopFlag) {
   door.ctx.dropFileKind = DropFileKind::UsersSys;
   door.ctx.pcbSysopFlag = "S";
-  door.ctx.isLocal = true;  // no "E" without a remote caller
-  door.ctx.ansiDetected = false;
+  door.terminal.isLocal = true;  // no "E" without a remote caller
+  door.terminal.ansiDetected = false;
   door.ctx.nodeNumber = 12;
   door.RefreshStatus();
   ExpectedRow top;
@@ -189,7 +189,7 @@ TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
 }
 
 TEST_F(StatusLineTest, WithTheLocalDisplayOffNothingIsDrawnButTheHelpFlagStillToggles) {
-  door.ctx.localDisplay = false;
+  door.terminal.localDisplay = false;
   TextScreen before = door.terminal.screen;
   door.ToggleHelpLine();
   EXPECT_TRUE(door.helpLineShown);
