@@ -35,22 +35,6 @@ struct DoorSetup {
   std::vector<std::string> arguments = {};
 };
 
-enum class TextCase { kAsIs, kUpper, kLower };
-
-// How PrintAt shows its text.
-struct PrintOptions {
-  int fg = kWhite;  // 0-15; any other value is shown as 15
-  int bg = kBlack;  // 0-7; any other value is shown as 0
-  bool blink = false;
-  bool beep = false;  // BEL after the text, to the caller only
-  int row = 0;        // 0 keeps the tracked row (clamped to 1-23)
-  int col = 0;        // 0 keeps the tracked column (clamped to 1-80)
-  bool newLine = false;
-  bool centre = false;  // centres the visible text on 80 columns
-  TextCase textCase = TextCase::kAsIs;
-  bool inlineCodes = false;  // the inline colour codes take effect
-};
-
 // How long an entry may grow and what its last character does. An entry that ends by itself has a
 // length to end at, so the two cannot be asked for apart.
 class EntryLength {
@@ -222,17 +206,8 @@ class Door {
   // DosError or any other exception goes through ErrorTrap.
   int RunGuarded(const std::function<void()>& body);
 
-  // Output primitives (output.cpp).
-  void PrintAt(std::string_view text, const PrintOptions& options);
-  void NewLines(int count);
+  // Clears both screens (terminal.ClearScreen) and redraws the status rows (output.cpp).
   void ClearScreen(int bg);
-  void ClearToEol(int row, int col, int bg);
-  // The 10-byte colour sequence for fg on bg (ESC [1;37;40m when colour is off).
-  std::string AnsiColor(int fg, int bg) const;
-  // The console device "CONS:": the bytes land on the local screen; BEL rings the local bell.
-  void ConsoleWrite(std::string_view bytes);
-  // Writes unshown through the console but for its last keep bytes, which it only looks at.
-  void ShowSent(size_t keep = 0);
 
   // The sysop's status rows and the time accounting (status_line.cpp).
   void RefreshStatus();

@@ -167,7 +167,7 @@ void WriteTextDropFile(Door& door, int16_t label, std::string_view bytes) {
 // the local screen, and the door ends without a line in the error log.
 [[noreturn]] void ShortPcboardSysNotice(Door& door, const std::string& pcboardSysName) {
   door.machine.LocalBeep();
-  door.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
+  door.terminal.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
   door.ReportToSysop("reading the drop file: the " + door.dropFileAsWritten + " that " +
                      door.dropFileNamedIn + " names is read with " +
                      door.files.Path(pcboardSysName) + ", which is missing or shorter than its " +
@@ -350,7 +350,7 @@ void Door::DropFileMissing(int16_t locationLabel) {
   machine.LocalBeep();
   terminal.screen.SetColor(kLightRed, kBlack);
   terminal.screen.MoveCursor(19, 20);
-  ConsoleWrite("Error reading System File!!");
+  terminal.ConsoleWrite("Error reading System File!!");
   terminal.screen.SetColor(kWhite, kBlack);
   Delay(4);
   ErrorTrap(53, locationLabel);

@@ -66,7 +66,7 @@ void Door::ErrorNotice(std::string_view text) {
 
 void Door::ErrorTrap(int errorNumber, int errorLine) {
   std::string text = ErrorText(errorNumber);
-  ShowSent();
+  terminal.ShowSent();
   terminal.localDisplay = true;
   terminal.port.DisarmCarrierLoss();
   ShowBanner(*this, text);

@@ -30,21 +30,22 @@ void GoodbyeLines(Door& door) {
   std::string title = "Thank you for using ^" + ctx.doorTitle + "^";
   std::string reload = "Please wait while |" + bbs + "| reloads.";
 
-  door.NewLines(1);
+  door.terminal.NewLines(1);
   if (door.terminal.ansiDetected) {
-    door.PrintAt(title, {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
+    door.terminal.PrintAt(title,
+                          {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
   } else {
-    door.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
-                 {.fg = kYellow, .newLine = true, .inlineCodes = true});
+    door.terminal.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
+                          {.fg = kYellow, .newLine = true, .inlineCodes = true});
   }
-  door.NewLines(1);
+  door.terminal.NewLines(1);
   if (door.terminal.ansiDetected) {
-    door.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
+    door.terminal.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
   } else {
-    door.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
-                 {.fg = kLightCyan, .inlineCodes = true});
+    door.terminal.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
+                          {.fg = kLightCyan, .inlineCodes = true});
   }
-  door.PrintAt(" ", {.fg = kWhite, .newLine = true});
+  door.terminal.PrintAt(" ", {.fg = kWhite, .newLine = true});
 }
 
 // There is no drop file to write back: the sysop is told on the local screen.
@@ -97,7 +98,7 @@ void Door::ExitDoor(Goodbye goodbye) {
   terminal.port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
 
   if (TailSelectsLocal(commandTail)) {
-    ConsoleWrite("\r\nReturning you to DOS\r\n");
+    terminal.ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
     if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
     terminal.PutFlags(ctx);

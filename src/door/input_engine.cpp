@@ -62,7 +62,7 @@ struct PassKeys {
 };
 
 void ShowBeep(Door& door) {
-  door.PrintAt("", {.fg = kWhite, .beep = true});
+  door.terminal.PrintAt("", {.fg = kWhite, .beep = true});
 }
 
 // Moves the unfinished word to the next line once the echo has reached the right edge.
@@ -79,15 +79,15 @@ void WrapWord(Entry& entry) {
   int col = door.terminal.cursorCol - static_cast<int>(tail.size());
   door.terminal.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
   const InputOptions& o = entry.options;
-  door.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
-                                               .bg = o.echoBg,
-                                               .row = door.terminal.cursorRow,
-                                               .col = door.terminal.cursorCol,
-                                               .newLine = true});
-  door.PrintAt(tail, {.fg = o.echoFg,
-                      .bg = o.echoBg,
-                      .row = door.terminal.cursorRow,
-                      .col = door.terminal.cursorCol});
+  door.terminal.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
+                                                        .bg = o.echoBg,
+                                                        .row = door.terminal.cursorRow,
+                                                        .col = door.terminal.cursorCol,
+                                                        .newLine = true});
+  door.terminal.PrintAt(tail, {.fg = o.echoFg,
+                               .bg = o.echoBg,
+                               .row = door.terminal.cursorRow,
+                               .col = door.terminal.cursorCol});
   text = tail;
 }
 
@@ -102,7 +102,8 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
   }
   char c = keys.Taken();
   if (entry.options.echo)
-    door.PrintAt(std::string(1, c), {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
+    door.terminal.PrintAt(std::string(1, c),
+                          {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
   entry.text += c;
   if (door.terminal.cursorCol >= kLastCol) WrapWord(entry);
   return entry.Reached();
@@ -137,14 +138,14 @@ void EraseCharacter(Entry& entry) {
   int offset = entry.segments.size() == 1 ? entry.startCol : 1;
   terminal.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
   --terminal.cursorRow;
-  door.PrintAt("", {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol});
+  door.terminal.PrintAt("", {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol});
   entry.segmentTotal -= text.size();
   entry.segments.pop_back();
 }
 
 // The entry as typed: the wrapped lines and the current one.
 InputEntry FinishEntry(Entry& entry) {
-  if (!entry.options.suppressNewline) entry.door.NewLines(1);
+  if (!entry.options.suppressNewline) entry.door.terminal.NewLines(1);
   std::string whole;
   whole.reserve(entry.Length());
   for (const std::string& segment : entry.segments) whole += segment;
@@ -169,11 +170,11 @@ class EntryPasses {
     // keeps the time of the caller's last key, so a prompt that asks again still times out.
     if (!door.inputTimedOut) door.ctx.lastKeyTime = start_;
     door.inputTimedOut = false;
-    door.PrintAt(o.prompt, {.fg = o.promptFg,
-                            .bg = o.promptBg,
-                            .row = o.promptRow,
-                            .col = o.promptCol,
-                            .inlineCodes = true});
+    door.terminal.PrintAt(o.prompt, {.fg = o.promptFg,
+                                     .bg = o.promptBg,
+                                     .row = o.promptRow,
+                                     .col = o.promptCol,
+                                     .inlineCodes = true});
     entry_.startCol = door.terminal.cursorCol;
     door.terminal.port.BeginPasses();
     for (;;) {

@@ -19,8 +19,9 @@ constexpr int kPageLines = 21;
 constexpr char kCtrlZ = 26;
 
 void FileNotFound(Door& door) {
-  door.NewLines(1);
-  door.PrintAt("File not found!", {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+  door.terminal.NewLines(1);
+  door.terminal.PrintAt("File not found!",
+                        {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
   door.Delay(2);
 }
 
@@ -53,7 +54,7 @@ std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string>
 void SendWhole(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
-  if (door.terminal.localDisplay) door.ConsoleWrite(joined + "\r\n");
+  if (door.terminal.localDisplay) door.terminal.ConsoleWrite(joined + "\r\n");
   if (!door.terminal.isLocal) door.terminal.port.SendString(joined + std::string(1, '\0'));
   door.terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
@@ -66,7 +67,7 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
     const std::string& line = lines[i];
     if (door.terminal.localDisplay) {
       door.terminal.screen.SetColor(15, 0);
-      door.ConsoleWrite(line + "\r\n");
+      door.terminal.ConsoleWrite(line + "\r\n");
     }
     if (!door.terminal.isLocal) door.terminal.port.SendString(line + std::string(1, '\0') + "\r\n");
     ++door.terminal.cursorRow;
@@ -82,23 +83,24 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
 }  // namespace
 
 void Door::PressEnter() {
-  if (terminal.cursorRow == kPromptRow) NewLines(1);
+  if (terminal.cursorRow == kPromptRow) terminal.NewLines(1);
   int16_t row = terminal.cursorRow;
   int16_t col = terminal.cursorCol;
   if (terminal.ansiDetected) {
-    ClearToEol(kPromptRow, 1, 0);
-    PrintAt(" Press (%}ENTER}) to Continue ",
-            {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
+    terminal.ClearToEol(kPromptRow, 1, 0);
+    terminal.PrintAt(
+        " Press (%}ENTER}) to Continue ",
+        {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
-    if (terminal.cursorRow < kPromptRow) NewLines(1);
-    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
+    if (terminal.cursorRow < kPromptRow) terminal.NewLines(1);
+    terminal.PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
   }
   GetInput({.length = EntryLength::UpTo(80),
             .echoFg = kBlack,
             .promptFg = kLightCyan,
             .suppressNewline = true});
   if (terminal.ansiDetected) {
-    ClearToEol(kPromptRow, 1, 0);
+    terminal.ClearToEol(kPromptRow, 1, 0);
     terminal.cursorRow = row;
     terminal.cursorCol = col;
   }
@@ -106,25 +108,26 @@ void Door::PressEnter() {
 
 InputEntry Door::PressEnterOrExit() {
   if (terminal.cursorRow == kPromptRow)
-    NewLines(1);
+    terminal.NewLines(1);
   else
-    ClearToEol(kPromptRow, 1, 0);
+    terminal.ClearToEol(kPromptRow, 1, 0);
   int16_t row = terminal.cursorRow;
   int16_t col = terminal.cursorCol;
   if (terminal.ansiDetected) {
-    PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
-            {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
+    terminal.PrintAt(
+        " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+        {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
-    if (terminal.cursorRow < kPromptRow) NewLines(1);
-    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
-            {.fg = kWhite, .newLine = true});
+    if (terminal.cursorRow < kPromptRow) terminal.NewLines(1);
+    terminal.PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+                     {.fg = kWhite, .newLine = true});
   }
   InputEntry key = GetInput({.length = EntryLength::EndsAt(1),
                              .echoFg = kLightGreen,
                              .promptFg = kLightCyan,
                              .suppressNewline = true});
   if (terminal.ansiDetected) {
-    ClearToEol(kPromptRow, 1, 0);
+    terminal.ClearToEol(kPromptRow, 1, 0);
     terminal.cursorRow = row;
     terminal.cursorCol = col;
   }
@@ -155,10 +158,10 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     if (!terminal.isLocal) terminal.port.SendString(block);
     if (terminal.localDisplay) {
       terminal.unshown += block;
-      if (terminal.unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
+      if (terminal.unshown.size() >= kStretchLength + kLookAhead) terminal.ShowSent(kLookAhead);
     }
   }
-  ShowSent();
+  terminal.ShowSent();
   terminal.screen.SetTextArea(1, 23);
   if (pressEnter) PressEnter();
 }
@@ -169,7 +172,7 @@ void Door::ShowPagedFile(std::string_view fileName) {
     FileNotFound(*this);
     return;
   }
-  PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
+  terminal.PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
   errorLabel = kScreenFileLabel;
   std::vector<std::string> lines = ReadAllLines(files.Path(name));
   if (std::any_of(lines.begin(), lines.end(), MovesCursor))
@@ -181,8 +184,8 @@ void Door::ShowPagedFile(std::string_view fileName) {
 void Door::ShowTopTen(bool askFirst) {
   ClearScreen(0);
   if (askFirst) {
-    PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
-            {.fg = kYellow, .row = 11, .col = 1});
+    terminal.PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
+                     {.fg = kYellow, .row = 11, .col = 1});
     InputEntry answer = GetInput({.length = EntryLength::EndsAt(1),
                                   .echoFg = kLightGreen,
                                   .promptFg = kLightCyan,
@@ -195,9 +198,9 @@ void Door::ShowTopTen(bool askFirst) {
   if (FileExists(dataFile)) {
     if (FileLength(files.Path(dataFile)) < 10) {
       DeleteFile(files.Path(dataFile));
-      NewLines(2);
-      PrintAt("Sorry, couldn't find the Top Ten List!",
-              {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+      terminal.NewLines(2);
+      terminal.PrintAt("Sorry, couldn't find the Top Ten List!",
+                       {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
       PressEnter();
       return;
     }
@@ -207,6 +210,7 @@ void Door::ShowTopTen(bool askFirst) {
   static constexpr std::array<int, 14> kLineColours = {15, 10, 14, 12, 11, 11, 11,
                                                        11, 11, 11, 11, 11, 11, 14};
   TextFileReader bulletin(files.Path(bulletinName));
-  for (int colour : kLineColours) PrintAt(bulletin.ReadLine(), {.fg = colour, .newLine = true});
+  for (int colour : kLineColours)
+    terminal.PrintAt(bulletin.ReadLine(), {.fg = colour, .newLine = true});
   PressEnter();
 }

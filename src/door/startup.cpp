@@ -48,7 +48,7 @@ constexpr std::string_view kNodeToken = "%NODE%";
   else
     door.ReportToSysop("reading the configuration file " + door.ConfigFileNamed() +
                        ": line 1 names " + named + "name the BBS's " + kinds + " there");
-  door.ConsoleWrite(
+  door.terminal.ConsoleWrite(
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
@@ -266,8 +266,8 @@ void Door::CheckFossilStatus() {
       "or pipe, so no caller is there — /FD is for a BBS that connects the caller to the door's "
       "standard input and output; leave it out for a serial line");
   ClearScreen(0);
-  PrintAt("Fossil driver not initialized!",
-          {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
+  terminal.PrintAt("Fossil driver not initialized!",
+                   {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
   Delay(5);
   ExitDoor(Goodbye::kShow);
 }

@@ -88,8 +88,8 @@ struct Interrupted {
     door.ScreenRestore(screen);
     door.terminal.cursorRow = row;
     door.terminal.cursorCol = col;
-    door.PrintAt("",
-                 {.fg = kWhite, .row = door.terminal.cursorRow, .col = door.terminal.cursorCol});
+    door.terminal.PrintAt(
+        "", {.fg = kWhite, .row = door.terminal.cursorRow, .col = door.terminal.cursorCol});
   }
 };
 
@@ -104,7 +104,8 @@ struct RunAttr {
 };
 
 void SendRun(Door& door, const std::string& text, const RunAttr& attr, bool newLine) {
-  door.PrintAt(text, {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
+  door.terminal.PrintAt(text,
+                        {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
 }
 
 }  // namespace
@@ -163,9 +164,9 @@ void Door::HandleSysopKey(int code) {
 
 void Door::SysopShell() {
   Interrupted interrupted(*this);
-  NewLines(1);
-  PrintAt("Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
-  NewLines(1);
+  terminal.NewLines(1);
+  terminal.PrintAt("Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
+  terminal.NewLines(1);
   terminal.screen.SetTextArea(1, 25);
   terminal.screen.ClearTextArea();
 
@@ -176,8 +177,9 @@ void Door::SysopShell() {
   terminal.screen.ClearTextArea();
   ctx.lastKeyTime = ClockSeconds();
   ClearScreen(0);
-  NewLines(2);
-  PrintAt("I'm back. Thanks for waiting!", {.fg = kLightCyan, .newLine = true, .centre = true});
+  terminal.NewLines(2);
+  terminal.PrintAt("I'm back. Thanks for waiting!",
+                   {.fg = kLightCyan, .newLine = true, .centre = true});
   PressEnter();
   interrupted.PutBack();
 }
@@ -189,8 +191,9 @@ void Door::SysopChat() {
 
   ClearScreen(0);
   LocalDateTime started = machine.Now();
-  PrintAt("Sysop CHAT active at " + HoursMinutes(started),
-          {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
+  terminal.PrintAt(
+      "Sysop CHAT active at " + HoursMinutes(started),
+      {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   chatActive = true;
   terminal.cursorRow = 3;
   terminal.cursorCol = 1;
@@ -201,10 +204,11 @@ void Door::SysopChat() {
     terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
   }
 
-  NewLines(2);
+  terminal.NewLines(2);
   LocalDateTime ended = machine.Now();
-  PrintAt("Sysop CHAT ended at " + HoursMinutes(ended),
-          {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
+  terminal.PrintAt(
+      "Sysop CHAT ended at " + HoursMinutes(ended),
+      {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
   ctx.timeAdjust = ClampInt16(ctx.timeAdjust - chatMinutes);

@@ -63,17 +63,17 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
   int32_t idle = IdleSeconds(door.ClockSeconds(), lastKeyTime);
   if (idle <= kInactivityLimit && door.ctx.timeLeft >= kTimeThreshold) return idle;
   // A screen file cut short by a full line is on the local screen before the notice.
-  door.ShowSent();
+  door.terminal.ShowSent();
   if (idle > kInactivityLimit) {
-    door.NewLines(2);
-    door.PrintAt(KeyboardTimeoutText(),
-                 {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+    door.terminal.NewLines(2);
+    door.terminal.PrintAt(KeyboardTimeoutText(),
+                          {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     door.Delay(3);
     door.ExitDoor(Goodbye::kShow);
   }
-  door.NewLines(1);
-  door.PrintAt("Sorry, but your time has expired!",
-               {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+  door.terminal.NewLines(1);
+  door.terminal.PrintAt("Sorry, but your time has expired!",
+                        {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
   door.ExitDoor(Goodbye::kShow);
 }
 
@@ -108,16 +108,16 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
 }
 
 void Door::CarrierLost() {
-  ShowSent();
+  terminal.ShowSent();
   // The line is gone: notices raised by this routine's own output are not acted on again.
   terminal.port.DisarmCarrierLoss();
   if (terminal.localDisplay) {
     ClearScreen(0);
     terminal.screen.SetColor(12, 0);
     terminal.screen.MoveCursor(10, 20);
-    ConsoleWrite("Carrier lost ...");
+    terminal.ConsoleWrite("Carrier lost ...");
     terminal.screen.SetColor(11, 0);
-    ConsoleWrite(" Loading " + ctx.bbsName + "\r\n");
+    terminal.ConsoleWrite(" Loading " + ctx.bbsName + "\r\n");
   }
   ExitDoor(Goodbye::kSkip);
 }

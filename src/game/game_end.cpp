@@ -15,7 +15,7 @@ constexpr int16_t kBulletinCopyLabel = 60;
 
 // What a command printed goes to the local screen only.
 void ShowLocally(Door& door, const std::string& text) {
-  if (door.terminal.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
+  if (door.terminal.localDisplay && !text.empty()) door.terminal.ConsoleWrite(text + "\r\n");
 }
 
 // A bulletin that did not reach the BBS is the sysop's to mend, also when nobody watches the local

@@ -14,7 +14,7 @@ constexpr int64_t kScoreCap = 999'999'999;
 constexpr int16_t kQuestionFileLabel = 30;
 
 void Draw(Door& door, std::string_view text, int fg, int row, int col) {
-  door.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
+  door.terminal.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
 }
 
 void DrawQuestionScreen(Trivia& trivia) {
@@ -62,9 +62,10 @@ void Judge(Trivia& trivia, char key) {
   GameState& state = trivia.state;
   if (std::string(1, key) == Upper(Trim(state.correctLetter))) {
     state.score = static_cast<int32_t>(std::min<int64_t>(int64_t{state.score} + 10, kScoreCap));
-    door.PrintAt("CORRECT ", {.fg = kYellow, .blink = true, .row = 19, .col = 51, .newLine = true});
+    door.terminal.PrintAt("CORRECT ",
+                          {.fg = kYellow, .blink = true, .row = 19, .col = 51, .newLine = true});
   } else {
-    door.PrintAt(
+    door.terminal.PrintAt(
         "WRONG",
         {.fg = kYellow, .blink = true, .beep = true, .row = 19, .col = 51, .newLine = true});
   }
@@ -82,8 +83,9 @@ void TellNoQuestions(Door& door, QuestionLookup cause) {
                      ", so the caller is told that no questions are available — build it with "
                      "kelvar-questions import and check it with kelvar-questions check");
   door.ClearScreen(0);
-  door.PrintAt("Sorry, no questions are available right now.",
-               {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});
+  door.terminal.PrintAt(
+      "Sorry, no questions are available right now.",
+      {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});
   door.PressEnter();
 }
 

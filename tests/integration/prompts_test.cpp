@@ -136,7 +136,7 @@ TEST_F(PromptsTest, ShowFileLeavesTheLocalScreenAsTheConsoleDoesByteByByte) {
     // they make of the same next bytes.
     const std::string after = "m\x1b[uS\x1b[1mR";
     console.Write(expected, after);
-    door.ConsoleWrite(after);
+    door.terminal.ConsoleWrite(after);
     EXPECT_EQ(door.terminal.screen, expected) << c.what;
     EXPECT_TRUE(door.terminal.unshown.empty()) << c.what;
   }
@@ -154,7 +154,7 @@ TEST_F(PromptsTest, ShowFileOfAMissingFile) {
 }
 
 TEST_F(PromptsTest, PressEnterOnAnAnsiTerminal) {
-  door.PrintAt("above", {.fg = kLightGrey, .row = 10, .col = 5});
+  door.terminal.PrintAt("above", {.fg = kLightGrey, .row = 10, .col = 5});
   machine.CallerTypes("xyz\r", 1);
   machine.TakeSent();
   door.PressEnter();

@@ -274,8 +274,8 @@ class InterruptedEntryTest : public SysopKeysTest {
   // holding "ab"; the keys interrupt it, the caller answers the Enter prompt at enterAt seconds
   // and finishes the entry with "c".
   void InterruptWith(const std::vector<std::string>& keys, double enterAt) {
-    door.PrintAt("Question 1?", {.fg = kYellow, .bg = kBlue, .row = 1, .col = 1});
-    door.PrintAt("Last row", {.fg = kLightRed, .blink = true, .row = 23, .col = 70});
+    door.terminal.PrintAt("Question 1?", {.fg = kYellow, .bg = kBlue, .row = 1, .col = 1});
+    door.terminal.PrintAt("Last row", {.fg = kLightRed, .blink = true, .row = 23, .col = 70});
     machine.CallerSends("ab", 1);
     double at = 2;
     for (const std::string& key : keys) machine.LocalKey(key, at++);
@@ -320,7 +320,7 @@ TEST_F(InterruptedEntryTest, AfterAShellLongerThanTheInactivityLimit) {
 }
 
 TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
-  door.PrintAt("Hello", {.fg = kWhite, .row = 1, .col = 1});
+  door.terminal.PrintAt("Hello", {.fg = kWhite, .row = 1, .col = 1});
   machine.LocalKey(kF9, 1);
   machine.CallerSends("x\r", 2);
   Visit([&] { LineEntry(); });

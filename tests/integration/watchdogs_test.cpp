@@ -191,7 +191,8 @@ TEST_P(CarrierLossTest, EndsTheVisitOnceWithoutGoodbye) {
   machine.DropCarrier(c.dropAt);
   EXPECT_EQ(Visit([&] {
               if (c.whileSending)
-                door.PrintAt("A question", {.fg = kWhite, .row = 5, .col = 1, .newLine = true});
+                door.terminal.PrintAt("A question",
+                                      {.fg = kWhite, .row = 5, .col = 1, .newLine = true});
               LineEntry();
             }),
             0);
