@@ -268,6 +268,23 @@ TEST_F(SysopKeysTest, BothSidesTypeIntoTheChat) {
     EXPECT_NE(machine.sent.find(echo), std::string::npos) << echo;
 }
 
+// A Press Enter prompt keeps its own row; a chat opened while it waits ends its lines as any
+// chat does.
+TEST_F(SysopKeysTest, AChatDuringAnEnterPromptEndsItsLines) {
+  machine.LocalKey(kF10, 1);
+  machine.CallerSends("hi\r", 2);
+  machine.LocalKey("o", 3);
+  machine.LocalKey("k", 4);
+  machine.LocalKey(kEsc, 5);
+  machine.CallerSends("\r", 6);  // the Enter prompt after the chat
+  machine.CallerSends("\r", 7);  // the prompt the chat interrupted
+  Visit([&] { door.PressEnter(); });
+  EXPECT_TRUE(returned);
+  EXPECT_NE(Shown("hi\r\nok\r\n\r\nSysop CHAT ended at 10:00"), std::string::npos);
+  const std::string shown = WithoutSequences(machine.sent);
+  EXPECT_NE(shown.substr(shown.size() - 2), "\r\n") << "the interrupted prompt ends on its row";
+}
+
 class InterruptedEntryTest : public SysopKeysTest {
  protected:
   // A screen with colours on the first and last rows of the text area and an entry at row 12
