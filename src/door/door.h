@@ -218,7 +218,7 @@ class Door {
   void DescribeVisit();
 
   // The input engine (input_engine.cpp): one entry from the caller or the sysop's keyboard.
-  InputEntry GetInput(const InputOptions& options);
+  InputEntry GetInput(const InputOptions& asked);
   // Time of day in seconds, 0-86399.
   int32_t ClockSeconds();
 

@@ -296,6 +296,6 @@ int32_t Door::ClockSeconds() {
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
-InputEntry Door::GetInput(const InputOptions& options) {
-  return EntryPasses(*this, options).Run();
+InputEntry Door::GetInput(const InputOptions& asked) {
+  return EntryPasses(*this, asked).Run();
 }
