@@ -149,12 +149,12 @@ void FuzzStartVisit(int minutesLeft, bool ansi, bool remote) {
     ConnectCaller(door,
                   {.ansi = ansi, .color = ansi, .asStartUpChooses = true, .watchCarrier = true});
   } else {
-    ctx.isLocal = true;
-    ctx.localDisplay = true;
-    ctx.ansiDetected = ansi;
-    ctx.useColor = ansi;
-    ctx.cursorRow = 1;
-    ctx.cursorCol = 1;
+    door.terminal.isLocal = true;
+    door.terminal.localDisplay = true;
+    door.terminal.ansiDetected = ansi;
+    door.terminal.useColor = ansi;
+    door.terminal.cursorRow = 1;
+    door.terminal.cursorCol = 1;
   }
   door.RefreshStatus();
 }

@@ -31,11 +31,12 @@ struct Arguments {
 Arguments ConsumeArguments(FuzzedDataProvider& input) {
   Arguments a;
   InputOptions& o = a.options;
-  o.maxLength = input.ConsumeIntegralInRange(-1, 100);
+  const int maxLength = input.ConsumeIntegralInRange(-1, 100);
   o.timeoutSeconds = input.ConsumeIntegralInRange(-400, 400);
   o.echoFg = input.ConsumeIntegralInRange(0, 31);
   o.echoBg = input.ConsumeIntegralInRange(0, 7);
-  o.autoEnter = input.ConsumeIntegralInRange(0, 2) == 1;  // one input in three
+  const bool autoEnter = input.ConsumeIntegralInRange(0, 2) == 1;  // one input in three
+  o.length = autoEnter ? EntryLength::EndsAt(maxLength) : EntryLength::UpTo(maxLength);
   o.promptFg = input.ConsumeIntegralInRange(0, 31);
   o.promptBg = input.ConsumeIntegralInRange(0, 7);
   o.promptRow = input.ConsumeIntegralInRange(0, 26);
@@ -76,16 +77,18 @@ size_t ScriptStream(const std::string& stream, bool remote) {
   return events;
 }
 
-void CheckEntry(const Door& door, const InputOptions& o) {
-  FuzzCheckScreen(door.screen);
-  const std::string& text = door.inputText;
-  if (text == "-1" || (door.chatActive && text == "\x1b")) return;
+void CheckEntry(const Door& door, const InputEntry& entry, const InputOptions& o) {
+  FuzzCheckScreen(door.terminal.screen);
+  const std::string& text = entry.text;
+  FuzzCheck(entry.end == EntryEnd::kEntered || text.empty(),
+            "an entry that was not entered has text");
+  if (entry.end != EntryEnd::kEntered) return;
   for (char c : text) {
     auto code = static_cast<unsigned char>(c);
     FuzzCheck(code >= 32 && code <= 127, "an entry holds a key that entries do not take");
   }
-  if (o.maxLength > 0)
-    FuzzCheck(text.size() <= static_cast<size_t>(o.maxLength),
+  if (o.length.Limited())
+    FuzzCheck(text.size() <= static_cast<size_t>(o.length.Max()),
               "an entry is longer than its length allows");
 }
 
@@ -111,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun([&] {
     Door& door = FuzzDoor();
     FuzzStartVisit(minutesLeft, ansi, remote);
-    if (!localDisplay) door.ctx.localDisplay = false;
+    if (!localDisplay) door.terminal.localDisplay = false;
     // Each entry takes at least one event, or ends at its timeout: a few more calls than events
     // reach the end of the script.
     for (size_t call = 0; call <= events + 1 && !FuzzScriptDone(); ++call) {
-      door.suppressNewline = suppress;
-      door.GetInput(a.options);
-      CheckEntry(door, a.options);
+      a.options.suppressNewline = suppress;
+      InputEntry entry = door.GetInput(a.options);
+      CheckEntry(door, entry, a.options);
       FuzzTakeSent();
     }
   });

@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Door& door = FuzzDoor();
     FuzzStartVisit(60, ansi, true);
     door.ShowPagedFile(kFileName);
-    FuzzCheckScreen(door.screen);
+    FuzzCheckScreen(door.terminal.screen);
     FuzzTakeSent();
     door.ShowFile(std::string(" ") + kFileName, pressEnter);
-    FuzzCheckScreen(door.screen);
+    FuzzCheckScreen(door.terminal.screen);
     if (fileExists) {
       std::string shown = file.substr(0, std::min(file.find('\x1a'), file.size()));
       if (!ansi) shown = EscapeStripper().Strip(shown);

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     // The error trap itself failed: the end is fatal all the same, with the terminals given back.
   }
-  door.port.Close();
-  machine->Shutdown(door.screen);
+  door.terminal.port.Close();
+  machine->Shutdown(door.terminal.screen);
   return exitCode;
 }

@@ -17,13 +17,13 @@ constexpr char kCharsetErase[] = "\r\x1b[K";
 
 void Door::ProbeCharset() {
   if (options.charset != CharsetChoice::kAsk || ctx.utf8Caller) return;
-  port.PurgeInput();
-  port.SendString(kCharsetProbe);
+  terminal.port.PurgeInput();
+  terminal.port.SendString(kCharsetProbe);
   // At most the ANSI probe's pause, ending as soon as a whole reply is in.
   DelayForCursorReport(2);
-  std::optional<CursorPosition> reply = port.CursorReportReceived();
-  port.SendString(kCharsetErase);
-  port.PurgeInput();
+  std::optional<CursorPosition> reply = terminal.port.CursorReportReceived();
+  terminal.port.SendString(kCharsetErase);
+  terminal.port.PurgeInput();
   // A wide glyph (a terminal with East Asian widths) leaves the cursor at column 3.
   if (reply && (reply->column == 2 || reply->column == 3)) ConvertForUtf8Caller();
 }

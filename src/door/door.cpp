@@ -8,8 +8,8 @@ Door::Door(Machine& machine, DoorSetup setup)
       files(std::move(setup.directory),
             DriveRootsFrom([&machine](const std::string& name) { return machine.GetEnv(name); })),
       commandTail(CommandTailOf(setup.commandTail)),
-      port(machine) {
-  port.SetFullLinePass([this] { CheckTimeLimitsWhileLineFull(); });
+      terminal(machine) {
+  terminal.port.SetFullLinePass([this] { CheckTimeLimitsWhileLineFull(); });
   if (setup.arguments.empty()) {
     options = ParseDoorOptions(ArgumentWords(setup.commandTail));
   } else {

@@ -1,8 +1,8 @@
 // The door session: one object per visit, owning everything the visit changes — the caller record,
-// the local screen and its console, the caller line (through the caller port), the entry being
-// typed, the error-log location label and the door directory. The framework's procedures are its
-// members and keep their names; each concept is implemented in its own file (see the comments).
-// Nothing here is process-wide: two sessions can run side by side.
+// the caller's terminal (the cursor, the local screen and its console, the caller port), the
+// error-log location label and the door directory. The framework's procedures are its members and
+// keep their names; each concept is implemented in its own file (see the comments). Nothing here is
+// process-wide: two sessions can run side by side.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
 #include "door/location_label.h"
+#include "door/caller_terminal.h"
 #include "door/machine.h"
 #include "dropfile/command_line.h"
 #include "dropfile/door_context.h"
@@ -34,35 +35,53 @@ struct DoorSetup {
   std::vector<std::string> arguments = {};
 };
 
-enum class TextCase { kAsIs, kUpper, kLower };
+// How long an entry may grow and what its last character does. An entry that ends by itself has a
+// length to end at, so the two cannot be asked for apart.
+class EntryLength {
+ public:
+  // No limit: only Enter ends the entry.
+  static constexpr EntryLength Unlimited() { return {0, false}; }
+  // At most n characters (none when n < 1); a key past them only beeps.
+  static constexpr EntryLength UpTo(int n) { return {n, false}; }
+  // The entry ends by itself once it holds n characters (none when n < 1: Enter ends it).
+  static constexpr EntryLength EndsAt(int n) { return {n, n > 0}; }
 
-// How PrintAt shows its text.
-struct PrintOptions {
-  int fg = kWhite;  // 0-15; any other value is shown as 15
-  int bg = kBlack;  // 0-7; any other value is shown as 0
-  bool blink = false;
-  bool beep = false;  // BEL after the text, to the caller only
-  int row = 0;        // 0 keeps the tracked row (clamped to 1-23)
-  int col = 0;        // 0 keeps the tracked column (clamped to 1-80)
-  bool newLine = false;
-  bool centre = false;  // centres the visible text on 80 columns
-  TextCase textCase = TextCase::kAsIs;
-  bool inlineCodes = false;  // the inline colour codes take effect
+  constexpr int Max() const { return max_; }
+  constexpr bool Limited() const { return max_ > 0; }
+  constexpr bool EndsByItself() const { return autoEnter_; }
+
+ private:
+  constexpr EntryLength(int max, bool autoEnter) : max_(max), autoEnter_(autoEnter) {}
+  int max_;
+  bool autoEnter_;
 };
 
 // How GetInput asks.
 struct InputOptions {
-  int maxLength = 0;           // 0: no limit, only Enter ends the entry
+  EntryLength length = EntryLength::Unlimited();
   int32_t timeoutSeconds = 0;  // 0: no timeout; a negative value counts as its absolute value
   int echoFg = kWhite;
   int echoBg = kBlack;
-  bool autoEnter = false;  // the entry ends by itself once it reaches maxLength
   std::string_view prompt = {};
   int promptFg = kWhite;
   int promptBg = kBlack;
   int promptRow = 0;  // 0 keeps the tracked row or column
   int promptCol = 0;
-  bool echo = false;  // typed characters are shown on both screens
+  bool echo = false;             // typed characters are shown on both screens
+  bool suppressNewline = false;  // an entry that ends normally leaves the cursor where it is
+};
+
+// How an entry ended.
+enum class EntryEnd {
+  kEntered,     // Enter, or the length at which it ends by itself
+  kTimedOut,    // the entry's own timeout
+  kChatEscape,  // the sysop ended the chat (ESC, or the sysop has gone)
+};
+
+// What GetInput returns: the text typed ("" unless the entry was entered) and how it ended.
+struct InputEntry {
+  std::string text = {};
+  EntryEnd end = EntryEnd::kEntered;
 };
 
 // What a labelled step of the program was doing when it failed, and what the sysop can do.
@@ -91,19 +110,8 @@ class Door {
   std::string commandTail;
   DoorOptions options;  // the door's own options, from the arguments in their own case
   DoorContext ctx;
-  TextScreen screen;  // the local screen
-  AnsiConsole console;
-  // The bytes of a screen file already sent to the caller and not yet on the local screen: the
-  // console takes them a stretch behind the caller, looking at what follows to pass over what it
-  // scrolls away. Shown before anything else touches the local screen (ShowSent).
-  std::string unshown;
-  CallerPort port;
-  std::string inputText;         // result of the last GetInput ("-1" after a timeout)
-  bool suppressNewline = false;  // the next GetInput that ends normally skips its line end
-  bool inputTimedOut = false;    // the last GetInput ended by its own timeout
-  // The caller's cursor and function keys, dropped whole by GetInput; kept across calls, since a
-  // key's bytes may reach the door in two reads.
-  KeySequenceFilter keySequences;
+  CallerTerminal terminal;     // the cursor, the local screen, the caller port
+  bool inputTimedOut = false;  // the last GetInput ended by its own timeout
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
   LocationLabel errorLabel;    // the location label of the last labelled step passed
@@ -181,17 +189,8 @@ class Door {
   // DosError or any other exception goes through ErrorTrap.
   int RunGuarded(const std::function<void()>& body);
 
-  // Output primitives (output.cpp).
-  void PrintAt(std::string_view text, const PrintOptions& options);
-  void NewLines(int count);
+  // Clears both screens (terminal.ClearScreen) and redraws the status rows (output.cpp).
   void ClearScreen(int bg);
-  void ClearToEol(int row, int col, int bg);
-  // The 10-byte colour sequence for fg on bg (ESC [1;37;40m when colour is off).
-  std::string AnsiColor(int fg, int bg) const;
-  // The console device "CONS:": the bytes land on the local screen; BEL rings the local bell.
-  void ConsoleWrite(std::string_view bytes);
-  // Writes unshown through the console but for its last keep bytes, which it only looks at.
-  void ShowSent(size_t keep = 0);
 
   // The sysop's status rows and the time accounting (status_line.cpp).
   void RefreshStatus();
@@ -201,8 +200,8 @@ class Door {
   // Tells the machine who is on, the minutes left and the phase (every RefreshStatus does).
   void DescribeVisit();
 
-  // The input engine (input_engine.cpp): the entry, also left in inputText.
-  const std::string& GetInput(const InputOptions& options);
+  // The input engine (input_engine.cpp): one entry from the caller or the sysop's keyboard.
+  InputEntry GetInput(const InputOptions& asked);
   // Time of day in seconds, 0-86399.
   int32_t ClockSeconds();
 
@@ -232,7 +231,8 @@ class Door {
 
   // Prompts and file display (prompts.cpp).
   void PressEnter();
-  void PressEnterOrExit();
+  // The key the caller or the sysop answered with: Enter, or "E" to leave the file.
+  InputEntry PressEnterOrExit();
   void ShowFile(std::string_view fileName, bool pressEnter = false);
   void ShowPagedFile(std::string_view fileName);
 

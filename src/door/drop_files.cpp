@@ -85,12 +85,12 @@ std::string UnreplacedNodeAdvice(const Door& door) {
 // No caller is connected yet, so the notice goes to the local screen only: clear, beep, "Error
 // reading System File!!" at row 19, column 20, a 4-second pause, then error 53 under the label.
 [[noreturn]] void DropFileMissing(Door& door, LocationLabel label) {
-  TextScreen& screen = door.screen;
+  TextScreen& screen = door.terminal.screen;
   screen.ClearTextArea();
   door.machine.LocalBeep();
   screen.SetColor(kLightRed, kBlack);
   screen.MoveCursor(19, 20);
-  door.ConsoleWrite("Error reading System File!!");
+  door.terminal.ConsoleWrite("Error reading System File!!");
   screen.SetColor(kWhite, kBlack);
   door.Delay(4);
   door.ErrorTrap(kFileNotFound, label);
@@ -168,7 +168,7 @@ void WriteTextDropFile(Door& door, DoorLabel label, std::string_view bytes) {
 // the local screen, and the door ends without a line in the error log.
 [[noreturn]] void ShortPcboardSysNotice(Door& door, const std::string& pcboardSysName) {
   door.machine.LocalBeep();
-  door.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
+  door.terminal.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
   door.ReportToSysop("reading the drop file: the " + door.dropFileAsWritten + " that " +
                      door.dropFileNamedIn + " names is read with " +
                      door.files.Path(pcboardSysName) + ", which is missing or shorter than its " +

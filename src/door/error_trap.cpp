@@ -23,7 +23,7 @@ void PutLocalText(TextScreen& screen, std::string_view text) {
 // The banner goes to the local screen only; the caller is told nothing. Under it the sysop sees
 // what the failed operation was doing and on which file.
 void ShowBanner(Door& door, const std::string& text) {
-  TextScreen& screen = door.screen;
+  TextScreen& screen = door.terminal.screen;
   screen.SetColor(15, 0);
   door.ErrorNotice("");
   screen.SetColor(28, 0);
@@ -50,27 +50,27 @@ std::string AppendToLog(Door& door, const std::string& line) {
 
 void Door::ErrorNotice(std::string_view text) {
   machine.LocalBeep();
-  screen.ClearTextArea();
+  terminal.screen.ClearTextArea();
   BigText("ERROR!", "#", 8, 20, kBannerAttr);
-  screen.MoveCursor(20, 20);
-  PutLocalText(screen, text);
+  terminal.screen.MoveCursor(20, 20);
+  PutLocalText(terminal.screen, text);
 }
 
 void Door::ErrorTrap(int errorNumber, LocationLabel label) {
   std::string text = ErrorText(errorNumber);
-  ShowSent();
-  ctx.localDisplay = true;
-  port.DisarmCarrierLoss();
+  terminal.ShowSent();
+  terminal.localDisplay = true;
+  terminal.port.DisarmCarrierLoss();
   ShowBanner(*this, text);
-  machine.RenderLocalScreen(screen);
-  machine.Sleep(kBannerPauseMicros, port.line());
+  machine.RenderLocalScreen(terminal.screen);
+  machine.Sleep(kBannerPauseMicros, terminal.port.line());
   std::string logProblem =
       AppendToLog(*this, ErrorLogLine(errorNumber, label.number, machine.Now()));
   // Sent once the log is written, so that it can say whether the log has its line.
   ReportToSysop(FatalErrorReport(errorNumber, label, logProblem));
   errorDetail.clear();
   errorAdvice.clear();
-  port.Close();
+  terminal.port.Close();
   throw ProcessEnd{kFatalExitCode};
 }
 

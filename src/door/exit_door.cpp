@@ -30,46 +30,48 @@ void GoodbyeLines(Door& door) {
   std::string title = "Thank you for using ^" + ctx.doorTitle + "^";
   std::string reload = "Please wait while |" + bbs + "| reloads.";
 
-  door.NewLines(1);
-  if (ctx.ansiDetected) {
-    door.PrintAt(title, {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
+  door.terminal.NewLines(1);
+  if (door.terminal.ansiDetected) {
+    door.terminal.PrintAt(title,
+                          {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
   } else {
-    door.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
-                 {.fg = kYellow, .newLine = true, .inlineCodes = true});
+    door.terminal.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
+                          {.fg = kYellow, .newLine = true, .inlineCodes = true});
   }
-  door.NewLines(1);
-  if (ctx.ansiDetected) {
-    door.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
+  door.terminal.NewLines(1);
+  if (door.terminal.ansiDetected) {
+    door.terminal.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
   } else {
-    door.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
-                 {.fg = kLightCyan, .inlineCodes = true});
+    door.terminal.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
+                          {.fg = kLightCyan, .inlineCodes = true});
   }
-  door.PrintAt(" ", {.fg = kWhite, .newLine = true});
+  door.terminal.PrintAt(" ", {.fg = kWhite, .newLine = true});
 }
 
 }  // namespace
 
 void Door::ExitDoor(Goodbye goodbye) {
   // From here on a dropped carrier changes nothing: the drop file is written once, by this call.
-  port.DisarmCarrierLoss();
-  port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
+  terminal.port.DisarmCarrierLoss();
+  terminal.port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
 
   if (TailSelectsLocal(commandTail)) {
-    ConsoleWrite("\r\nReturning you to DOS\r\n");
+    terminal.ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
     if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
+    terminal.PutFlags(ctx);
     WriteDropFile();
     // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
     // the caller back, unless the caller has gone (or was the sysop at the console).
-    if (goodbye == Goodbye::kShow && ctx.portOpened && !ctx.isLocal && port.Drain() &&
+    if (goodbye == Goodbye::kShow && ctx.portOpened && !terminal.isLocal && terminal.port.Drain() &&
         !HangupSignalled()) {
-      machine.RenderLocalScreen(screen);
-      machine.Sleep(kGoodbyeHoldMicros, port.line());
+      machine.RenderLocalScreen(terminal.screen);
+      machine.Sleep(kGoodbyeHoldMicros, terminal.port.line());
     }
   }
 
   if (ctx.portOpened) {
-    port.Close();
+    terminal.port.Close();
     ctx.portOpened = false;
   }
   throw ProcessEnd{0};

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,30 +19,30 @@ constexpr int kStatusEvery = 30;
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr size_t kMaxSegments = 20;
 
-// One entry being typed: its settings and the earlier lines of a word-wrapped entry, each ending
-// with the space at which it was broken.
+// One entry being typed: its settings, the text of its current line, and the earlier lines of a
+// word-wrapped entry, each ending with the space at which it was broken.
 struct Entry {
   Entry(Door& door, const InputOptions& options) : door(door), options(options) {}
 
   Door& door;
   const InputOptions& options;
+  std::string text;
   int16_t startCol = 1;
   std::vector<std::string> segments;
   size_t segmentTotal = 0;
 
-  size_t Length() const { return door.inputText.size() + segmentTotal; }
+  size_t Length() const { return text.size() + segmentTotal; }
   bool Full() const {
-    return options.maxLength > 0 && Length() == static_cast<size_t>(options.maxLength) &&
-           !options.autoEnter;
+    return options.length.Limited() && Length() == static_cast<size_t>(options.length.Max()) &&
+           !options.length.EndsByItself();
   }
   // A wrap is due at the right edge but every segment is taken: the line takes no more.
   bool NoRoomToWrap() const {
-    return segments.size() == kMaxSegments && door.ctx.cursorCol >= kLastCol &&
-           door.inputText.find(' ') != std::string::npos;
+    return segments.size() == kMaxSegments && door.terminal.cursorCol >= kLastCol &&
+           text.find(' ') != std::string::npos;
   }
   bool Reached() const {
-    return options.maxLength > 0 && Length() >= static_cast<size_t>(options.maxLength) &&
-           options.autoEnter;
+    return options.length.EndsByItself() && Length() >= static_cast<size_t>(options.length.Max());
   }
 };
 
@@ -61,13 +62,13 @@ struct PassKeys {
 };
 
 void ShowBeep(Door& door) {
-  door.PrintAt("", {.fg = kWhite, .beep = true});
+  door.terminal.PrintAt("", {.fg = kWhite, .beep = true});
 }
 
 // Moves the unfinished word to the next line once the echo has reached the right edge.
 void WrapWord(Entry& entry) {
   Door& door = entry.door;
-  std::string& text = door.inputText;
+  std::string& text = entry.text;
   size_t space = text.rfind(' ');
   if (space == std::string::npos || entry.segments.size() == kMaxSegments) return;
   size_t head = space + 1;
@@ -75,16 +76,18 @@ void WrapWord(Entry& entry) {
   entry.segments.push_back(text.substr(0, head));
   entry.segmentTotal += head;
 
-  int col = door.ctx.cursorCol - static_cast<int>(tail.size());
-  door.ctx.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
+  int col = door.terminal.cursorCol - static_cast<int>(tail.size());
+  door.terminal.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
   const InputOptions& o = entry.options;
-  door.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
-                                               .bg = o.echoBg,
-                                               .row = door.ctx.cursorRow,
-                                               .col = door.ctx.cursorCol,
-                                               .newLine = true});
-  door.PrintAt(
-      tail, {.fg = o.echoFg, .bg = o.echoBg, .row = door.ctx.cursorRow, .col = door.ctx.cursorCol});
+  door.terminal.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
+                                                        .bg = o.echoBg,
+                                                        .row = door.terminal.cursorRow,
+                                                        .col = door.terminal.cursorCol,
+                                                        .newLine = true});
+  door.terminal.PrintAt(tail, {.fg = o.echoFg,
+                               .bg = o.echoBg,
+                               .row = door.terminal.cursorRow,
+                               .col = door.terminal.cursorCol});
   text = tail;
 }
 
@@ -99,59 +102,186 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
   }
   char c = keys.Taken();
   if (entry.options.echo)
-    door.PrintAt(std::string(1, c), {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
-  door.inputText += c;
-  if (door.ctx.cursorCol >= kLastCol) WrapWord(entry);
+    door.terminal.PrintAt(std::string(1, c),
+                          {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
+  entry.text += c;
+  if (door.terminal.cursorCol >= kLastCol) WrapWord(entry);
   return entry.Reached();
 }
 
 void StepBack(Door& door) {
-  DoorContext& ctx = door.ctx;
-  if (ctx.localDisplay) {
-    door.LocalBackspace(ctx.cursorRow, ctx.cursorCol);
-  } else if (ctx.cursorCol > 1) {
-    --ctx.cursorCol;
-  } else if (ctx.cursorRow > 1) {
-    --ctx.cursorRow;
-    ctx.cursorCol = kLastCol;
+  CallerTerminal& terminal = door.terminal;
+  if (door.terminal.localDisplay) {
+    door.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
+  } else if (terminal.cursorCol > 1) {
+    --terminal.cursorCol;
+  } else if (terminal.cursorRow > 1) {
+    --terminal.cursorRow;
+    terminal.cursorCol = kLastCol;
   }
 }
 
 // Erases the last character; an emptied continuation line joins back to the line above.
 void EraseCharacter(Entry& entry) {
   Door& door = entry.door;
-  DoorContext& ctx = door.ctx;
-  std::string& text = door.inputText;
+  CallerTerminal& terminal = door.terminal;
+  std::string& text = entry.text;
   if (!text.empty()) {
     StepBack(door);
-    if (!ctx.isLocal) door.port.SendString("\b \b");
+    if (!door.terminal.isLocal) terminal.port.SendString("\b \b");
     text.pop_back();
-    door.screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
-    door.screen.ShowCursor(true);
+    terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
+    terminal.screen.ShowCursor(true);
   }
   if (!text.empty() || entry.segments.empty()) return;
   text = entry.segments.back();
   int offset = entry.segments.size() == 1 ? entry.startCol : 1;
-  ctx.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
-  --ctx.cursorRow;
-  door.PrintAt("", {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol});
+  terminal.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
+  --terminal.cursorRow;
+  door.terminal.PrintAt("", {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol});
   entry.segmentTotal -= text.size();
   entry.segments.pop_back();
 }
 
-void FinishEntry(Entry& entry) {
-  Door& door = entry.door;
-  if (door.suppressNewline) {
-    door.suppressNewline = false;
-  } else {
-    door.NewLines(1);
-  }
-  if (entry.segments.empty()) return;
+// The entry as typed: the wrapped lines and the current one.
+InputEntry FinishEntry(Entry& entry) {
+  if (!entry.options.suppressNewline) entry.door.terminal.NewLines(1);
   std::string whole;
   whole.reserve(entry.Length());
   for (const std::string& segment : entry.segments) whole += segment;
-  door.inputText = whole + door.inputText;
+  return {.text = whole + entry.text};
 }
+
+// One GetInput call's passes: each pass runs the watchdogs, takes the keys that came in and acts
+// on them; a pass that took nothing waits until the next moment a check could act.
+class EntryPasses {
+ public:
+  EntryPasses(Door& door, const InputOptions& options)
+      : door_(door),
+        entry_(door, options),
+        start_(door.ClockSeconds()),
+        timeout_(std::llabs(static_cast<int64_t>(options.timeoutSeconds))) {}
+
+  InputEntry Run() {
+    Door& door = door_;
+    const InputOptions& o = entry_.options;
+    door.terminal.screen.ShowCursor(true);
+    // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
+    // keeps the time of the caller's last key, so a prompt that asks again still times out.
+    if (!door.inputTimedOut) door.ctx.lastKeyTime = start_;
+    door.inputTimedOut = false;
+    door.terminal.PrintAt(o.prompt, {.fg = o.promptFg,
+                                     .bg = o.promptBg,
+                                     .row = o.promptRow,
+                                     .col = o.promptCol,
+                                     .inlineCodes = true});
+    entry_.startCol = door.terminal.cursorCol;
+    door.terminal.port.BeginPasses();
+    for (;;) {
+      if (std::optional<InputEntry> ended = Pass()) return *ended;
+    }
+  }
+
+ private:
+  // One pass: the entry when this pass ended it.
+  std::optional<InputEntry> Pass() {
+    Door& door = door_;
+    CheckWatchdogs();
+    PassKeys keys;
+    const bool tookByte = TakeRemoteByte(keys);
+    // Sysop keys exist only where the door has a console of its own.
+    if (door.machine.HasConsole()) {
+      keys.local = door.machine.ReadLocalKey();
+    } else if (door.chatActive) {
+      // The sysop who chats has gone (the steering monitor left, the console's terminal closed):
+      // the chat ends as the sysop's ESC would end it, and the caller goes on.
+      return InputEntry{.end = EntryEnd::kChatEscape};
+    }
+    if (std::optional<InputEntry> ended = TakeKeys(keys)) return ended;
+    const int32_t now = door.ClockSeconds();
+    const int32_t elapsed = SecondsSinceStart(now);
+    if (timeout_ != 0 && elapsed > timeout_) {
+      door.inputTimedOut = true;
+      return InputEntry{.end = EntryEnd::kTimedOut};
+    }
+    if (!tookByte && keys.local.empty()) WaitForNextDeadline(now, elapsed);
+    return std::nullopt;
+  }
+
+  // The time accounting and limits, and the status rows once in each 30th second.
+  void CheckWatchdogs() {
+    door_.CheckTimeLimits(door_.ctx.lastKeyTime);
+    if (door_.ClockSeconds() % kStatusEvery == 0) {
+      if (!refreshedThisSecond_) door_.RefreshStatus();
+      refreshedThisSecond_ = true;
+    } else {
+      refreshedThisSecond_ = false;
+    }
+  }
+
+  // The caller's byte of this pass into keys.remote (0 when it is no text); true when a byte came.
+  bool TakeRemoteByte(PassKeys& keys) {
+    Door& door = door_;
+    if (door.terminal.isLocal) {
+      // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending
+      // the node) still ends the visit at once, as a dropped carrier does: no goodbye.
+      if (HangupSignalled()) door.ExitDoor(Goodbye::kSkip);
+      return false;
+    }
+    keys.remote = door.terminal.port.PassByte();
+    if (keys.remote < 0) door.CarrierLost();
+    const bool tookByte = keys.remote != 0;
+    // A key of the caller's terminal that is no character (an arrow, F10) is no text.
+    if (tookByte && door.terminal.keySequences.Drops(static_cast<unsigned char>(keys.remote),
+                                                     door.machine.MonotonicMicros()))
+      keys.remote = 0;
+    if (door.ctx.useFossil && keys.remote == '*') keys.remote = 0;
+    return tookByte;
+  }
+
+  // Acts on the keys of a pass: the entry when they ended it.
+  std::optional<InputEntry> TakeKeys(const PassKeys& keys) {
+    Door& door = door_;
+    if (keys.Either(kBackspace)) {
+      EraseCharacter(entry_);
+    } else if (keys.Either(kEnter) || (keys.Printable() && TakeCharacter(entry_, keys))) {
+      return FinishEntry(entry_);
+    }
+    if (keys.local.empty()) return std::nullopt;
+    door.ctx.lastKeyTime = door.ClockSeconds();
+    const int code = KeyCodeOf(keys.local);
+    door.HandleSysopKey(code);
+    if (door.chatActive && code == kEscape) return InputEntry{.end = EntryEnd::kChatEscape};
+    return std::nullopt;
+  }
+
+  int32_t SecondsSinceStart(int32_t now) const {
+    int32_t elapsed = now - start_;
+    return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
+  }
+
+  // Nothing in a pass changes before the next key but at a whole second that one of the checks
+  // names, so the wait lasts until the first of them: the status refresh, the entry's own timeout
+  // and the time limits.
+  void WaitForNextDeadline(int32_t now, int32_t elapsed) {
+    Door& door = door_;
+    door.machine.RenderLocalScreen(door.terminal.screen);
+    int64_t due = kStatusEvery - now % kStatusEvery;
+    if (timeout_ != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout_ + 1 - elapsed, 1));
+    due = std::min<int64_t>(due, door.SecondsUntilTimeLimitsAct(door.ctx.lastKeyTime));
+    door.machine.WaitForInput(door.terminal.port.line(), static_cast<int>(due));
+    door.terminal.port.PassWaitEnded();
+    // The passes of the seconds slept through would each have seen a second that is no multiple
+    // of 30.
+    if (door.ClockSeconds() != now) refreshedThisSecond_ = false;
+  }
+
+  Door& door_;
+  Entry entry_;
+  const int32_t start_;
+  const int64_t timeout_;
+  bool refreshedThisSecond_ = false;
+};
 
 }  // namespace
 
@@ -166,97 +296,6 @@ int32_t Door::ClockSeconds() {
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
-const std::string& Door::GetInput(const InputOptions& options) {
-  screen.ShowCursor(true);
-  inputText.clear();
-  // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
-  // keeps the time of the caller's last key, so a prompt that asks again still times out.
-  const int32_t start = ClockSeconds();
-  if (!inputTimedOut) ctx.lastKeyTime = start;
-  inputTimedOut = false;
-  const int64_t timeout = std::llabs(static_cast<int64_t>(options.timeoutSeconds));
-  Entry entry(*this, options);
-  PrintAt(options.prompt, {.fg = options.promptFg,
-                           .bg = options.promptBg,
-                           .row = options.promptRow,
-                           .col = options.promptCol,
-                           .inlineCodes = true});
-  entry.startCol = ctx.cursorCol;
-  bool refreshedThisSecond = false;
-  port.BeginPasses();
-
-  for (;;) {
-    CheckTimeLimits(ctx.lastKeyTime);
-    if (ClockSeconds() % kStatusEvery == 0) {
-      if (!refreshedThisSecond) RefreshStatus();
-      refreshedThisSecond = true;
-    } else {
-      refreshedThisSecond = false;
-    }
-
-    PassKeys keys;
-    bool tookByte = false;
-    if (!ctx.isLocal) {
-      keys.remote = port.PassByte();
-      if (keys.remote < 0) CarrierLost();
-      tookByte = keys.remote != 0;
-      // A key of the caller's terminal that is no character (an arrow, F10) is no text.
-      if (tookByte &&
-          keySequences.Drops(static_cast<unsigned char>(keys.remote), machine.MonotonicMicros()))
-        keys.remote = 0;
-      if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
-    } else if (HangupSignalled()) {
-      // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending
-      // the node) still ends the visit at once, as a dropped carrier does: no goodbye.
-      ExitDoor(Goodbye::kSkip);
-    }
-    // Sysop keys exist only where the door has a console of its own.
-    if (machine.HasConsole()) {
-      keys.local = machine.ReadLocalKey();
-    } else if (chatActive) {
-      // The sysop who chats has gone (the steering monitor left, the console's terminal closed):
-      // the chat ends as the sysop's ESC would end it, and the caller goes on.
-      inputText = std::string(1, kEscape);
-      return inputText;
-    }
-
-    if (keys.Either(kBackspace)) {
-      EraseCharacter(entry);
-    } else if (keys.Either(kEnter) || (keys.Printable() && TakeCharacter(entry, keys))) {
-      FinishEntry(entry);
-      return inputText;
-    }
-
-    if (!keys.local.empty()) {
-      ctx.lastKeyTime = ClockSeconds();
-      int code = KeyCodeOf(keys.local);
-      HandleSysopKey(code);
-      if (chatActive && code == kEscape) {
-        inputText = std::string(1, kEscape);
-        return inputText;
-      }
-    }
-    const int32_t now = ClockSeconds();
-    int32_t elapsed = now - start;
-    if (elapsed < 0) elapsed += kSecondsPerDay;
-    if (timeout != 0 && elapsed > timeout) {
-      inputText = "-1";
-      inputTimedOut = true;
-      return inputText;
-    }
-    if (!tookByte && keys.local.empty()) {
-      machine.RenderLocalScreen(screen);
-      // Nothing in a pass changes before the next key but at a whole second that one of the
-      // checks names, so the wait lasts until the first of them: the status refresh, the entry's
-      // own timeout and the time limits.
-      int64_t due = kStatusEvery - now % kStatusEvery;
-      if (timeout != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout + 1 - elapsed, 1));
-      due = std::min<int64_t>(due, SecondsUntilTimeLimitsAct(ctx.lastKeyTime));
-      machine.WaitForInput(port.line(), static_cast<int>(due));
-      port.PassWaitEnded();
-      // The passes of the seconds slept through would each have seen a second that is no
-      // multiple of 30.
-      if (ClockSeconds() != now) refreshedThisSecond = false;
-    }
-  }
+InputEntry Door::GetInput(const InputOptions& asked) {
+  return EntryPasses(*this, asked).Run();
 }

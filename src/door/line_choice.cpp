@@ -90,6 +90,6 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
 void Door::ConvertForUtf8Caller() {
   if (ctx.utf8Caller) return;
   ctx.utf8Caller = true;
-  port.Wrap(
+  terminal.port.Wrap(
       [](std::unique_ptr<Line> line) { return std::make_unique<CharsetFilter>(std::move(line)); });
 }

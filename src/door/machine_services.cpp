@@ -19,26 +19,27 @@ int64_t DelayMicros(int units) {
 
 void Door::Delay(int units) {
   if (units <= 0) return;
-  machine.RenderLocalScreen(screen);
-  machine.Sleep(DelayMicros(units), port.line());
+  machine.RenderLocalScreen(terminal.screen);
+  machine.Sleep(DelayMicros(units), terminal.port.line());
   // A line that dropped during the pause is noticed at once.
-  port.CheckCarrierNotice();
+  terminal.port.CheckCarrierNotice();
 }
 
 void Door::DelayForCursorReport(int units) {
   if (units <= 0) return;
-  machine.RenderLocalScreen(screen);
+  machine.RenderLocalScreen(terminal.screen);
   const int64_t end = machine.MonotonicMicros() + DelayMicros(units);
   for (int64_t left; (left = end - machine.MonotonicMicros()) > 0;) {
-    if (port.CursorReportReceived() || HangupSignalled() || port.NoCarrier() != 0) break;
-    if (!port.HasRoomToReceive()) {
+    if (terminal.port.CursorReportReceived() || HangupSignalled() || terminal.port.NoCarrier() != 0)
+      break;
+    if (!terminal.port.HasRoomToReceive()) {
       // A flood that holds no report: the rest waits on the line, as in a plain pause.
-      machine.Sleep(left, port.line());
+      machine.Sleep(left, terminal.port.line());
       break;
     }
-    machine.WaitForLine(port.line(), left);
+    machine.WaitForLine(terminal.port.line(), left);
   }
-  port.CheckCarrierNotice();
+  terminal.port.CheckCarrierNotice();
 }
 
 void Door::BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr) {
@@ -52,30 +53,30 @@ void Door::BigText(std::string_view text, std::string_view fill, int row, int co
     for (int r = 0; r < 8; ++r) {
       for (int b = 0; b < 8; ++b) {
         if ((glyph[r] & (0x80 >> b)) == 0) continue;
-        screen.WriteCell(row + r, left + b, fillChar, attr);
+        terminal.screen.WriteCell(row + r, left + b, fillChar, attr);
         lastRow = row + r;
         lastCol = left + b;
       }
     }
   }
-  if (lastRow != 0) screen.MoveCursor(lastRow, lastCol);
+  if (lastRow != 0) terminal.screen.MoveCursor(lastRow, lastCol);
 }
 
 void Door::LocalBackspace(int16_t& row, int16_t& col) {
-  int r = screen.cursorRow;
-  int c = screen.cursorCol;
+  int r = terminal.screen.cursorRow;
+  int c = terminal.screen.cursorCol;
   if (c > 1) {
     --c;
   } else if (r > 1) {
     --r;
     c = TextScreen::kCols;
   }
-  screen.WriteCell(r, c, ' ', screen.attr);
+  terminal.screen.WriteCell(r, c, ' ', terminal.screen.attr);
   // The cursor steps past the blank as a written character would, but never scrolls the screen.
   if (c < TextScreen::kCols) {
-    screen.MoveCursor(r, c + 1);
+    terminal.screen.MoveCursor(r, c + 1);
   } else {
-    screen.MoveCursor(r + 1, 1);
+    terminal.screen.MoveCursor(r + 1, 1);
   }
   row = static_cast<int16_t>(r);
   col = static_cast<int16_t>(c);
@@ -83,7 +84,7 @@ void Door::LocalBackspace(int16_t& row, int16_t& col) {
 
 void Door::ScreenSave(ScreenBuffer& buffer) const {
   for (size_t i = 0; i < buffer.size(); ++i) {
-    const Cell& cell = screen.cells[i];
+    const Cell& cell = terminal.screen.cells[i];
     buffer[i] = static_cast<uint16_t>(cell.ch | (cell.attr << 8));
   }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/text_helpers.h"
+#include "door/caller_terminal.h"
 #include "door/door.h"
 
 namespace {
@@ -144,34 +145,34 @@ void ExpandInlineCodes(MarkedText& text, bool useColor, int bg, const std::strin
 
 }  // namespace
 
-std::string Door::AnsiColor(int fg, int bg) const {
-  return ColorSequence(ctx.useColor, fg, bg);
+std::string CallerTerminal::AnsiColor(int fg, int bg) const {
+  return ColorSequence(useColor, fg, bg);
 }
 
-void Door::ConsoleWrite(std::string_view bytes) {
-  for (int bells = console.Write(screen, bytes); bells > 0; --bells) machine.LocalBeep();
+void CallerTerminal::ConsoleWrite(std::string_view bytes) {
+  for (int bells = console.Write(screen, bytes); bells > 0; --bells) machine_.LocalBeep();
 }
 
-void Door::ShowSent(size_t keep) {
+void CallerTerminal::ShowSent(size_t keep) {
   if (unshown.size() <= keep) return;
   size_t count = unshown.size() - keep;
-  for (int bells = console.Write(screen, unshown, count); bells > 0; --bells) machine.LocalBeep();
+  for (int bells = console.Write(screen, unshown, count); bells > 0; --bells) machine_.LocalBeep();
   unshown.erase(0, count);
 }
 
-void Door::PrintAt(std::string_view text, const PrintOptions& o) {
-  int trackedRow = o.row != 0 ? o.row : ctx.cursorRow;
-  int trackedCol = o.col != 0 ? o.col : ctx.cursorCol;
+void CallerTerminal::PrintAt(std::string_view text, const PrintOptions& o) {
+  int trackedRow = o.row != 0 ? o.row : cursorRow;
+  int trackedCol = o.col != 0 ? o.col : cursorCol;
 
   std::string cased = o.textCase == TextCase::kUpper   ? Upper(text)
                       : o.textCase == TextCase::kLower ? Lower(text)
                                                        : std::string(text);
 
-  std::string callSequence = CallSequence(ctx.useColor, o.fg, o.bg, o.blink);
+  std::string callSequence = CallSequence(useColor, o.fg, o.bg, o.blink);
   MarkedText marked;
   marked.Append(callSequence, false);
   marked.Append(cased, true);
-  if (o.inlineCodes) ExpandInlineCodes(marked, ctx.useColor, o.bg, callSequence);
+  if (o.inlineCodes) ExpandInlineCodes(marked, useColor, o.bg, callSequence);
   std::string plain = marked.Plain();
 
   trackedRow = std::clamp(trackedRow, 1, kLastRow);
@@ -180,52 +181,67 @@ void Door::PrintAt(std::string_view text, const PrintOptions& o) {
     int spare = kLastCol - static_cast<int>(plain.size());
     trackedCol = spare >= 2 ? spare / 2 : 1;
   }
-  ctx.cursorRow = static_cast<int16_t>(trackedRow);
-  ctx.cursorCol = static_cast<int16_t>(trackedCol);
+  cursorRow = static_cast<int16_t>(trackedRow);
+  cursorCol = static_cast<int16_t>(trackedCol);
 
   std::string out;
-  if (ctx.ansiDetected) {
+  if (ansiDetected) {
     out = std::string(1, kEsc) + "[" + Decimal(trackedRow) + ";" + Decimal(trackedCol) + "f";
-    out += ctx.useColor ? marked.bytes : plain;
+    out += useColor ? marked.bytes : plain;
     out += kReset;
   } else {
     out = plain;
   }
 
-  if (ctx.localDisplay) {
+  if (localDisplay) {
     screen.MoveCursor(trackedRow, trackedCol);
     ConsoleWrite(out);
   }
-  if (!ctx.isLocal) {
+  if (!isLocal) {
     if (o.beep) out += '\a';
     port.SendString(out);
   }
 
-  ctx.cursorCol = static_cast<int16_t>(
+  cursorCol = static_cast<int16_t>(
       std::min<size_t>(static_cast<size_t>(trackedCol) + plain.size(), kLastCol));
   if (o.newLine) NewLines(1);
   screen.SetColor(15, 0);
 }
 
-void Door::NewLines(int count) {
+void CallerTerminal::NewLines(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
-    if (!ctx.isLocal) port.SendString("\r\n");
-    if (ctx.localDisplay) screen.NewLine();
-    ++ctx.cursorRow;
-    if (ctx.cursorRow > kLastRow) {
-      ctx.cursorRow = kLastRow;
-      // At the bottom row the caller gets one more line end, unless the last input was a lone
-      // Enter.
-      if (!ctx.isLocal && inputText != "\r") port.SendString("\r\n");
+    if (!isLocal) port.SendString("\r\n");
+    if (localDisplay) screen.NewLine();
+    ++cursorRow;
+    if (cursorRow > kLastRow) {
+      cursorRow = kLastRow;
+      // At the bottom row the caller gets one more line end.
+      if (!isLocal) port.SendString("\r\n");
     }
   }
-  ctx.cursorCol = 1;
+  cursorCol = 1;
 }
 
-void Door::ClearScreen(int bg) {
-  ctx.cursorRow = 1;
-  ctx.cursorCol = 1;
+void CallerTerminal::ClearToEol(int row, int col, int bg) {
+  if (row < 1 || row > kLastRow || col < 1 || col > kLastCol) return;
+  std::string erase = AnsiColor(15, bg) + "\x1b[0K";
+
+  if (localDisplay) {
+    screen.MoveCursor(row, col);
+    ConsoleWrite(erase);
+  }
+  if (!isLocal) {
+    PrintAt("", {.fg = kBlack, .row = row, .col = col});
+    // A terminal without ANSI would show the sequence as text.
+    if (ansiDetected) port.SendString(erase);
+  }
+  PrintAt("", {.fg = kBlack, .row = cursorRow, .col = cursorCol});
+  screen.MoveCursor(cursorRow, cursorCol);
+}
+void CallerTerminal::ClearScreen(int bg) {
+  cursorRow = 1;
+  cursorCol = 1;
   if (bg >= 32) {
     bg = 0;
   } else if (bg >= 24) {
@@ -239,32 +255,19 @@ void Door::ClearScreen(int bg) {
   // clear says where the next output starts.
   std::string clear = AnsiColor(15, bg) + "\x1b[2J\x1b[H";
 
-  if (!ctx.isLocal) port.SendString(ctx.ansiDetected ? clear : "\f");
-  if (ctx.localDisplay) {
+  if (!isLocal) port.SendString(ansiDetected ? clear : "\f");
+  if (localDisplay) {
     screen.MoveCursor(1, 1);
-    if (ctx.ansiDetected) {
+    if (ansiDetected) {
       ConsoleWrite(clear);
     } else {
       screen.SetColor(15, bg);
       screen.ClearTextArea();
     }
-    RefreshStatus();
   }
 }
 
-void Door::ClearToEol(int row, int col, int bg) {
-  if (row < 1 || row > kLastRow || col < 1 || col > kLastCol) return;
-  std::string erase = AnsiColor(15, bg) + "\x1b[0K";
-
-  if (ctx.localDisplay) {
-    screen.MoveCursor(row, col);
-    ConsoleWrite(erase);
-  }
-  if (!ctx.isLocal) {
-    PrintAt("", {.fg = kBlack, .row = row, .col = col});
-    // A terminal without ANSI would show the sequence as text.
-    if (ctx.ansiDetected) port.SendString(erase);
-  }
-  PrintAt("", {.fg = kBlack, .row = ctx.cursorRow, .col = ctx.cursorCol});
-  screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+void Door::ClearScreen(int bg) {
+  terminal.ClearScreen(bg);
+  if (terminal.localDisplay) RefreshStatus();
 }

@@ -17,8 +17,9 @@ constexpr int kPageLines = 21;
 constexpr char kCtrlZ = 26;
 
 void FileNotFound(Door& door) {
-  door.NewLines(1);
-  door.PrintAt("File not found!", {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+  door.terminal.NewLines(1);
+  door.terminal.PrintAt("File not found!",
+                        {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
   door.Delay(2);
 }
 
@@ -42,7 +43,7 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
 
 // A caller whose terminal shows no ANSI gets a screen's text without its escape sequences.
 std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string> lines) {
-  if (door.ctx.ansiDetected) return lines;
+  if (door.terminal.ansiDetected) return lines;
   EscapeStripper stripper;
   for (std::string& line : lines) line = stripper.Strip(line);
   return lines;
@@ -51,9 +52,9 @@ std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string>
 void SendWhole(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
-  if (door.ctx.localDisplay) door.ConsoleWrite(joined + "\r\n");
-  if (!door.ctx.isLocal) door.port.SendString(joined + std::string(1, '\0'));
-  door.ctx.cursorRow = static_cast<int16_t>(lines.size());
+  if (door.terminal.localDisplay) door.terminal.ConsoleWrite(joined + "\r\n");
+  if (!door.terminal.isLocal) door.terminal.port.SendString(joined + std::string(1, '\0'));
+  door.terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
 // A full page waits for a key and clears for the next one; after the last line nothing does,
@@ -62,16 +63,15 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
   int counter = 1;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (door.ctx.localDisplay) {
-      door.screen.SetColor(15, 0);
-      door.ConsoleWrite(line + "\r\n");
+    if (door.terminal.localDisplay) {
+      door.terminal.screen.SetColor(15, 0);
+      door.terminal.ConsoleWrite(line + "\r\n");
     }
-    if (!door.ctx.isLocal) door.port.SendString(line + std::string(1, '\0') + "\r\n");
-    ++door.ctx.cursorRow;
-    door.ctx.cursorCol = 1;
+    if (!door.terminal.isLocal) door.terminal.port.SendString(line + std::string(1, '\0') + "\r\n");
+    ++door.terminal.cursorRow;
+    door.terminal.cursorCol = 1;
     if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
-      door.PressEnterOrExit();
-      if (Upper(door.inputText) == "E") return;
+      if (Upper(door.PressEnterOrExit().text) == "E") return;
       counter = 1;
       door.ClearScreen(0);
     }
@@ -81,48 +81,55 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
 }  // namespace
 
 void Door::PressEnter() {
-  if (ctx.cursorRow == kPromptRow) NewLines(1);
-  int16_t row = ctx.cursorRow;
-  int16_t col = ctx.cursorCol;
-  if (ctx.ansiDetected) {
-    ClearToEol(kPromptRow, 1, 0);
-    PrintAt(" Press (%}ENTER}) to Continue ",
-            {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
+  if (terminal.cursorRow == kPromptRow) terminal.NewLines(1);
+  int16_t row = terminal.cursorRow;
+  int16_t col = terminal.cursorCol;
+  if (terminal.ansiDetected) {
+    terminal.ClearToEol(kPromptRow, 1, 0);
+    terminal.PrintAt(
+        " Press (%}ENTER}) to Continue ",
+        {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
-    if (ctx.cursorRow < kPromptRow) NewLines(1);
-    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
+    if (terminal.cursorRow < kPromptRow) terminal.NewLines(1);
+    terminal.PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kWhite});
   }
-  suppressNewline = true;
-  GetInput({.maxLength = 80, .echoFg = kBlack, .promptFg = kLightCyan});
-  if (ctx.ansiDetected) {
-    ClearToEol(kPromptRow, 1, 0);
-    ctx.cursorRow = row;
-    ctx.cursorCol = col;
+  GetInput({.length = EntryLength::UpTo(80),
+            .echoFg = kBlack,
+            .promptFg = kLightCyan,
+            .suppressNewline = true});
+  if (terminal.ansiDetected) {
+    terminal.ClearToEol(kPromptRow, 1, 0);
+    terminal.cursorRow = row;
+    terminal.cursorCol = col;
   }
 }
 
-void Door::PressEnterOrExit() {
-  if (ctx.cursorRow == kPromptRow)
-    NewLines(1);
+InputEntry Door::PressEnterOrExit() {
+  if (terminal.cursorRow == kPromptRow)
+    terminal.NewLines(1);
   else
-    ClearToEol(kPromptRow, 1, 0);
-  int16_t row = ctx.cursorRow;
-  int16_t col = ctx.cursorCol;
-  if (ctx.ansiDetected) {
-    PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
-            {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
+    terminal.ClearToEol(kPromptRow, 1, 0);
+  int16_t row = terminal.cursorRow;
+  int16_t col = terminal.cursorCol;
+  if (terminal.ansiDetected) {
+    terminal.PrintAt(
+        " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+        {.fg = kLightRed, .row = kPromptRow, .col = 1, .centre = true, .inlineCodes = true});
   } else {
-    if (ctx.cursorRow < kPromptRow) NewLines(1);
-    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
-            {.fg = kWhite, .newLine = true});
+    if (terminal.cursorRow < kPromptRow) terminal.NewLines(1);
+    terminal.PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+                     {.fg = kWhite, .newLine = true});
   }
-  suppressNewline = true;
-  GetInput({.maxLength = 1, .echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan});
-  if (ctx.ansiDetected) {
-    ClearToEol(kPromptRow, 1, 0);
-    ctx.cursorRow = row;
-    ctx.cursorCol = col;
+  InputEntry key = GetInput({.length = EntryLength::EndsAt(1),
+                             .echoFg = kLightGreen,
+                             .promptFg = kLightCyan,
+                             .suppressNewline = true});
+  if (terminal.ansiDetected) {
+    terminal.ClearToEol(kPromptRow, 1, 0);
+    terminal.cursorRow = row;
+    terminal.cursorCol = col;
   }
+  return key;
 }
 
 // Sends the file's bytes up to the first Ctrl-Z (the end-of-file mark, often followed by a SAUCE
@@ -138,22 +145,22 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   }
   errorLabel = DoorLabel::kScreenFile;
   ByteFileReader file(files.Path(name));
-  screen.SetTextArea(1, 25);
+  terminal.screen.SetTextArea(1, 25);
   EscapeStripper stripper;
   for (bool last = false; !last;) {
     std::string block = file.Read(kBlockLength);
     size_t end = block.find(kCtrlZ);
     last = block.size() < kBlockLength || end != std::string::npos;
     if (end != std::string::npos) block.resize(end);
-    if (!ctx.ansiDetected) block = stripper.Strip(block);
-    if (!ctx.isLocal) port.SendString(block);
-    if (ctx.localDisplay) {
-      unshown += block;
-      if (unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
+    if (!terminal.ansiDetected) block = stripper.Strip(block);
+    if (!terminal.isLocal) terminal.port.SendString(block);
+    if (terminal.localDisplay) {
+      terminal.unshown += block;
+      if (terminal.unshown.size() >= kStretchLength + kLookAhead) terminal.ShowSent(kLookAhead);
     }
   }
-  ShowSent();
-  screen.SetTextArea(1, 23);
+  terminal.ShowSent();
+  terminal.screen.SetTextArea(1, 23);
   if (pressEnter) PressEnter();
 }
 
@@ -163,7 +170,7 @@ void Door::ShowPagedFile(std::string_view fileName) {
     FileNotFound(*this);
     return;
   }
-  PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
+  terminal.PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
   errorLabel = DoorLabel::kScreenFile;
   std::vector<std::string> lines = ReadAllLines(files.Path(name));
   if (std::any_of(lines.begin(), lines.end(), MovesCursor))

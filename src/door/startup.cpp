@@ -56,7 +56,7 @@ std::string DropFileKindList() {
   else
     door.ReportToSysop("reading the configuration file " + door.ConfigFileNamed() +
                        ": line 1 names " + named + "name the BBS's " + kinds + " there");
-  door.ConsoleWrite(
+  door.terminal.ConsoleWrite(
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
@@ -67,7 +67,7 @@ std::string DropFileKindList() {
 // No caller line opened: the device tried and the system's reason go with the line's description,
 // and a device the door's user may not open is a matter of its group.
 [[noreturn]] void NoCallerLine(Door& door, const std::string& describe) {
-  const LineOpenFailure& failure = door.port.OpenFailure();
+  const LineOpenFailure& failure = door.terminal.port.OpenFailure();
   int systemError = failure.systemError;
   std::string detail = describe;
   if (!failure.device.empty()) {
@@ -163,8 +163,8 @@ void Door::DoorStartup() {
   LocalDateTime now = machine.Now();
   ctx.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   ctx.lastKeyTime = ClockSeconds();
-  ctx.cursorRow = 1;
-  ctx.cursorCol = 1;
+  terminal.cursorRow = 1;
+  terminal.cursorCol = 1;
 
   ctx.irq = TailIrq(commandTail, machine.GetEnv("IRQ"));
   ctx.useFossil = TailSelectsFossil(commandTail);
@@ -176,6 +176,7 @@ void Door::DoorStartup() {
 
   if (TailSelectsLocal(commandTail)) {
     FillLocalDefaults(ctx, now);
+    terminal.TakeFlags(ctx);
   } else {
     if (configName.empty()) NoConfigurationNotice(*this);
     ReadCallerRecord();
@@ -191,13 +192,13 @@ void Door::DoorStartup() {
     if (local.local) ctx.connectSpeed = "LOCAL";
     if (!local.notice.empty()) ReportToSysop(local.notice);
   }
-  ctx.isLocal = ctx.connectSpeed == "LOCAL";
+  terminal.isLocal = ctx.connectSpeed == "LOCAL";
 
   RefreshStatus();
-  ctx.cursorRow = static_cast<int16_t>(screen.cursorRow);
-  ctx.cursorCol = static_cast<int16_t>(screen.cursorCol);
+  terminal.cursorRow = static_cast<int16_t>(terminal.screen.cursorRow);
+  terminal.cursorCol = static_cast<int16_t>(terminal.screen.cursorCol);
 
-  if (ctx.isLocal) return;
+  if (terminal.isLocal) return;
   // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
   // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
   // I/O and the port does not matter.
@@ -212,20 +213,21 @@ void Door::DoorStartup() {
                   "no COM port to open: the drop file's port is \"" + portText + "\"");
   }
   if (!OpenCallerLine()) NoCallerLine(*this, choice.describe);
-  port.SetCarrierLossHandler([this] { CarrierLost(); });
-  port.ArmCarrierLoss();
+  terminal.port.SetCarrierLossHandler([this] { CarrierLost(); });
+  terminal.port.ArmCarrierLoss();
   ReportSharedNode(*this);
 }
 
 void Door::ReadCallerRecord() {
   ReadConfigurationAndDropFile(*this, TailConfigFile(commandTail));
+  terminal.TakeFlags(ctx);
 }
 
 bool Door::OpenCallerLine() {
   CallerLineChoice choice = ChooseCallerLine();
-  ctx.portOpened = !choice.local && choice.problem.empty() && port.Open(choice.request);
+  ctx.portOpened = !choice.local && choice.problem.empty() && terminal.port.Open(choice.request);
   if (ctx.portOpened && choice.telnet)
-    port.Wrap(
+    terminal.port.Wrap(
         [](std::unique_ptr<Line> line) { return std::make_unique<TelnetFilter>(std::move(line)); });
   if (ctx.portOpened && options.charset == CharsetChoice::kUtf8) ConvertForUtf8Caller();
   if (ctx.useFossil) {
@@ -243,8 +245,8 @@ void Door::CheckFossilStatus() {
       "or pipe, so no caller is there — /FD is for a BBS that connects the caller to the door's "
       "standard input and output; leave it out for a serial line");
   ClearScreen(0);
-  PrintAt("Fossil driver not initialized!",
-          {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
+  terminal.PrintAt("Fossil driver not initialized!",
+                   {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
   Delay(5);
   ExitDoor(Goodbye::kShow);
 }

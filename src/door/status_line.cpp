@@ -65,10 +65,12 @@ void BeginDrawing(TextScreen& screen) {
   screen.ClearRows(24, 25, kStatusAttr);
 }
 
-void EndDrawing(TextScreen& screen, const DoorContext& door) {
+// The screen's cursor goes back to the tracked one.
+void EndDrawing(CallerTerminal& terminal) {
+  TextScreen& screen = terminal.screen;
   screen.SetTextArea(1, 23);
   screen.SetColor(15, 0);
-  screen.MoveCursor(door.cursorRow, door.cursorCol);
+  screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
   screen.ShowCursor(true);
 }
 
@@ -84,13 +86,15 @@ void UpdateTimeCounters(DoorContext& door, const LocalDateTime& now) {
   door.timeLeft = left < 1 ? 0 : ClampInt16(left);
 }
 
-void DrawStatusVersion(TextScreen& screen, const DoorContext& door, const LocalDateTime& now) {
+void DrawStatusVersion(CallerTerminal& terminal, const DoorContext& door,
+                       const LocalDateTime& now) {
+  TextScreen& screen = terminal.screen;
   BeginDrawing(screen);
 
   RowWriter top{screen, 24};
   PutNodeNumber(door, top);
   top.Put("(" + door.connectSpeed);
-  if (!door.isLocal && door.errorCorrected) top.Put("E");
+  if (!terminal.isLocal && door.errorCorrected) top.Put("E");
   top.Put(") " + door.fullName);
   std::string title = door.doorTitle + door.doorVersion;
   int titleCol = (79 - static_cast<int>(title.size())) / 2;
@@ -106,7 +110,7 @@ void DrawStatusVersion(TextScreen& screen, const DoorContext& door, const LocalD
   top.Put(PadRight(door.logonTime, 5));
 
   RowWriter bottom{screen, 25};
-  bottom.Put(door.ansiDetected ? "G" : "A");
+  bottom.Put(terminal.ansiDetected ? "G" : "A");
   bottom.MoveTo(3);
   bottom.Put("(" + door.lastCallDate + ")  ");
   bottom.MoveTo(15);
@@ -120,10 +124,11 @@ void DrawStatusVersion(TextScreen& screen, const DoorContext& door, const LocalD
   bottom.MoveTo(75);
   bottom.Put(TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
 
-  EndDrawing(screen, door);
+  EndDrawing(terminal);
 }
 
-void DrawHelpVersion(TextScreen& screen, const DoorContext& door) {
+void DrawHelpVersion(CallerTerminal& terminal, const DoorContext& door) {
+  TextScreen& screen = terminal.screen;
   BeginDrawing(screen);
 
   RowWriter top{screen, 24};
@@ -147,7 +152,7 @@ void DrawHelpVersion(TextScreen& screen, const DoorContext& door) {
   bottom.MoveTo(47);
   bottom.Put(yesNo(door.callerAlarm));
 
-  EndDrawing(screen, door);
+  EndDrawing(terminal);
 }
 
 }  // namespace
@@ -156,18 +161,18 @@ void Door::RefreshStatus() {
   LocalDateTime now = machine.Now();
   UpdateTimeCounters(ctx, now);
   DescribeVisit();
-  if (!ctx.localDisplay) return;
+  if (!terminal.localDisplay) return;
   helpLineShown = false;
-  DrawStatusVersion(screen, ctx, now);
+  DrawStatusVersion(terminal, ctx, now);
 }
 
 void Door::ToggleHelpLine() {
   if (!helpLineShown) {
     helpLineShown = true;
-    if (ctx.localDisplay) DrawHelpVersion(screen, ctx);
+    if (terminal.localDisplay) DrawHelpVersion(terminal, ctx);
   } else {
     helpLineShown = false;
-    if (ctx.localDisplay) RefreshStatus();
+    if (terminal.localDisplay) RefreshStatus();
   }
 }
 

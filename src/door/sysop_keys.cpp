@@ -35,13 +35,13 @@ void TogglePcbSysopFlag(Door& door, const std::string& letter) {
   DoorContext& ctx = door.ctx;
   if (ctx.dropFileKind == DropFileKind::PcboardSys || ctx.dropFileKind == DropFileKind::UsersSys)
     ctx.pcbSysopFlag = ctx.pcbSysopFlag == letter ? " " : letter;
-  if (ctx.localDisplay) door.RefreshStatus();
+  if (door.terminal.localDisplay) door.RefreshStatus();
 }
 
 void SwitchLocalDisplay(Door& door) {
-  TextScreen& screen = door.screen;
-  if (!door.ctx.localDisplay) {
-    door.ctx.localDisplay = true;
+  TextScreen& screen = door.terminal.screen;
+  if (!door.terminal.localDisplay) {
+    door.terminal.localDisplay = true;
     screen.SetTextArea(1, 25);
     screen.MoveCursor(24, 1);
     screen.ShowCursor(true);
@@ -56,7 +56,7 @@ void SwitchLocalDisplay(Door& door) {
     door.RefreshStatus();
     return;
   }
-  door.ctx.localDisplay = false;
+  door.terminal.localDisplay = false;
   screen.SetTextArea(1, 25);
   screen.SetColor(7, 0);
   screen.MoveCursor(1, 1);
@@ -72,24 +72,24 @@ int MinuteOfDay(const LocalDateTime& time) {
   return time.hour * 60 + time.minute;
 }
 
-// What a shell or chat interrupts: the screen, the tracked cursor and the entry so far.
+// What a shell or chat interrupts: the screen and the tracked cursor. The entry being typed is
+// its GetInput's own and comes through untouched.
 struct Interrupted {
   Door& door;
   ScreenBuffer screen{};
   int16_t row = 0;
   int16_t col = 0;
-  std::string text;
 
   explicit Interrupted(Door& door)
-      : door(door), row(door.ctx.cursorRow), col(door.ctx.cursorCol), text(door.inputText) {
+      : door(door), row(door.terminal.cursorRow), col(door.terminal.cursorCol) {
     door.ScreenSave(screen);
   }
   void PutBack() const {
     door.ScreenRestore(screen);
-    door.ctx.cursorRow = row;
-    door.ctx.cursorCol = col;
-    door.PrintAt("", {.fg = kWhite, .row = door.ctx.cursorRow, .col = door.ctx.cursorCol});
-    door.inputText = text;
+    door.terminal.cursorRow = row;
+    door.terminal.cursorCol = col;
+    door.terminal.PrintAt(
+        "", {.fg = kWhite, .row = door.terminal.cursorRow, .col = door.terminal.cursorCol});
   }
 };
 
@@ -104,7 +104,8 @@ struct RunAttr {
 };
 
 void SendRun(Door& door, const std::string& text, const RunAttr& attr, bool newLine) {
-  door.PrintAt(text, {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
+  door.terminal.PrintAt(text,
+                        {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
 }
 
 }  // namespace
@@ -163,59 +164,62 @@ void Door::HandleSysopKey(int code) {
 
 void Door::SysopShell() {
   Interrupted interrupted(*this);
-  NewLines(1);
-  PrintAt("Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
-  NewLines(1);
-  screen.SetTextArea(1, 25);
-  screen.ClearTextArea();
+  terminal.NewLines(1);
+  terminal.PrintAt("Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
+  terminal.NewLines(1);
+  terminal.screen.SetTextArea(1, 25);
+  terminal.screen.ClearTextArea();
 
-  machine.RunShell(screen);
+  machine.RunShell(terminal.screen);
   // A caller who hung up while the sysop was in the shell ends the visit now.
   EndVisitIfHungUp();
 
-  screen.ClearTextArea();
+  terminal.screen.ClearTextArea();
   ctx.lastKeyTime = ClockSeconds();
   ClearScreen(0);
-  NewLines(2);
-  PrintAt("I'm back. Thanks for waiting!", {.fg = kLightCyan, .newLine = true, .centre = true});
+  terminal.NewLines(2);
+  terminal.PrintAt("I'm back. Thanks for waiting!",
+                   {.fg = kLightCyan, .newLine = true, .centre = true});
   PressEnter();
   interrupted.PutBack();
 }
 
 void Door::SysopChat() {
-  bool displayBefore = ctx.localDisplay;
-  ctx.localDisplay = true;
+  bool displayBefore = terminal.localDisplay;
+  terminal.localDisplay = true;
   Interrupted interrupted(*this);
 
   ClearScreen(0);
   LocalDateTime started = machine.Now();
-  PrintAt("Sysop CHAT active at " + HoursMinutes(started),
-          {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
+  terminal.PrintAt(
+      "Sysop CHAT active at " + HoursMinutes(started),
+      {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   chatActive = true;
-  ctx.cursorRow = 3;
-  ctx.cursorCol = 1;
-  screen.MoveCursor(3, 1);
-  while (inputText != std::string(1, kEscape)) {
-    GetInput({.echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan, .echo = true});
-    screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
+  terminal.cursorRow = 3;
+  terminal.cursorCol = 1;
+  terminal.screen.MoveCursor(3, 1);
+  EntryEnd end = EntryEnd::kEntered;
+  while (end != EntryEnd::kChatEscape) {
+    end = GetInput({.echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true}).end;
+    terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
   }
 
-  inputText.clear();
-  NewLines(2);
+  terminal.NewLines(2);
   LocalDateTime ended = machine.Now();
-  PrintAt("Sysop CHAT ended at " + HoursMinutes(ended),
-          {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
+  terminal.PrintAt(
+      "Sysop CHAT ended at " + HoursMinutes(ended),
+      {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
   ctx.timeAdjust = ClampInt16(ctx.timeAdjust - chatMinutes);
   RefreshStatus();
 
   chatActive = false;
-  ctx.localDisplay = displayBefore;
+  terminal.localDisplay = displayBefore;
   if (!displayBefore) {
-    screen.SetColor(7, 0);
-    screen.SetTextArea(1, 25);
-    screen.ClearTextArea();
+    terminal.screen.SetColor(7, 0);
+    terminal.screen.SetTextArea(1, 25);
+    terminal.screen.ClearTextArea();
   }
   PressEnter();
   interrupted.PutBack();
@@ -244,12 +248,12 @@ void Door::ScreenRestore(const ScreenBuffer& buffer) {
   }
   // A full row wraps the local console at its right edge before the line end, which scrolls the
   // local copy; the local screen takes the saved cells themselves.
-  if (!ctx.localDisplay) return;
+  if (!terminal.localDisplay) return;
   for (int row = 1; row <= kLastRestoredRow; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       uint16_t cell = buffer[static_cast<size_t>((row - 1) * TextScreen::kCols + (col - 1))];
-      screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
-                       static_cast<uint8_t>(cell >> 8));
+      terminal.screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
+                                static_cast<uint8_t>(cell >> 8));
     }
   }
 }

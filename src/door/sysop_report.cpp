@@ -117,7 +117,7 @@ void Door::ReportToSysop(std::string_view report) {
   // Paths come from files the BBS wrote: nothing in them may act on the sysop's terminal.
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  machine.ReportToSysop(text, port.line());
+  machine.ReportToSysop(text, terminal.port.line());
 }
 
 std::string Door::ConfigFileNamed() const {

@@ -9,22 +9,22 @@ constexpr char kStatusRequest[] = "\x1b[6n";
 
 void Door::DetectAnsi() {
   // The local console renders ANSI itself.
-  if (ctx.isLocal) {
-    ctx.ansiDetected = true;
+  if (terminal.isLocal) {
+    terminal.ansiDetected = true;
     return;
   }
   // A cursor position report begins ESC "["; the "[" is enough. A silent terminal keeps the
   // drop file's verdict. The pause ends as soon as a whole report is in. Only what came in by
   // the end of the pause is looked at, so a caller who floods the line does not hold the probe.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    port.PurgeInput();
-    port.SendString(kStatusRequest);
+    terminal.port.PurgeInput();
+    terminal.port.SendString(kStatusRequest);
     DelayForCursorReport(2);
-    port.CursorReportReceived();
-    for (int byte = port.TakeBuffered(); byte >= 0; byte = port.TakeBuffered()) {
+    terminal.port.CursorReportReceived();
+    for (int byte = terminal.port.TakeBuffered(); byte >= 0; byte = terminal.port.TakeBuffered()) {
       if (byte == '[') {
-        ctx.ansiDetected = true;
-        port.PurgeInput();
+        terminal.ansiDetected = true;
+        terminal.port.PurgeInput();
         ProbeCharset();
         return;
       }

@@ -39,21 +39,21 @@ std::string KeyboardTimeoutText() {
 
 // Lets go of the caller line and takes it again; the caller is not hung up.
 void ResetPort(Door& door) {
-  door.port.DisarmCarrierLoss();
-  door.port.Release();
+  door.terminal.port.DisarmCarrierLoss();
+  door.terminal.port.Release();
   door.Delay(2);
   // The line is taken again as start-up took it: in the FOSSIL role a reopen that fails leaves
   // no driver's signature; a serial device that cannot be taken again has lost the caller.
-  bool reacquired = door.port.Reacquire();
+  bool reacquired = door.terminal.port.Reacquire();
   if (door.ctx.useFossil) {
     door.ctx.fossilStatus = reacquired ? CallerPort::kFossilSignature : 0;
     door.CheckFossilStatus();
   } else if (!reacquired) {
     door.CarrierLost();
   }
-  if (door.port.NoCarrier() != 0) door.CarrierLost();
-  door.port.ArmCarrierLoss();
-  door.ctx.isLocal = false;
+  if (door.terminal.port.NoCarrier() != 0) door.CarrierLost();
+  door.terminal.port.ArmCarrierLoss();
+  door.terminal.isLocal = false;
 }
 
 // The inactivity timeout and the time limit: either ends the visit with its notice and the
@@ -63,17 +63,17 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
   int32_t idle = IdleSeconds(door.ClockSeconds(), lastKeyTime);
   if (idle <= kInactivityLimit && door.ctx.timeLeft >= kTimeThreshold) return idle;
   // A screen file cut short by a full line is on the local screen before the notice.
-  door.ShowSent();
+  door.terminal.ShowSent();
   if (idle > kInactivityLimit) {
-    door.NewLines(2);
-    door.PrintAt(KeyboardTimeoutText(),
-                 {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+    door.terminal.NewLines(2);
+    door.terminal.PrintAt(KeyboardTimeoutText(),
+                          {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     door.Delay(3);
     door.ExitDoor(Goodbye::kShow);
   }
-  door.NewLines(1);
-  door.PrintAt("Sorry, but your time has expired!",
-               {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+  door.terminal.NewLines(1);
+  door.terminal.PrintAt("Sorry, but your time has expired!",
+                        {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
   door.ExitDoor(Goodbye::kShow);
 }
 
@@ -81,8 +81,8 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
 
 void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   int32_t idle = EndVisitWhenTimeIsUp(*this, lastKeyTime);
-  screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
-  if (!ctx.isLocal && InPortResetWindow(idle)) ResetPort(*this);
+  terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
+  if (!terminal.isLocal && InPortResetWindow(idle)) ResetPort(*this);
 }
 
 void Door::CheckTimeLimitsWhileLineFull() {
@@ -90,7 +90,7 @@ void Door::CheckTimeLimitsWhileLineFull() {
   LocalDateTime now = machine.Now();
   if ((now.hour * 60 + now.minute) % 1440 != ctx.nowMinute % 1440) RefreshStatus();
   EndVisitWhenTimeIsUp(*this, ctx.lastKeyTime);
-  machine.RenderLocalScreen(screen);
+  machine.RenderLocalScreen(terminal.screen);
 }
 
 int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
@@ -99,7 +99,7 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
   const int32_t idle = IdleSeconds(ClockSeconds(), lastKeyTime);
   if (idle >= kInactivityLimit) return 1;
   int32_t due = kInactivityLimit + 1 - idle;
-  if (ctx.isLocal) return due;
+  if (terminal.isLocal) return due;
   for (const IdleWindow& window : kPortResetWindows) {
     if (idle < window.first) due = std::min(due, window.first - idle);
     if (idle >= window.first - 1 && idle < window.last) return 1;
@@ -108,23 +108,23 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
 }
 
 void Door::CarrierLost() {
-  ShowSent();
+  terminal.ShowSent();
   // The line is gone: notices raised by this routine's own output are not acted on again.
-  port.DisarmCarrierLoss();
-  if (ctx.localDisplay) {
+  terminal.port.DisarmCarrierLoss();
+  if (terminal.localDisplay) {
     ClearScreen(0);
-    screen.SetColor(12, 0);
-    screen.MoveCursor(10, 20);
-    ConsoleWrite("Carrier lost ...");
-    screen.SetColor(11, 0);
-    ConsoleWrite(" Loading " + ctx.bbsName + "\r\n");
+    terminal.screen.SetColor(12, 0);
+    terminal.screen.MoveCursor(10, 20);
+    terminal.ConsoleWrite("Carrier lost ...");
+    terminal.screen.SetColor(11, 0);
+    terminal.ConsoleWrite(" Loading " + ctx.bbsName + "\r\n");
   }
   ExitDoor(Goodbye::kSkip);
 }
 
 void Door::EndVisitIfHungUp() {
-  if (port.IsOpen()) {
-    if (HangupSignalled() || port.NoCarrier() != 0) CarrierLost();
+  if (terminal.port.IsOpen()) {
+    if (HangupSignalled() || terminal.port.NoCarrier() != 0) CarrierLost();
   } else if (HangupSignalled()) {
     ExitDoor(Goodbye::kSkip);
   }
@@ -132,8 +132,8 @@ void Door::EndVisitIfHungUp() {
 
 FileLock::Pause Door::LockPause() {
   return [this] {
-    machine.RenderLocalScreen(screen);
-    machine.Sleep(kLockRetryMicros, port.line());
+    machine.RenderLocalScreen(terminal.screen);
+    machine.Sleep(kLockRetryMicros, terminal.port.line());
     EndVisitIfHungUp();
   };
 }

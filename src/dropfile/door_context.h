@@ -77,6 +77,8 @@ struct DoorContext {
   bool isLocal = false;
   bool errorCorrected = false;
   std::string graphicsMode;
+  // The terminal flags as the drop file has them (and isLocal below): the session's terminal takes
+  // them at start-up and gives them back for the writers.
   bool useColor = false;
   bool ansiDetected = false;
   bool localDisplay = false;
@@ -141,7 +143,5 @@ struct DoorContext {
 
   // Framework working fields.
   int32_t lastKeyTime = 0;
-  int16_t cursorRow = 0;
-  int16_t cursorCol = 0;
   bool portOpened = false;  // start-up opened the caller line
 };

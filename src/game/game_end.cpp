@@ -13,7 +13,7 @@ namespace {
 
 // What a command printed goes to the local screen only.
 void ShowLocally(Door& door, const std::string& text) {
-  if (door.ctx.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
+  if (door.terminal.localDisplay && !text.empty()) door.terminal.ConsoleWrite(text + "\r\n");
 }
 
 // A bulletin that did not reach the BBS is the sysop's to mend, also when nobody watches the local

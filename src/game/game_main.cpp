@@ -56,7 +56,7 @@ bool WrittenBeforeThisMonth(Door& door) {
 
 // Nothing the monthly reset meets may stop the start; the sysop is told on the local screen.
 void ShowLocally(Door& door, const std::string& text) {
-  if (door.ctx.localDisplay && !text.empty()) door.ConsoleWrite(text + "\r\n");
+  if (door.terminal.localDisplay && !text.empty()) door.terminal.ConsoleWrite(text + "\r\n");
 }
 
 // The month recorded beside the players file, or "" when there is none that reads as MM-YYYY.
@@ -135,21 +135,22 @@ void LogVisit(Door& door) {
 void TitleScreen(Door& door) {
   door.SetVisitPhase(VisitPhase::kTitle);
   door.ClearScreen(0);
-  door.PrintAt("Preparing Potions Please Wait",
-               {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
+  door.terminal.PrintAt(
+      "Preparing Potions Please Wait",
+      {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
   door.Delay(4);
   door.ClearScreen(0);
   door.ShowFile("QT01.DAT");
   if (LocalStart(door)) {
     for (int row : {16, 17})
-      door.PrintAt(
+      door.terminal.PrintAt(
           "*DEMO*",
           {.fg = kWhite, .bg = kGreen, .blink = true, .row = row, .col = 8, .newLine = true});
   } else {
-    door.PrintAt(door.ctx.bbsName,
-                 {.fg = kRed, .bg = kGreen, .row = 16, .col = 3, .newLine = true});
-    door.PrintAt(door.ctx.sysopName,
-                 {.fg = kRed, .bg = kGreen, .row = 17, .col = 3, .newLine = true});
+    door.terminal.PrintAt(door.ctx.bbsName,
+                          {.fg = kRed, .bg = kGreen, .row = 16, .col = 3, .newLine = true});
+    door.terminal.PrintAt(door.ctx.sysopName,
+                          {.fg = kRed, .bg = kGreen, .row = 17, .col = 3, .newLine = true});
   }
   door.PressEnter();
 }
@@ -159,11 +160,11 @@ std::string AskMenuChoice(Door& door) {
   for (;;) {
     std::string choice = Upper(door.GetInput({.timeoutSeconds = 120,
                                               .echoFg = kLightCyan,
-                                              .autoEnter = true,
                                               .promptFg = kLightMagenta,
                                               .promptRow = 22,
                                               .promptCol = 43,
-                                              .echo = true}));
+                                              .echo = true})
+                                   .text);
     if (choice == "1" || choice == "H" || choice == "E") return choice;
   }
 }
@@ -172,14 +173,14 @@ void DrawMenu(Door& door) {
   door.SetVisitPhase(VisitPhase::kMenu);
   door.ClearScreen(0);
   door.ShowFile("0009.DAT");
-  door.PrintAt("Welcome To Kelvar Trivia",
-               {.fg = kLightGreen, .bg = kMagenta, .row = 4, .col = 12, .newLine = true});
-  door.PrintAt(door.ctx.doorVersion,
-               {.fg = kMagenta, .bg = kGreen, .row = 4, .col = 59, .newLine = true});
-  door.PrintAt("1 = Kelvar Trivia",
-               {.fg = kLightGreen, .bg = kMagenta, .row = 7, .col = 13, .newLine = true});
-  door.PrintAt("H = HELP",
-               {.fg = kLightGreen, .bg = kMagenta, .row = 11, .col = 13, .newLine = true});
+  door.terminal.PrintAt("Welcome To Kelvar Trivia",
+                        {.fg = kLightGreen, .bg = kMagenta, .row = 4, .col = 12, .newLine = true});
+  door.terminal.PrintAt(door.ctx.doorVersion,
+                        {.fg = kMagenta, .bg = kGreen, .row = 4, .col = 59, .newLine = true});
+  door.terminal.PrintAt("1 = Kelvar Trivia",
+                        {.fg = kLightGreen, .bg = kMagenta, .row = 7, .col = 13, .newLine = true});
+  door.terminal.PrintAt("H = HELP",
+                        {.fg = kLightGreen, .bg = kMagenta, .row = 11, .col = 13, .newLine = true});
 }
 
 // SYSOP.CFG is what makes a directory a door directory. A door started anywhere else (a home
@@ -209,7 +210,7 @@ void Trivia::Run() {
   door.ctx.doorShortName = "QUIZMO1";
   door.DoorStartup();
   door.DetectAnsi();
-  door.ctx.useColor = true;
+  door.terminal.useColor = true;
   MonthlyReset(door);
   ReadSysopConfig(door);
   if (!LocalStart(door)) {

@@ -14,7 +14,7 @@ namespace {
 constexpr int64_t kScoreCap = 999'999'999;
 
 void Draw(Door& door, std::string_view text, int fg, int row, int col) {
-  door.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
+  door.terminal.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
 }
 
 void DrawQuestionScreen(Trivia& trivia) {
@@ -29,7 +29,7 @@ void DrawQuestionScreen(Trivia& trivia) {
   Draw(door, state.question, kLightMagenta, 4, 2);
   const std::array<std::string_view, 4> answers = {state.answerA, state.answerB, state.answerC,
                                                    state.answerD};
-  if (!door.ctx.ansiDetected) {
+  if (!door.terminal.ansiDetected) {
     // Without positioning every text is a line of its own: each answer goes with its letter.
     for (int i = 0; i < 4; ++i)
       Draw(door, std::string(1, static_cast<char>('A' + i)) + ". " + Trim(answers[i]),
@@ -46,25 +46,26 @@ char AskForKey(Door& door) {
   for (;;) {
     std::string key = Upper(door.GetInput({.timeoutSeconds = 120,
                                            .echoFg = kCyan,
-                                           .autoEnter = true,
                                            .prompt = "YOUR ANSWER =====> ",
                                            .promptFg = kLightCyan,
                                            .promptRow = 21,
                                            .promptCol = 4,
-                                           .echo = true}));
+                                           .echo = true})
+                                .text);
     if (key.size() == 1 && std::string_view("ABCDEQRVH").find(key[0]) != std::string_view::npos)
       return key[0];
   }
 }
 
-void Judge(Trivia& trivia) {
+void Judge(Trivia& trivia, char key) {
   Door& door = trivia.door;
   GameState& state = trivia.state;
-  if (Upper(Trim(door.inputText)) == Upper(Trim(state.correctLetter))) {
+  if (std::string(1, key) == Upper(Trim(state.correctLetter))) {
     state.score = static_cast<int32_t>(std::min<int64_t>(int64_t{state.score} + 10, kScoreCap));
-    door.PrintAt("CORRECT ", {.fg = kYellow, .blink = true, .row = 19, .col = 51, .newLine = true});
+    door.terminal.PrintAt("CORRECT ",
+                          {.fg = kYellow, .blink = true, .row = 19, .col = 51, .newLine = true});
   } else {
-    door.PrintAt(
+    door.terminal.PrintAt(
         "WRONG",
         {.fg = kYellow, .blink = true, .beep = true, .row = 19, .col = 51, .newLine = true});
   }
@@ -80,8 +81,9 @@ void TellNoQuestions(Door& door, QuestionLookup cause) {
                      ", so the caller is told that no questions are available — build it with "
                      "kelvar-questions import and check it with kelvar-questions check");
   door.ClearScreen(0);
-  door.PrintAt("Sorry, no questions are available right now.",
-               {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});
+  door.terminal.PrintAt(
+      "Sorry, no questions are available right now.",
+      {.fg = kLightRed, .beep = true, .row = 12, .newLine = true, .centre = true});
   door.PressEnter();
 }
 
@@ -96,7 +98,8 @@ void Trivia::PlayGame() {
   }
   for (;;) {
     DrawQuestionScreen(*this);
-    switch (AskForKey(door)) {
+    const char key = AskForKey(door);
+    switch (key) {
       case 'Q':
         SavePlayer();
         return;
@@ -117,7 +120,7 @@ void Trivia::PlayGame() {
         door.ClearScreen(0);
         break;
       default: {
-        Judge(*this);
+        Judge(*this, key);
         QuestionLookup next = AdvanceQuestion();
         if (next != QuestionLookup::Found) {
           // The score won so far is kept.

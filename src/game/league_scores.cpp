@@ -38,24 +38,23 @@ void Trivia::ShowLeagueStandings() {
   std::optional<LeaguePacket> table = ReadLeagueTable(directory);
   if (!table) return;
   door.ClearScreen(0);
-  door.PrintAt("          Would you like to see the League Standings? [Y/n] > ",
-               {.fg = kYellow, .row = 11, .col = 1});
-  door.GetInput({.maxLength = 1,
-                 .echoFg = kLightGreen,
-                 .autoEnter = true,
-                 .promptFg = kLightCyan,
-                 .echo = true});
-  if (Upper(door.inputText) == "N") return;
+  door.terminal.PrintAt("          Would you like to see the League Standings? [Y/n] > ",
+                        {.fg = kYellow, .row = 11, .col = 1});
+  InputEntry answer = door.GetInput({.length = EntryLength::EndsAt(1),
+                                     .echoFg = kLightGreen,
+                                     .promptFg = kLightCyan,
+                                     .echo = true});
+  if (Upper(answer.text) == "N") return;
   door.ClearScreen(0);
-  door.PrintAt(table->league + " League Standings, " + MonthName(table->month),
-               {.fg = kWhite, .row = 1, .newLine = true, .centre = true});
-  door.PrintAt(std::string(79, static_cast<char>(205)), {.fg = kYellow, .newLine = true});
-  door.PrintAt(StandingsHeading(), {.fg = kLightGreen, .newLine = true});
+  door.terminal.PrintAt(table->league + " League Standings, " + MonthName(table->month),
+                        {.fg = kWhite, .row = 1, .newLine = true, .centre = true});
+  door.terminal.PrintAt(std::string(79, static_cast<char>(205)), {.fg = kYellow, .newLine = true});
+  door.terminal.PrintAt(StandingsHeading(), {.fg = kLightGreen, .newLine = true});
   std::vector<std::string> lines = StandingsLines(RowsOfMonth(*table, table->month), kShownRows);
   if (lines.empty())
-    door.PrintAt("       No scores yet this month.", {.fg = kLightCyan, .newLine = true});
+    door.terminal.PrintAt("       No scores yet this month.", {.fg = kLightCyan, .newLine = true});
   for (size_t i = 0; i < lines.size(); ++i)
-    door.PrintAt(lines[i], {.fg = i == 0 ? kLightRed : kLightCyan, .newLine = true});
-  door.PrintAt(std::string(79, static_cast<char>(205)), {.fg = kYellow, .newLine = true});
+    door.terminal.PrintAt(lines[i], {.fg = i == 0 ? kLightRed : kLightCyan, .newLine = true});
+  door.terminal.PrintAt(std::string(79, static_cast<char>(205)), {.fg = kYellow, .newLine = true});
   door.PressEnter();
 }

@@ -204,21 +204,20 @@ void Trivia::RewriteTopTen() {
 void Trivia::ShowTopTen(bool askFirst) {
   door.ClearScreen(0);
   if (askFirst) {
-    door.PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
-                 {.fg = kYellow, .row = 11, .col = 1});
-    const std::string& answer = door.GetInput({.maxLength = 1,
-                                               .echoFg = kLightGreen,
-                                               .autoEnter = true,
-                                               .promptFg = kLightCyan,
-                                               .echo = true});
-    if (Upper(answer) == "N") return;
+    door.terminal.PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
+                          {.fg = kYellow, .row = 11, .col = 1});
+    InputEntry answer = door.GetInput({.length = EntryLength::EndsAt(1),
+                                       .echoFg = kLightGreen,
+                                       .promptFg = kLightCyan,
+                                       .echo = true});
+    if (Upper(answer.text) == "N") return;
   }
   door.errorLabel = GameLabel::kTopTenShown;
   std::string dataFile = TopTenDataFileName(door.ctx.doorShortName);
   if (DeletedAsDamaged(door, dataFile)) {
-    door.NewLines(2);
-    door.PrintAt("Sorry, couldn't find the Top Ten List!",
-                 {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+    door.terminal.NewLines(2);
+    door.terminal.PrintAt("Sorry, couldn't find the Top Ten List!",
+                          {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     door.PressEnter();
     return;
   }
@@ -230,6 +229,6 @@ void Trivia::ShowTopTen(bool askFirst) {
                                                        11, 11, 11, 11, 11, 11, 14};
   TextFileReader bulletin(door.files.Path(bulletinName));
   for (int colour : kLineColours)
-    door.PrintAt(bulletin.ReadLine(), {.fg = colour, .newLine = true});
+    door.terminal.PrintAt(bulletin.ReadLine(), {.fg = colour, .newLine = true});
   door.PressEnter();
 }

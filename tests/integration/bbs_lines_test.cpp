@@ -122,8 +122,8 @@ TEST_F(BbsLines, TheLineComesFromWhatTheBbsHandedOver) {
     machine.lastRequest = {};
     machine.sent.clear();
     EXPECT_EQ(Start(session, "DOOR.CFG" + c.switches), 0) << c.bbs;
-    EXPECT_EQ(session.ctx.isLocal, c.local) << c.bbs;
-    EXPECT_EQ(session.port.IsOpen(), !c.local) << c.bbs;
+    EXPECT_EQ(session.terminal.isLocal, c.local) << c.bbs;
+    EXPECT_EQ(session.terminal.port.IsOpen(), !c.local) << c.bbs;
     if (c.local) continue;
     EXPECT_EQ(machine.lastRequest.standardIo, c.standardIo) << c.bbs;
     EXPECT_EQ(machine.lastRequest.terminalHandle, c.terminalHandle) << c.bbs;
@@ -142,7 +142,7 @@ TEST_F(BbsLines, NoUsableLineIsAFatalErrorNamingTheFileAndHandle) {
     EXPECT_EQ(Start(session, "DOOR.CFG"), 1) << handle;
     EXPECT_NE(ReadFile("TESSEL.ERR").find("ERROR #  68  in Line 90 "), std::string::npos);
     std::string detail;
-    for (int col = 1; col <= 80; ++col) detail += char(session.screen.At(22, col).ch);
+    for (int col = 1; col <= 80; ++col) detail += char(session.terminal.screen.At(22, col).ch);
     EXPECT_NE(detail.find("DOOR32.SYS names handle " + std::string(handle)), std::string::npos)
         << detail;
     EXPECT_EQ(machine.lineOpens, 0);
@@ -187,7 +187,7 @@ TEST_F(BbsLines, ALocalCallWithATerminalOnStandardInputIsReported) {
     machine.handles = {{0, c.input}};
     machine.sysopReports.clear();
     EXPECT_EQ(Start(session, "DOOR.CFG" + c.switches), 0) << c.what;
-    EXPECT_EQ(session.ctx.isLocal, c.local) << c.what;
+    EXPECT_EQ(session.terminal.isLocal, c.local) << c.what;
     EXPECT_EQ(machine.sysopReports,
               c.reported ? std::vector<std::string>{kNotice} : std::vector<std::string>{})
         << c.what;
@@ -200,7 +200,7 @@ TEST_F(BbsLines, ASecondDoorOnANodeSaysWhichProcessHoldsIt) {
   machine.handles = {{4, HandleKind::kSocket}};
   machine.doorsOnNode = {{3, {4242}}, {5, {5151}}};
   EXPECT_EQ(Start(door, "DOOR.CFG /RAW"), 0);
-  EXPECT_TRUE(door.port.IsOpen());
+  EXPECT_TRUE(door.terminal.port.IsOpen());
   EXPECT_EQ(machine.sysopReports,
             std::vector<std::string>{
                 "node 3: another door (process 4242) is already running on node 3 — give each "
@@ -243,7 +243,7 @@ TEST_F(BbsLines, ForcedUtf8ConvertsFromTheFirstByte) {
   machine.handles = {{4, HandleKind::kSocket}};
   EXPECT_EQ(Start(door, "DOOR.CFG /RAW /UTF8"), 0);
   EXPECT_TRUE(door.ctx.utf8Caller);
-  door.port.SendString("\xc4");
+  door.terminal.port.SendString("\xc4");
   EXPECT_EQ(machine.sent, "\xe2\x94\x80");
 }
 

@@ -23,26 +23,27 @@ const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SUPP
 class CallerTranscripts : public InputVisitTest {
  protected:
   void Expect(const Transcript& t, const std::function<void()>& exchange) {
-    ExpectTranscript(machine, door.screen, t, [&] {
+    ExpectTranscript(machine, door.terminal.screen, t, [&] {
       Visit(exchange);
       EXPECT_TRUE(returned);
     });
   }
   // The caller's line behind the telnet filter, as start-up stacks it for a telnet BBS.
   void OverTelnet() {
-    door.port.Wrap(
+    door.terminal.port.Wrap(
         [](std::unique_ptr<Line> line) { return std::make_unique<TelnetFilter>(std::move(line)); });
   }
 };
 
 TEST_F(CallerTranscripts, PrintAt) {
-  Expect({"a coloured text at its place",
-          "",
-          "\x1b[19;51f\x1b[1;33;44mWRONG" + R,
-          {{19, 51, "WRONG", 0x1E}},
-          19,
-          56},
-         [&] { door.PrintAt("WRONG", {.fg = kYellow, .bg = kBlue, .row = 19, .col = 51}); });
+  Expect(
+      {"a coloured text at its place",
+       "",
+       "\x1b[19;51f\x1b[1;33;44mWRONG" + R,
+       {{19, 51, "WRONG", 0x1E}},
+       19,
+       56},
+      [&] { door.terminal.PrintAt("WRONG", {.fg = kYellow, .bg = kBlue, .row = 19, .col = 51}); });
   Expect({"a blinking span inside the text",
           "",
           "\x1b[23;1f\x1b[1;31;40m Press (" + R + kWhite + "\x1b[5;37;40mENTER" + R +
@@ -51,8 +52,8 @@ TEST_F(CallerTranscripts, PrintAt) {
           23,
           27},
          [&] {
-           door.PrintAt(" Press (%}ENTER}) to Continue",
-                        {.fg = kLightRed, .row = 23, .col = 1, .inlineCodes = true});
+           door.terminal.PrintAt(" Press (%}ENTER}) to Continue",
+                                 {.fg = kLightRed, .row = 23, .col = 1, .inlineCodes = true});
          });
   Expect({"a line end after the text",
           "",
@@ -60,7 +61,7 @@ TEST_F(CallerTranscripts, PrintAt) {
           {{4, 1, "Hi", 0x0F}},
           5,
           1},
-         [&] { door.PrintAt("Hi", {.row = 4, .col = 1, .newLine = true}); });
+         [&] { door.terminal.PrintAt("Hi", {.row = 4, .col = 1, .newLine = true}); });
 }
 
 TEST_F(CallerTranscripts, GetInput) {
@@ -88,8 +89,10 @@ TEST_F(CallerTranscripts, GetInput) {
           4,
           1},
          [&] {
-           door.GetInput(
-               {.maxLength = 3, .echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true});
+           door.GetInput({.length = EntryLength::UpTo(3),
+                          .echoFg = kLightGreen,
+                          .promptFg = kLightCyan,
+                          .echo = true});
          });
   Expect({"the prompt in its colour at its place, the entry after it",
           "42\r",
@@ -129,7 +132,7 @@ TEST_F(CallerTranscripts, OverTheTelnetFilter) {
           {{5, 1, "a\xff", 0x0F}},
           5,
           3},
-         [&] { door.PrintAt("a\xff", {.row = 5, .col = 1}); });
+         [&] { door.terminal.PrintAt("a\xff", {.row = 5, .col = 1}); });
 }
 
 }  // namespace

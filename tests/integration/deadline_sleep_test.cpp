@@ -52,7 +52,7 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   machine.SetNow(1994, 12, 21, s.hour, s.minute, s.second);
   Door door(machine, DoorSetup{.directory = dir, .commandTail = ""});
   ConnectRemoteCaller(door, {.watchCarrier = true});
-  door.ctx.isLocal = s.local;
+  door.terminal.isLocal = s.local;
   door.ctx.useFossil = true;
   door.ctx.dropFileKind = DropFileKind::DoorSys;
   door.ctx.dropFilePath = "DOOR.SYS";
@@ -69,7 +69,7 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   });
   out.endMicros = machine.ElapsedMicros();
   out.timeline = machine.timeline;
-  out.screen = door.screen;
+  out.screen = door.terminal.screen;
   out.waits = machine.waits;
   if (RegularFileExists(door.files.Path("DOOR.SYS")))
     out.dropFile = ReadFileBytes(door.files.Path("DOOR.SYS"));

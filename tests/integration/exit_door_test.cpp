@@ -22,7 +22,8 @@ const std::string kWhiteOnBlack = "\x1b[1;37;40m";
 // The text of a row of the session's local screen, 80 characters.
 std::string Row(const Door& session, int row) {
   std::string text;
-  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(session.screen.At(row, col).ch);
+  for (int col = 1; col <= TextScreen::kCols; ++col)
+    text += char(session.terminal.screen.At(row, col).ch);
   return text;
 }
 
@@ -40,7 +41,7 @@ class ExitDoorTest : public DoorTest {
     CopyFixture("dropfiles/door.sys", "DOOR.SYS");
     session.ctx.dropFilePath = "DOOR.SYS";
     ASSERT_EQ(Run(session, [&] { session.ReadDropFile(DropFileKind::DoorSys); }), 0);
-    session.ctx.isLocal = false;
+    session.terminal.isLocal = false;
   }
   static int Exit(Door& session, Goodbye goodbye) {
     return Run(session, [&] { session.ExitDoor(goodbye); });
@@ -81,7 +82,7 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
     Door door(machine, Setup());
     RemoteCall(door);
     door.ctx.doorTitle = c.title;
-    door.ctx.ansiDetected = c.ansi;
+    door.terminal.ansiDetected = c.ansi;
     door.ctx.dropFileKind = DropFileKind::GtuserBbs;
     machine.sent.clear();
     EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
@@ -103,11 +104,11 @@ TEST_F(ExitDoorTest, TheDropFileIsWrittenBackAfterTheGoodbye) {
 TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
   DoorSysCall(door);
   door.ctx.securityLevel = 77;
-  door.port.SetCarrierLossHandler([&] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([&] { door.CarrierLost(); });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier();
   int exitCode = Run([&] {
-    door.port.DataAvailable();
+    door.terminal.port.DataAvailable();
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
@@ -119,8 +120,8 @@ TEST_F(ExitDoorTest, CarrierLossWritesTheDropFileWithoutGoodbye) {
 TEST_F(ExitDoorTest, ALineThatDropsDuringTheGoodbyeRaisesNoSecondExit) {
   DoorSysCall(door);
   drop_test::TenMinuteVisit(door.ctx);
-  door.port.SetCarrierLossHandler([] { throw ProcessEnd{9}; });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([] { throw ProcessEnd{9}; });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier();
   EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
   EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Fixture("dropfiles/door.golden"));
@@ -139,7 +140,7 @@ TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
     Door door(machine, Setup());
     DoorSysCall(door);
     door.ctx.securityLevel = 77;
-    door.ctx.isLocal = true;
+    door.terminal.isLocal = true;
     door.ctx.portOpened = false;
     door.SetCommandTail(c.tail);
     machine.sent.clear();

@@ -27,7 +27,7 @@ class FullLineTest : public InputVisitTest {
   }
   bool OnScreen(const std::string& text) const {
     for (int row = 1; row <= 25; ++row)
-      if (ScreenRowText(door.screen, row).find(text) != std::string::npos) return true;
+      if (ScreenRowText(door.terminal.screen, row).find(text) != std::string::npos) return true;
     return false;
   }
 };
@@ -50,7 +50,9 @@ TEST_P(WhileTheLineIsFull, TheWatchdogsEndTheVisit) {
   StartAt(10, 0, c.second, c.minutesLeft);
   door.ctx.lastKeyTime = door.ClockSeconds() - c.idleBefore;
   machine.LineFull(0, c.fullFor);
-  EXPECT_EQ(Visit([&] { door.PrintAt("A SCREEN THE CALLER NEVER READS", {.newLine = true}); }), 0);
+  EXPECT_EQ(
+      Visit([&] { door.terminal.PrintAt("A SCREEN THE CALLER NEVER READS", {.newLine = true}); }),
+      0);
   EXPECT_FALSE(returned);
   EXPECT_GT(machine.roomWaits, 0);
   if (*c.notice != '\0') {
@@ -146,7 +148,7 @@ TEST_F(FullLineTest, AMonitorAttachesWhileTheLineIsFull) {
   machine.LineFull(0, 30);
   machine.DropCarrier(31);
   Visit([&] {
-    door.PrintAt("THE SCREEN THAT FILLS THE LINE", {.row = 5, .col = 1});
+    door.terminal.PrintAt("THE SCREEN THAT FILLS THE LINE", {.row = 5, .col = 1});
     door.Delay(60);
   });
   EXPECT_TRUE(welcomed);

@@ -65,7 +65,7 @@ TEST_F(GamePlayTest, CorrectAndWrongAnswers) {
   EXPECT_NE(screen.find("\x1b[4;2f\x1b[1;35;40mQuestion 3?"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[21;4f\x1b[1;36;40mYOUR ANSWER =====> "), std::string::npos);
   EXPECT_EQ(ScreenRow(4).substr(1, 11), "Question 3?");
-  EXPECT_EQ(door.screen.At(4, 2).attr, 13);
+  EXPECT_EQ(door.terminal.screen.At(4, 2).attr, 13);
   EXPECT_EQ(ScreenRow(8).substr(5, 12), "A. Answer 3a");
   EXPECT_EQ(ScreenRow(19).substr(4, 15), "Your Score  10 ");
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), "");

@@ -48,7 +48,7 @@ TEST_F(GameScreensTest, LocalTitleShowsDemoMarksAndLeavesNoLog) {
   EXPECT_FALSE(Visit(60));
   for (int row : {16, 17}) {
     EXPECT_EQ(ScreenRow(row).substr(7, 6), "*DEMO*") << row;
-    EXPECT_EQ(door.screen.At(row, 8).attr, 0x80 | 0x20 | 15) << row;
+    EXPECT_EQ(door.terminal.screen.At(row, 8).attr, 0x80 | 0x20 | 15) << row;
   }
   EXPECT_EQ(Row(1), "[QT01 screen]");
   EXPECT_NE(ScreenRow(23).find(" Press (ENTER) to Continue "), std::string::npos);
@@ -66,7 +66,7 @@ TEST_F(GameScreensTest, RemoteTitleNamesBbsAndSysopAndLogsTheVisit) {
   EXPECT_EQ(sent.find("*DEMO*"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[16;3f\x1b[0;31;42mThe Test BBS"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[17;3f\x1b[0;31;42mSam Sysop"), std::string::npos);
-  EXPECT_EQ(door.screen.At(16, 3).attr, 0x24);
+  EXPECT_EQ(door.terminal.screen.At(16, 3).attr, 0x24);
   std::string separator;
   for (int i = 0; i < 77; ++i) separator += i % 2 == 0 ? '/' : '\\';
   // The time is when the line was written, after the ANSI probe's wait.

@@ -78,9 +78,9 @@ class HangupWaitsTest : public InputVisitTest {
 
   // The visit as a door without a caller line runs it (a drop file that says the call is local).
   void WithoutCallerLine() {
-    door.port.Close();
+    door.terminal.port.Close();
     door.ctx.portOpened = false;
-    door.ctx.isLocal = true;
+    door.terminal.isLocal = true;
   }
 
   std::string Sent() const { return WithoutSequences(machine.sent); }
@@ -114,7 +114,7 @@ TEST_P(ShellHangupTest, EndsTheVisitWhenItComes) {
   EXPECT_NEAR(Elapsed(), 30, 0.01);
   if (c.callerLine) {
     EXPECT_NE(Sent().find("Sysop has exited to DOS ..."), std::string::npos);
-    EXPECT_EQ(ScreenRowText(door.screen, 10), kCarrierLostRow);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 10), kCarrierLostRow);
   }
   EXPECT_EQ(Sent().find("I'm back"), std::string::npos);
   EXPECT_EQ(Sent().find("Thank you for using"), std::string::npos);
@@ -156,7 +156,7 @@ TEST_P(LockHangupTest, EndsTheVisitWithNothingWritten) {
   EXPECT_FALSE(returned);
   EXPECT_NEAR(Elapsed(), 3, 0.1);
   if (c.end.callerLine) {
-    EXPECT_EQ(ScreenRowText(door.screen, 10), kCarrierLostRow);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 10), kCarrierLostRow);
   }
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), players);

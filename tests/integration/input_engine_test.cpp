@@ -59,15 +59,15 @@ TEST_F(InputEngineTest, EntriesFromTheCaller) {
     machine.TakeSent();
     machine.CallerSends(c.typed, 1);
     EXPECT_EQ(Visit([&] {
-                door.GetInput({.maxLength = c.maxLength,
-                               .echoFg = kLightGreen,
-                               .autoEnter = c.autoEnter,
-                               .promptFg = kLightCyan,
-                               .echo = true});
+                entry = door.GetInput({.length = c.autoEnter ? EntryLength::EndsAt(c.maxLength)
+                                                             : EntryLength::UpTo(c.maxLength),
+                                       .echoFg = kLightGreen,
+                                       .promptFg = kLightCyan,
+                                       .echo = true});
               }),
               0);
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(door.inputText, c.text) << c.what;
+    EXPECT_EQ(entry.text, c.text) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.shown) << c.what;
     DiscardPending();
   }
@@ -75,58 +75,58 @@ TEST_F(InputEngineTest, EntriesFromTheCaller) {
 
 TEST_F(InputEngineTest, BackspacesReachTheCallerWithTheLocalDisplayOnOrOff) {
   for (bool display : {true, false}) {
-    door.screen.Reset();
-    door.ctx.localDisplay = display;
-    door.ctx.cursorRow = 5;
-    door.ctx.cursorCol = 1;
+    door.terminal.screen.Reset();
+    door.terminal.localDisplay = display;
+    door.terminal.cursorRow = 5;
+    door.terminal.cursorCol = 1;
     machine.TakeSent();
     machine.CallerTypes("abc\b\b\bd\r", 1);
     Visit([&] { LineEntry(); });
-    EXPECT_EQ(door.inputText, "d");
+    EXPECT_EQ(entry.text, "d");
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), "abc\b \b\b \b\b \bd\r\n") << display;
-    EXPECT_EQ(ScreenRowText(door.screen, 5), display ? "d" : "") << display;
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 5), display ? "d" : "") << display;
   }
 }
 
 TEST_F(InputEngineTest, EchoOffCollectsWithoutShowing) {
   machine.CallerTypes("secret\r", 1);
-  Visit([&] { door.GetInput({.echoFg = kLightGreen, .promptFg = kLightCyan}); });
-  EXPECT_EQ(door.inputText, "secret");
+  Visit([&] { entry = door.GetInput({.echoFg = kLightGreen, .promptFg = kLightCyan}); });
+  EXPECT_EQ(entry.text, "secret");
   EXPECT_EQ(WithoutSequences(machine.sent), "\r\n");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), "");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "");
 }
 
 TEST_F(InputEngineTest, TheEntryStartsAfterThePrompt) {
   machine.CallerTypes("42\r", 1);
   Visit([&] {
-    door.GetInput({.echoFg = kLightGreen,
-                   .prompt = "Your choice: ",
-                   .promptFg = kLightCyan,
-                   .promptRow = 3,
-                   .promptCol = 5,
-                   .echo = true});
+    entry = door.GetInput({.echoFg = kLightGreen,
+                           .prompt = "Your choice: ",
+                           .promptFg = kLightCyan,
+                           .promptRow = 3,
+                           .promptCol = 5,
+                           .echo = true});
   });
-  EXPECT_EQ(door.inputText, "42");
-  EXPECT_EQ(ScreenRowText(door.screen, 3), "    Your choice: 42");
+  EXPECT_EQ(entry.text, "42");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 3), "    Your choice: 42");
 }
 
 TEST_F(InputEngineTest, ALongLineWrapsItsLastWordAndComesBackWhole) {
   machine.CallerTypes(Words75() + "wrapping\r", 1);
   Visit([&] { LineEntry(); });
-  EXPECT_EQ(door.inputText, Words75() + "wrapping");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), Words75().substr(0, 74));
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "wrapping");
+  EXPECT_EQ(entry.text, Words75() + "wrapping");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), Words75().substr(0, 74));
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "wrapping");
   // Only the screens break the line; the entry itself holds none.
-  EXPECT_EQ(door.inputText.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(entry.text.find_first_of("\r\n"), std::string::npos);
 }
 
 TEST_F(InputEngineTest, BackspacingOverTheWrappedWordReturnsToTheLineAbove) {
   // "wrap" reaches the edge and moves down; four backspaces erase it and rejoin the first line.
   machine.CallerTypes(Words75() + "wrap\b\b\b\bX\r", 1);
   Visit([&] { LineEntry(); });
-  EXPECT_EQ(door.inputText, Words75() + "X");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), Words75() + "X");
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
+  EXPECT_EQ(entry.text, Words75() + "X");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), Words75() + "X");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, BackspacesWalkBackOverSeveralWrappedLinesAfterAPrompt) {
@@ -136,21 +136,21 @@ TEST_F(InputEngineTest, BackspacesWalkBackOverSeveralWrappedLinesAfterAPrompt) {
   std::string script = text + std::string(text.size(), '\b') + "ok\r";
   machine.CallerTypes(script, 1);
   Visit([&] {
-    door.GetInput(
+    entry = door.GetInput(
         {.echoFg = kLightGreen, .prompt = "Message: ", .promptFg = kLightCyan, .echo = true});
   });
-  EXPECT_EQ(door.inputText, "ok");
-  EXPECT_EQ(ScreenRowText(door.screen, 1), "Message: ok");
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
+  EXPECT_EQ(entry.text, "ok");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "Message: ok");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, ALongWordNeverWraps) {
   const std::string word(100, 'x');
   machine.CallerTypes(word + "\r", 1);
   Visit([&] { LineEntry(); });
-  EXPECT_EQ(door.inputText, word);
-  EXPECT_EQ(ScreenRowText(door.screen, 1), std::string(80, 'x'));
-  EXPECT_EQ(ScreenRowText(door.screen, 2), "");
+  EXPECT_EQ(entry.text, word);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), std::string(80, 'x'));
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 2), "");
 }
 
 TEST_F(InputEngineTest, ALineWithNoSegmentLeftBeepsUntilABackspace) {
@@ -161,7 +161,7 @@ TEST_F(InputEngineTest, ALineWithNoSegmentLeftBeepsUntilABackspace) {
   machine.CallerTypes(text + "\bZ!\r", 1, 0.001);
   Visit([&] { LineEntry(); });
   EXPECT_TRUE(returned);
-  EXPECT_EQ(door.inputText, text.substr(0, kept - 1) + "Z");
+  EXPECT_EQ(entry.text, text.substr(0, kept - 1) + "Z");
   // Every character after the last place a line could break only beeps, as does one more after
   // the backspace.
   std::string shown = WithoutSequences(machine.sent);
@@ -192,7 +192,8 @@ TEST_F(InputEngineTest, TimeoutEndsTheCallWithMinusOne) {
     machine.CallerTypes(c.typed, 60);
     Visit([&] { LineEntry(c.timeout); });
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(door.inputText, "-1") << c.what;
+    EXPECT_EQ(entry.end, EntryEnd::kTimedOut) << c.what;
+    EXPECT_EQ(entry.text, "") << c.what;
     EXPECT_DOUBLE_EQ(Elapsed() - start, c.endsAfter) << c.what;
     EXPECT_EQ(DayAndTime(machine.Now()), c.endsAt) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed) << c.what << ": no line end";
@@ -272,7 +273,7 @@ TEST_F(InputEngineTest, LocalKeysTypeLikeTheCallersAndOneKeyIsTakenAPass) {
     machine.LocalKey(c.local, 2);
     machine.CallerSends("\r", 3);
     Visit([&] { LineEntry(); });
-    EXPECT_EQ(door.inputText, c.text) << c.what;
+    EXPECT_EQ(entry.text, c.text) << c.what;
     EXPECT_EQ(door.ctx.timeAdjust, c.timeAdjust) << c.what;
     DiscardPending();
   }
@@ -283,7 +284,7 @@ TEST_F(InputEngineTest, TheSysopTypesAtTheLocalKeyboard) {
   machine.LocalKey("i", 2);
   machine.LocalKey("\r", 3);
   Visit([&] { LineEntry(); });
-  EXPECT_EQ(door.inputText, "hi");
+  EXPECT_EQ(entry.text, "hi");
   EXPECT_EQ(WithoutSequences(machine.sent), "hi\r\n");
 }
 
@@ -295,7 +296,7 @@ TEST_F(InputEngineTest, AHeadlessDoorReadsNoLocalKeys) {
   machine.CallerSends("ok\r", 1);
   Visit([&] { LineEntry(); });
   EXPECT_TRUE(returned);
-  EXPECT_EQ(door.inputText, "ok");
+  EXPECT_EQ(entry.text, "ok");
 }
 
 TEST_F(InputEngineTest, KeyCodes) {
@@ -345,15 +346,14 @@ TEST_F(InputEngineTest, TheCallersCursorAndFunctionKeysAreNoText) {
     machine.TakeSent();
     for (const Piece& piece : c.pieces) machine.CallerSends(piece.bytes, piece.at);
     EXPECT_EQ(Visit([&] {
-                door.GetInput({.maxLength = c.maxLength,
-                               .echoFg = kLightGreen,
-                               .autoEnter = c.maxLength > 0,
-                               .promptFg = kLightCyan,
-                               .echo = true});
+                entry = door.GetInput({.length = EntryLength::EndsAt(c.maxLength),
+                                       .echoFg = kLightGreen,
+                                       .promptFg = kLightCyan,
+                                       .echo = true});
               }),
               0);
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(door.inputText, c.text) << c.what;
+    EXPECT_EQ(entry.text, c.text) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.text + "\r\n") << c.what;
     DiscardPending();
   }

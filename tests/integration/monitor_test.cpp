@@ -170,8 +170,8 @@ class ScriptedVisit {
         throw ProcessEnd{kFatalExitCode};
       }
     });
-    door.port.Close();
-    machine.Shutdown(door.screen);
+    door.terminal.port.Close();
+    machine.Shutdown(door.terminal.screen);
     machine.onRender = nullptr;
     notices = sysop.notices;
     role = sysop.role;
@@ -179,7 +179,7 @@ class ScriptedVisit {
     if (next < script.size())
       ADD_FAILURE() << "waiting for \"" << script[next].cue << "\" when the visit "
                     << (overran ? "overran" : "ended") << ", the local screen:\n"
-                    << ScreenText(door.screen);
+                    << ScreenText(door.terminal.screen);
     return !overran && next == script.size();
   }
 
@@ -320,7 +320,7 @@ TEST(Monitor, ADoor32SysDoorKeepsItsLocalScreenForTheMonitor) {
   ScriptedVisit visit(ScriptedVisit::Drop::kDoor32Sys);
   ASSERT_TRUE(visit.Play(game, true));
   EXPECT_EQ(visit.exitCode, 0);
-  EXPECT_TRUE(visit.door.ctx.localDisplay);
+  EXPECT_TRUE(visit.door.terminal.localDisplay);
   EXPECT_EQ(visit.machine.lastRequest.socketHandle, 4);
   EXPECT_GE(visit.compared, 4);
 }

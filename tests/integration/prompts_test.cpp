@@ -51,14 +51,14 @@ TEST_F(PromptsTest, ShowFileSendsBytesUpToTheEndOfFileMark) {
   };
   for (const Case& c : cases) {
     WriteFile("ART.DAT", c.bytes);
-    door.ctx.cursorRow = 5;
-    door.ctx.cursorCol = 7;
+    door.terminal.cursorRow = 5;
+    door.terminal.cursorCol = 7;
     machine.TakeSent();
     door.ShowFile("  ART.DAT ");
     EXPECT_EQ(machine.TakeSent(), c.sent) << c.what;
-    EXPECT_EQ(door.ctx.cursorRow, 5) << c.what;
-    EXPECT_EQ(door.ctx.cursorCol, 7) << c.what;
-    EXPECT_EQ(door.screen.areaBottom, 23) << c.what;
+    EXPECT_EQ(door.terminal.cursorRow, 5) << c.what;
+    EXPECT_EQ(door.terminal.cursorCol, 7) << c.what;
+    EXPECT_EQ(door.terminal.screen.areaBottom, 23) << c.what;
   }
 }
 
@@ -119,10 +119,10 @@ TEST_F(PromptsTest, ShowFileLeavesTheLocalScreenAsTheConsoleDoesByteByByte) {
   };
   for (const auto& c : cases) {
     WriteFile("ART.DAT", c.bytes);
-    door.screen.SetColor(14, 1);
-    door.screen.MoveCursor(4, 9);
-    TextScreen expected = door.screen;
-    AnsiConsole console = door.console;
+    door.terminal.screen.SetColor(14, 1);
+    door.terminal.screen.MoveCursor(4, 9);
+    TextScreen expected = door.terminal.screen;
+    AnsiConsole console = door.terminal.console;
     expected.SetTextArea(1, 25);
     int bells = 0;
     for (char b : c.bytes.substr(0, c.bytes.find('\x1a')))
@@ -130,15 +130,15 @@ TEST_F(PromptsTest, ShowFileLeavesTheLocalScreenAsTheConsoleDoesByteByByte) {
     expected.SetTextArea(1, 23);
     int beeps = machine.beeps;
     door.ShowFile("ART.DAT");
-    EXPECT_EQ(door.screen, expected) << c.what;
+    EXPECT_EQ(door.terminal.screen, expected) << c.what;
     EXPECT_EQ(machine.beeps - beeps, bells) << c.what;
     // What the two consoles kept (parser state, saved cursor, reverse video) shows in what
     // they make of the same next bytes.
     const std::string after = "m\x1b[uS\x1b[1mR";
     console.Write(expected, after);
-    door.ConsoleWrite(after);
-    EXPECT_EQ(door.screen, expected) << c.what;
-    EXPECT_TRUE(door.unshown.empty()) << c.what;
+    door.terminal.ConsoleWrite(after);
+    EXPECT_EQ(door.terminal.screen, expected) << c.what;
+    EXPECT_TRUE(door.terminal.unshown.empty()) << c.what;
   }
 }
 
@@ -149,12 +149,12 @@ TEST_F(PromptsTest, ShowFileOfAMissingFile) {
   EXPECT_NE(sent.find('\a'), std::string::npos);
   int col = static_cast<int>(ScreenRow(2).find("File not found!")) + 1;
   EXPECT_EQ(col, 32);
-  EXPECT_EQ(door.screen.At(2, col).attr & 0x0f, 12);
+  EXPECT_EQ(door.terminal.screen.At(2, col).attr & 0x0f, 12);
   EXPECT_GE(machine.ElapsedSeconds(), 1.9);
 }
 
 TEST_F(PromptsTest, PressEnterOnAnAnsiTerminal) {
-  door.PrintAt("above", {.fg = kLightGrey, .row = 10, .col = 5});
+  door.terminal.PrintAt("above", {.fg = kLightGrey, .row = 10, .col = 5});
   machine.CallerTypes("xyz\r", 1);
   machine.TakeSent();
   door.PressEnter();
@@ -162,21 +162,20 @@ TEST_F(PromptsTest, PressEnterOnAnAnsiTerminal) {
   EXPECT_NE(sent.find(" Press (ENTER) to Continue "), std::string::npos);
   EXPECT_EQ(sent.find("xyz"), std::string::npos);
   EXPECT_EQ(Row(23), "");
-  EXPECT_EQ(door.ctx.cursorRow, 10);
-  EXPECT_EQ(door.ctx.cursorCol, 10);
+  EXPECT_EQ(door.terminal.cursorRow, 10);
+  EXPECT_EQ(door.terminal.cursorCol, 10);
 }
 
 TEST_F(PromptsTest, PressEnterOrExitTakesOneKeyFromEitherSide) {
   machine.LocalKey("\r", 5);
-  door.PressEnterOrExit();
-  EXPECT_EQ(door.inputText, "");
+  EXPECT_EQ(door.PressEnterOrExit().text, "");
   std::string sent = WithoutSequences(machine.TakeSent());
   EXPECT_NE(sent.find(" Press (ENTER) to Continue or (E) to Exit "), std::string::npos);
 }
 
 TEST_F(PromptsTest, PressEnterOnAPlainTerminal) {
-  door.ctx.ansiDetected = false;
-  door.ctx.cursorRow = 5;
+  door.terminal.ansiDetected = false;
+  door.terminal.cursorRow = 5;
   machine.CallerTypes("\r", 1);
   machine.TakeSent();
   door.PressEnter();
@@ -252,7 +251,7 @@ TEST_F(PromptsTest, CursorMovingScreenIsSentWhole) {
   EXPECT_EQ(machine.TakeSent(), std::string("\x1b[1;1f") + "\x1b[1;37;40m\x1b[0m" +
                                     "\x1b[2J\x1b[5;10HTOP\x1b[2Bmiddle\x1b[sbottom" +
                                     std::string(1, '\0'));
-  EXPECT_EQ(door.ctx.cursorRow, 3);
+  EXPECT_EQ(door.terminal.cursorRow, 3);
 
   WriteFile("HELP.DAT", ReadFixture("screens/counted.ans"));
   door.ShowPagedFile("HELP.DAT");
@@ -277,10 +276,10 @@ TEST_F(PromptsTest, TopTenOffer) {
   EXPECT_NE(text.find("Would you like to see the Top Ten List? [Y/n] > "), std::string::npos);
   EXPECT_NE(text.find("bulletin line 1\r\n"), std::string::npos);
   EXPECT_NE(text.find("bulletin line 14\r\n"), std::string::npos);
-  EXPECT_EQ(door.screen.At(1, 1).attr & 0x0f, 15);
-  EXPECT_EQ(door.screen.At(4, 1).attr & 0x0f, 12);
-  EXPECT_EQ(door.screen.At(5, 1).attr & 0x0f, 11);
-  EXPECT_EQ(door.screen.At(14, 1).attr & 0x0f, 14);
+  EXPECT_EQ(door.terminal.screen.At(1, 1).attr & 0x0f, 15);
+  EXPECT_EQ(door.terminal.screen.At(4, 1).attr & 0x0f, 12);
+  EXPECT_EQ(door.terminal.screen.At(5, 1).attr & 0x0f, 11);
+  EXPECT_EQ(door.terminal.screen.At(14, 1).attr & 0x0f, 14);
 }
 
 TEST_F(PromptsTest, DamagedTopTenDataFile) {

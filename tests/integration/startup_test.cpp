@@ -43,7 +43,7 @@ class Startup : public DoorTest {
   static std::string ScreenAt(const Door& session, int row, int col, size_t length) {
     std::string text;
     for (int c = col; c < col + static_cast<int>(length) && c <= TextScreen::kCols; ++c)
-      text += char(session.screen.At(row, c).ch);
+      text += char(session.terminal.screen.At(row, c).ch);
     return text;
   }
   std::string ScreenAt(int row, int col, size_t length) const {
@@ -68,7 +68,7 @@ TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
     Name(door);
     machine.SetNow(1994, 12, 21, 9, 5, 30);
     EXPECT_EQ(Start(door, tail), 0) << tail;
-    EXPECT_TRUE(door.ctx.isLocal);
+    EXPECT_TRUE(door.terminal.isLocal);
     EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::None);
     EXPECT_EQ(door.ctx.fullName, "SysOp");
     EXPECT_EQ(door.ctx.firstName, "SysOp");
@@ -82,9 +82,9 @@ TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
     EXPECT_EQ(door.ctx.logonTime, "09:05");
     EXPECT_EQ(door.ctx.logonMinute, 545);
     EXPECT_EQ(door.ctx.lastCallDate, "122194");
-    EXPECT_TRUE(door.ctx.localDisplay);
-    EXPECT_TRUE(door.ctx.ansiDetected);
-    EXPECT_TRUE(door.ctx.useColor);
+    EXPECT_TRUE(door.terminal.localDisplay);
+    EXPECT_TRUE(door.terminal.ansiDetected);
+    EXPECT_TRUE(door.terminal.useColor);
     EXPECT_EQ(door.ctx.doorStartMinute, 545);
     EXPECT_EQ(door.ctx.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
     EXPECT_EQ(door.ctx.timeLeft, 999);
@@ -114,7 +114,7 @@ TEST_F(Startup, ARemoteCallOpensTheLineTheCommandLineNames) {
     machine.lineOpens = 0;
     EXPECT_EQ(Start(door, c.tail), 0) << c.tail;
     EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::DoorSys) << c.tail;
-    EXPECT_FALSE(door.ctx.isLocal) << c.tail;
+    EXPECT_FALSE(door.terminal.isLocal) << c.tail;
     EXPECT_EQ(machine.lineOpens, 1) << c.tail;
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo) << c.tail;
     EXPECT_EQ(machine.lastOpenComPort, 1) << c.tail;
@@ -134,7 +134,7 @@ TEST_F(Startup, TheCarrierWatchIsArmedOnceTheLineIsOpen) {
     door.DoorStartup();
     door.ctx.securityLevel = 77;
     machine.DropCarrier();
-    door.port.DataAvailable();
+    door.terminal.port.DataAvailable();
     ADD_FAILURE() << "the carrier loss went unnoticed";
   });
   EXPECT_EQ(exitCode, 0);
@@ -149,7 +149,7 @@ TEST_F(Startup, ADropFileThatSaysLocalLeavesThePortClosed) {
   WriteFile("DOOR.SYS", drop_test::Join(lines));
   Config("DOOR.CFG", "DOOR.SYS");
   EXPECT_EQ(Start("DOOR.CFG"), 0);
-  EXPECT_TRUE(door.ctx.isLocal);
+  EXPECT_TRUE(door.terminal.isLocal);
   EXPECT_EQ(machine.lineOpens, 0);
   EXPECT_FALSE(door.ctx.portOpened);
 }
@@ -181,7 +181,7 @@ TEST_F(Startup, WithoutAConfigurationFileNameTheBannerShowsForThreeSeconds) {
   EXPECT_EQ(Start(""), 1);
   EXPECT_EQ(ScreenAt(20, 20, 41), "No Configuration file has been specified!");
   EXPECT_NE(ScreenRow(8).find('#'), std::string::npos);
-  EXPECT_EQ(door.screen.At(8, 20).attr, 0xCF);  // blinking bright white on red
+  EXPECT_EQ(door.terminal.screen.At(8, 20).attr, 0xCF);  // blinking bright white on red
   EXPECT_NEAR(machine.ElapsedSeconds(), 3, 0.1);
   EXPECT_EQ(machine.beeps, 1);
   EXPECT_FALSE(Exists("TESSEL.ERR"));
@@ -317,7 +317,7 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
     ASSERT_EQ(Run(door,
                   [&] {
                     door.DoorStartup();
-                    EXPECT_FALSE(door.ctx.isLocal);
+                    EXPECT_FALSE(door.terminal.isLocal);
                     EXPECT_EQ(door.ctx.timeLeft, door.ctx.minutesLeftAtEntry);
                     door.ExitDoor(Goodbye::kSkip);
                   }),
@@ -380,7 +380,7 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     machine.lastOpenStandardIo = false;
     machine.lastOpenComPort = 0;
     EXPECT_EQ(Start(door, c.tail), c.exitCode);
-    EXPECT_EQ(door.ctx.isLocal, c.isLocal);
+    EXPECT_EQ(door.terminal.isLocal, c.isLocal);
     EXPECT_EQ(machine.lineOpens, c.opens);
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
     if (!c.standardIo) {

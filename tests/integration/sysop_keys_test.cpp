@@ -40,7 +40,9 @@ class SysopKeysTest : public InputVisitTest {
   }
   size_t Shown(const std::string& text) const { return WithoutSequences(machine.sent).find(text); }
   // The minutes-left field of the status area.
-  std::string MinutesLeftShown() const { return ScreenRowText(door.screen, 25).substr(70, 3); }
+  std::string MinutesLeftShown() const {
+    return ScreenRowText(door.terminal.screen, 25).substr(70, 3);
+  }
 };
 
 }  // namespace
@@ -73,7 +75,7 @@ TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
     EXPECT_EQ(door.ctx.securityLevel, c.level);
     EXPECT_EQ(MinutesLeftShown(), c.minutesLeft);
     // The level's field holds 12 characters before "Times On".
-    EXPECT_EQ(ScreenRowText(door.screen, 25).substr(14, 12),
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 25).substr(14, 12),
               PadRight("Sec(0)=" + std::to_string(c.level), 12));
     DiscardPending();
     StartAt(10, 0, 0, 60);
@@ -110,7 +112,8 @@ TEST_F(SysopKeysTest, TogglesShowTheHelpVersionWithTheirMarks) {
       Visit([&] { LineEntry(); });
       EXPECT_EQ(door.ctx.*c.flag, value) << c.markAt << " " << presses;
       EXPECT_TRUE(door.helpLineShown) << c.markAt << " " << presses;
-      EXPECT_EQ(ScreenRowText(door.screen, 25)[c.markAt], mark) << c.markAt << " " << presses;
+      EXPECT_EQ(ScreenRowText(door.terminal.screen, 25)[c.markAt], mark)
+          << c.markAt << " " << presses;
       DiscardPending();
     }
   }
@@ -120,12 +123,12 @@ TEST_F(SysopKeysTest, HomeSwitchesBetweenTheTwoVersions) {
   Press({TestMachine::Extended(0x47)});
   Visit([&] { LineEntry(); });
   EXPECT_TRUE(door.helpLineShown);
-  EXPECT_NE(ScreenRowText(door.screen, 25).find("F10=Chat"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("F10=Chat"), std::string::npos);
   DiscardPending();
   Press({TestMachine::Extended(0x47)});
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(door.helpLineShown);
-  EXPECT_NE(ScreenRowText(door.screen, 25).find("HOME=Help"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("HOME=Help"), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, AltXAndAltNChangeOnlyPcboardsFlag) {
@@ -175,7 +178,7 @@ TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
   machine.LocalKey(kEsc, 1);
   machine.CallerSends("ab\r", 2);
   Visit([&] { LineEntry(); });
-  EXPECT_EQ(door.inputText, "ab");
+  EXPECT_EQ(entry.text, "ab");
   EXPECT_EQ(Shown("Sysop CHAT"), std::string::npos);
 
   DiscardPending();
@@ -265,36 +268,53 @@ TEST_F(SysopKeysTest, BothSidesTypeIntoTheChat) {
     EXPECT_NE(machine.sent.find(echo), std::string::npos) << echo;
 }
 
+// A Press Enter prompt keeps its own row; a chat opened while it waits ends its lines as any
+// chat does.
+TEST_F(SysopKeysTest, AChatDuringAnEnterPromptEndsItsLines) {
+  machine.LocalKey(kF10, 1);
+  machine.CallerSends("hi\r", 2);
+  machine.LocalKey("o", 3);
+  machine.LocalKey("k", 4);
+  machine.LocalKey(kEsc, 5);
+  machine.CallerSends("\r", 6);  // the Enter prompt after the chat
+  machine.CallerSends("\r", 7);  // the prompt the chat interrupted
+  Visit([&] { door.PressEnter(); });
+  EXPECT_TRUE(returned);
+  EXPECT_NE(Shown("hi\r\nok\r\n\r\nSysop CHAT ended at 10:00"), std::string::npos);
+  const std::string shown = WithoutSequences(machine.sent);
+  EXPECT_NE(shown.substr(shown.size() - 2), "\r\n") << "the interrupted prompt ends on its row";
+}
+
 class InterruptedEntryTest : public SysopKeysTest {
  protected:
   // A screen with colours on the first and last rows of the text area and an entry at row 12
   // holding "ab"; the keys interrupt it, the caller answers the Enter prompt at enterAt seconds
   // and finishes the entry with "c".
   void InterruptWith(const std::vector<std::string>& keys, double enterAt) {
-    door.PrintAt("Question 1?", {.fg = kYellow, .bg = kBlue, .row = 1, .col = 1});
-    door.PrintAt("Last row", {.fg = kLightRed, .blink = true, .row = 23, .col = 70});
+    door.terminal.PrintAt("Question 1?", {.fg = kYellow, .bg = kBlue, .row = 1, .col = 1});
+    door.terminal.PrintAt("Last row", {.fg = kLightRed, .blink = true, .row = 23, .col = 70});
     machine.CallerSends("ab", 1);
     double at = 2;
     for (const std::string& key : keys) machine.LocalKey(key, at++);
     machine.CallerSends("\r", enterAt);
     machine.CallerSends("c\r", enterAt + 1);
     Visit([&] {
-      door.GetInput({.echoFg = kLightGreen,
-                     .prompt = "Answer: ",
-                     .promptFg = kLightCyan,
-                     .promptRow = 12,
-                     .promptCol = 1,
-                     .echo = true});
+      entry = door.GetInput({.echoFg = kLightGreen,
+                             .prompt = "Answer: ",
+                             .promptFg = kLightCyan,
+                             .promptRow = 12,
+                             .promptCol = 1,
+                             .echo = true});
     });
   }
   void ExpectTheEntryWentOn() {
     EXPECT_TRUE(returned);
-    EXPECT_EQ(door.inputText, "abc");
-    EXPECT_EQ(ScreenRowText(door.screen, 1), "Question 1?");
-    EXPECT_EQ(door.screen.At(1, 1).attr, 0x1E);
-    EXPECT_EQ(ScreenRowText(door.screen, 12), "Answer: abc");
-    EXPECT_EQ(ScreenRowText(door.screen, 23), std::string(69, ' ') + "Last row");
-    EXPECT_EQ(door.screen.At(23, 70).attr, 0x8C);
+    EXPECT_EQ(entry.text, "abc");
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "Question 1?");
+    EXPECT_EQ(door.terminal.screen.At(1, 1).attr, 0x1E);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 12), "Answer: abc");
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 23), std::string(69, ' ') + "Last row");
+    EXPECT_EQ(door.terminal.screen.At(23, 70).attr, 0x8C);
     // The caller's cursor is put back after "Answer: ab" for the last letter.
     const std::string tail = "\x1b[12;11f\x1b[1;32;40mc\x1b[0m\r\n";
     EXPECT_EQ(machine.sent.substr(machine.sent.size() - tail.size()), tail);
@@ -317,22 +337,22 @@ TEST_F(InterruptedEntryTest, AfterAShellLongerThanTheInactivityLimit) {
 }
 
 TEST_F(SysopKeysTest, F9BlanksTheLocalScreenAndBringsTheStatusBack) {
-  door.PrintAt("Hello", {.fg = kWhite, .row = 1, .col = 1});
+  door.terminal.PrintAt("Hello", {.fg = kWhite, .row = 1, .col = 1});
   machine.LocalKey(kF9, 1);
   machine.CallerSends("x\r", 2);
   Visit([&] { LineEntry(); });
-  EXPECT_FALSE(door.ctx.localDisplay);
-  for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(door.screen, row), "") << row;
+  EXPECT_FALSE(door.terminal.localDisplay);
+  for (int row : {1, 24, 25}) EXPECT_EQ(ScreenRowText(door.terminal.screen, row), "") << row;
   EXPECT_NE(Shown("x\r\n"), std::string::npos) << "the caller's side goes on";
 
   DiscardPending();
   machine.LocalKey(kF9, 1);
   machine.CallerSends("\r", 2);
   Visit([&] { LineEntry(); });
-  EXPECT_TRUE(door.ctx.localDisplay);
-  EXPECT_EQ(ScreenRowText(door.screen, 1), "");
-  EXPECT_NE(ScreenRowText(door.screen, 25).find("HOME=Help"), std::string::npos);
-  EXPECT_NE(ScreenRowText(door.screen, 24).find("JOHN SMITH"), std::string::npos);
+  EXPECT_TRUE(door.terminal.localDisplay);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 1), "");
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 25).find("HOME=Help"), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 24).find("JOHN SMITH"), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
@@ -371,12 +391,12 @@ TEST_F(SysopKeysTest, TheCallersBytesNeverReachTheSysopKeys) {
     for (char ch : sequence)
       if (!keySequence && static_cast<unsigned char>(ch) >= 32) ordinary += ch;
     EXPECT_TRUE(returned);
-    EXPECT_EQ(door.inputText, ordinary);
+    EXPECT_EQ(entry.text, ordinary);
     EXPECT_EQ(WithoutSequences(machine.sent), ordinary + "\r\n");
     EXPECT_EQ(door.ctx.timeAdjust, 0);
     EXPECT_EQ(door.ctx.securityLevel, 0);
     EXPECT_EQ(door.ctx.pcbSysopFlag, " ");
-    EXPECT_TRUE(door.ctx.localDisplay);
+    EXPECT_TRUE(door.terminal.localDisplay);
     EXPECT_FALSE(door.helpLineShown);
     EXPECT_EQ(machine.shellRuns, 0);
     DiscardPending();
@@ -413,7 +433,7 @@ TEST_F(SysopKeysTest, ScreenRestoreSendsRunsOfEqualColours) {
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       uint16_t saved = buffer[static_cast<size_t>((row - 1) * 80 + col - 1)];
-      const Cell& cell = door.screen.At(row, col);
+      const Cell& cell = door.terminal.screen.At(row, col);
       EXPECT_EQ(cell.ch | cell.attr << 8, saved) << row << "," << col;
     }
   }

@@ -24,9 +24,9 @@ class TerminalDetection : public DoorTest {
 };
 
 TEST_F(TerminalDetection, ALocalVisitIsAnsiWithoutAProbe) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   door.DetectAnsi();
-  EXPECT_TRUE(door.ctx.ansiDetected);
+  EXPECT_TRUE(door.terminal.ansiDetected);
   EXPECT_EQ(machine.sent, "");
   EXPECT_EQ(machine.ElapsedSeconds(), 0);
 }
@@ -75,27 +75,27 @@ TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
   for (const auto& c : cases) {
     Door door(machine, Setup());
     RemoteCall(door);
-    door.ctx.ansiDetected = c.fromDropFile;
+    door.terminal.ansiDetected = c.fromDropFile;
     if (!c.typedBefore.empty()) machine.CallerSends(c.typedBefore);
     for (const auto& [bytes, at] : c.replies) machine.CallerSends(bytes, at);
     machine.sent.clear();
     double start = machine.ElapsedSeconds();
     door.DetectAnsi();
-    EXPECT_EQ(door.ctx.ansiDetected, c.detected) << c.what;
+    EXPECT_EQ(door.terminal.ansiDetected, c.detected) << c.what;
     std::string probes;
     for (int i = 0; i < c.probes; ++i) probes += kProbe;
     if (!c.replies.empty() && c.detected) probes += kCharsetProbe + kCharsetErase;
     EXPECT_EQ(machine.sent, probes) << c.what;
     EXPECT_NEAR(machine.ElapsedSeconds() - start, c.seconds, 0.01) << c.what;
     // Nothing of a reply is left for the input routine.
-    EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
+    EXPECT_EQ(door.terminal.port.DataAvailable(), 0) << c.what;
   }
 }
 
 TEST_F(TerminalDetection, AHangUpDuringThePauseIsALostCarrier) {
   RemoteCall(door);
-  door.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([this] { door.CarrierLost(); });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier(0.5);
   EXPECT_EQ(Run([&] { door.DetectAnsi(); }), 0);
   // The visit ended in the first pause: no second probe.
@@ -135,9 +135,9 @@ TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
     if (asked) {
       EXPECT_TRUE(machine.sent.ends_with(kCharsetProbe + kCharsetErase)) << c.what;
     }
-    EXPECT_EQ(door.port.DataAvailable(), 0) << c.what;
+    EXPECT_EQ(door.terminal.port.DataAvailable(), 0) << c.what;
     machine.sent.clear();
-    door.port.SendString("\xc4");
+    door.terminal.port.SendString("\xc4");
     EXPECT_EQ(machine.sent, c.utf8 ? "\xe2\x94\x80" : "\xc4") << c.what;
     machine.Advance(10);
   }

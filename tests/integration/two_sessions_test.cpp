@@ -70,7 +70,7 @@ TEST(TwoSessions, TwoCallersPlayAtOnceAndEachSeesOnlyTheirOwnVisit) {
     EXPECT_NE(shown.find(node->caller + " BBS"), std::string::npos) << node->caller;
     EXPECT_EQ(shown.find(other.caller), std::string::npos) << node->caller;
     EXPECT_NE(shown.find("CORRECT"), std::string::npos) << node->caller;
-    EXPECT_NE(ScreenRowText(node->door.screen, 24).find(node->caller), std::string::npos);
+    EXPECT_NE(ScreenRowText(node->door.terminal.screen, 24).find(node->caller), std::string::npos);
     EXPECT_NE(node->door.ctx.fullName, other.door.ctx.fullName);
   }
 }

@@ -94,17 +94,17 @@ TEST_P(TimeLimitTest, TwoMinutesLeftIsEnoughButOneIsNot) {
 INSTANTIATE_TEST_SUITE_P(MinutesLeft, TimeLimitTest, testing::Values(3, 2, 1, 0));
 
 TEST_F(WatchdogsTest, TheLocalVisitKeepsTheLimitsButNotTheLineChecks) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenRowText(door.screen, 3),
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 3),
             "                   Keyboard timeout after 5.0 minutes . . .");
   EXPECT_EQ(machine.lineReopens, 0);
   EXPECT_NEAR(Elapsed(), 301 + kDelay3, 0.01);
 }
 
 TEST_F(WatchdogsTest, ALocalVisitEndsAtOnceOnATerminationSignal) {
-  door.ctx.isLocal = true;
+  door.terminal.isLocal = true;
   InstallHangupSignals();
   raise(SIGTERM);
   int code = Visit([&] { LineEntry(); });
@@ -139,13 +139,13 @@ TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
     machine.CallerSends("\r", c.enterAt);
     Visit([&] { LineEntry(); });
     EXPECT_TRUE(returned) << c.what;
-    EXPECT_EQ(door.inputText, c.typed) << c.what;
+    EXPECT_EQ(entry.text, c.typed) << c.what;
     EXPECT_GE(machine.lineReopens - reopens, c.fewest) << c.what;
     EXPECT_LE(machine.lineReopens - reopens, c.most) << c.what;
     EXPECT_EQ(machine.lineCloses - closes, machine.lineReopens - reopens) << c.what;
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed + "\r\n") << c.what;
-    EXPECT_FALSE(door.ctx.isLocal) << c.what;
-    EXPECT_TRUE(door.port.IsOpen()) << c.what;
+    EXPECT_FALSE(door.terminal.isLocal) << c.what;
+    EXPECT_TRUE(door.terminal.port.IsOpen()) << c.what;
   }
 }
 
@@ -160,11 +160,11 @@ class ReopenTest : public WatchdogsTest, public testing::WithParamInterface<Reop
 TEST_P(ReopenTest, ALineThatWillNotReopenEndsTheVisit) {
   const ReopenCase& c = GetParam();
   door.ctx.useFossil = c.useFossil;
-  if (!c.useFossil) door.port.Open({.standardIo = false, .comPort = door.ctx.comPort});
+  if (!c.useFossil) door.terminal.port.Open({.standardIo = false, .comPort = door.ctx.comPort});
   machine.lineAvailable = false;
   Visit([&] { LineEntry(); });
   EXPECT_FALSE(returned);
-  EXPECT_NE(ScreenRowText(door.screen, 10).find(c.notice), std::string::npos);
+  EXPECT_NE(ScreenRowText(door.terminal.screen, 10).find(c.notice), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_NEAR(Elapsed(), 52, 6);
 }
@@ -187,19 +187,21 @@ class CarrierLossTest : public WatchdogsTest, public testing::WithParamInterface
 
 TEST_P(CarrierLossTest, EndsTheVisitOnceWithoutGoodbye) {
   const DropCase& c = GetParam();
-  door.ctx.localDisplay = c.display;
+  door.terminal.localDisplay = c.display;
   machine.DropCarrier(c.dropAt);
   EXPECT_EQ(Visit([&] {
               if (c.whileSending)
-                door.PrintAt("A question", {.fg = kWhite, .row = 5, .col = 1, .newLine = true});
+                door.terminal.PrintAt("A question",
+                                      {.fg = kWhite, .row = 5, .col = 1, .newLine = true});
               LineEntry();
             }),
             0);
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenRowText(door.screen, 10), c.row10);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 10), c.row10);
   for (int row = 1; row <= 23; ++row) {
     if (row == 10) continue;
-    EXPECT_EQ(ScreenRowText(door.screen, row).find("Carrier lost"), std::string::npos) << row;
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, row).find("Carrier lost"), std::string::npos)
+        << row;
   }
   EXPECT_EQ(Shown("Thank you"), std::string::npos);
   EXPECT_TRUE(Exists("DOOR.SYS"));

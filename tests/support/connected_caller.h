@@ -23,20 +23,20 @@ struct CallerConnection {
 
 // True when the line opened.
 inline bool ConnectCaller(Door& door, const CallerConnection& connection = {}) {
-  door.ctx.isLocal = false;
-  door.ctx.localDisplay = connection.localDisplay;
-  door.ctx.ansiDetected = connection.ansi;
-  door.ctx.useColor = connection.color;
-  door.ctx.cursorRow = connection.cursorRow;
-  door.ctx.cursorCol = connection.cursorCol;
+  door.terminal.isLocal = false;
+  door.terminal.localDisplay = connection.localDisplay;
+  door.terminal.ansiDetected = connection.ansi;
+  door.terminal.useColor = connection.color;
+  door.terminal.cursorRow = connection.cursorRow;
+  door.terminal.cursorCol = connection.cursorCol;
   bool opened =
       connection.asStartUpChooses
           ? door.OpenCallerLine()
-          : door.port.Open({.standardIo = connection.standardIo, .comPort = connection.comPort});
+          : door.terminal.port.Open({.standardIo = connection.standardIo, .comPort = connection.comPort});
   if (connection.recordOpened) door.ctx.portOpened = opened;
   if (connection.watchCarrier) {
-    door.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
-    door.port.ArmCarrierLoss();
+    door.terminal.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
+    door.terminal.port.ArmCarrierLoss();
   }
   return opened;
 }

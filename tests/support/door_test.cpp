@@ -53,7 +53,8 @@ void DoorTest::CopyFixture(const std::string& fixture, const std::string& asName
 
 std::string DoorTest::ScreenRow(int row) const {
   std::string text;
-  for (int col = 1; col <= TextScreen::kCols; ++col) text += char(door.screen.At(row, col).ch);
+  for (int col = 1; col <= TextScreen::kCols; ++col)
+    text += char(door.terminal.screen.At(row, col).ch);
   return text;
 }
 

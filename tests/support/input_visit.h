@@ -49,14 +49,14 @@ class InputVisitTest : public DoorTest {
 
   // A line entry as a menu asks for it: no length limit, echo on.
   void LineEntry(int32_t timeout = 0) {
-    door.GetInput(
+    entry = door.GetInput(
         {.timeoutSeconds = timeout, .echoFg = kLightGreen, .promptFg = kLightCyan, .echo = true});
   }
 
   // Lets every scripted byte and key come due, then throws them away (between cases of a table).
   void DiscardPending() {
     machine.Advance(60);
-    door.port.PurgeInput();
+    door.terminal.port.PurgeInput();
     while (!machine.ReadLocalKey().empty()) {
     }
   }
@@ -65,4 +65,5 @@ class InputVisitTest : public DoorTest {
   double Elapsed() const { return machine.ElapsedSeconds(); }
 
   bool returned = false;
+  InputEntry entry;  // what the last GetInput of the test returned
 };

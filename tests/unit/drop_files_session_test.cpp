@@ -32,7 +32,8 @@ class DropFilesSession : public DoorTest {
   // The text of a row of a session's local screen, 80 characters.
   static std::string RowOf(const Door& session, int row) {
     std::string text;
-    for (int col = 1; col <= TextScreen::kCols; ++col) text += char(session.screen.At(row, col).ch);
+    for (int col = 1; col <= TextScreen::kCols; ++col)
+      text += char(session.terminal.screen.At(row, col).ch);
     return text;
   }
 };
@@ -317,7 +318,7 @@ TEST_F(PcboardSession, AMissingPcboardSysShowsTheNoticeAndIsLogged) {
   machine.limitSeconds = 3;  // stop inside the notice's pause, before the error trap's banner
   EXPECT_THROW(Run([&] { door.ReadDropFile(DropFileKind::PcboardSys); }), VirtualTimeLimit);
   EXPECT_EQ(ScreenRow(19).substr(19, 27), "Error reading System File!!");
-  EXPECT_EQ(door.screen.At(19, 20).attr, 0x0C);  // light red
+  EXPECT_EQ(door.terminal.screen.At(19, 20).attr, 0x0C);  // light red
 
   machine.limitSeconds = 60;
   Door session(machine, Setup());

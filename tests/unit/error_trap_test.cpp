@@ -61,28 +61,28 @@ TEST_F(ErrorTrapTest, ErrorTextsFollowTheFixedList) {
 
 TEST_F(ErrorTrapTest, BannerAppearsOnTheLocalScreenOnlyAndTheProcessEndsFatally) {
   OpenCallerLine();
-  door.ctx.localDisplay = false;
-  door.screen.At(3, 5) = Cell{'x', 7};
-  door.screen.At(24, 1) = Cell{'3', 0x4E};
+  door.terminal.localDisplay = false;
+  door.terminal.screen.At(3, 5) = Cell{'x', 7};
+  door.terminal.screen.At(24, 1) = Cell{'3', 0x4E};
   int64_t start = machine.ElapsedMicros();
 
   EXPECT_EQ(Run([&] { door.ErrorTrap(kFileNotFound, DoorLabel::kReadCallinfoBbs); }),
             kFatalExitCode);
 
   EXPECT_EQ(machine.sent, "");
-  EXPECT_TRUE(door.ctx.localDisplay);
+  EXPECT_TRUE(door.terminal.localDisplay);
   EXPECT_EQ(machine.beeps, 1);
   EXPECT_EQ(machine.lineCloses, 1);
-  EXPECT_FALSE(door.port.IsOpen());
+  EXPECT_FALSE(door.terminal.port.IsOpen());
   EXPECT_GE(machine.ElapsedMicros() - start, 2'000'000);
-  EXPECT_EQ(ScreenRowText(door.screen, 3), "");
-  EXPECT_EQ(door.screen.At(24, 1), (Cell{'3', 0x4E}));
-  EXPECT_EQ(door.screen.At(8, 20), (Cell{'#', 207}));
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 3), "");
+  EXPECT_EQ(door.terminal.screen.At(24, 1), (Cell{'3', 0x4E}));
+  EXPECT_EQ(door.terminal.screen.At(8, 20), (Cell{'#', 207}));
   const std::string message = "File not found  Aborting.......";
-  EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + message);
-  EXPECT_EQ(door.screen.At(20, 20).attr, 0x8C);
-  EXPECT_EQ(door.screen.At(20, 33).attr, 0x8C);
-  EXPECT_EQ(door.screen.At(20, 34).attr, 0x0F);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 20), std::string(19, ' ') + message);
+  EXPECT_EQ(door.terminal.screen.At(20, 20).attr, 0x8C);
+  EXPECT_EQ(door.terminal.screen.At(20, 33).attr, 0x8C);
+  EXPECT_EQ(door.terminal.screen.At(20, 34).attr, 0x0F);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "Tessel: ERROR #  53  in Line 20  ON 12-21-1994 AT 10:11:14\r\n");
 }
@@ -95,7 +95,8 @@ TEST_F(ErrorTrapTest, SuccessiveFatalRunsAppendToTheLog) {
             "earlier\r\n"
             "Tessel: ERROR #  99  in Line-3  ON 12-21-1994 AT 10:11:14\r\n"
             "Tessel: ERROR #  61  in Line 0  ON 12-21-1994 AT 10:11:16\r\n");
-  EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + "Disk Full  Aborting.......");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 20),
+            std::string(19, ' ') + "Disk Full  Aborting.......");
 }
 
 TEST_F(ErrorTrapTest, ALogThatCannotBeWrittenStillEndsTheProcess) {
@@ -105,8 +106,8 @@ TEST_F(ErrorTrapTest, ALogThatCannotBeWrittenStillEndsTheProcess) {
 
 TEST_F(ErrorTrapTest, ACarrierDropDuringTheBannerDoesNotTakeOver) {
   OpenCallerLine();
-  door.port.SetCarrierLossHandler([] { throw ProcessEnd{77}; });
-  door.port.ArmCarrierLoss();
+  door.terminal.port.SetCarrierLossHandler([] { throw ProcessEnd{77}; });
+  door.terminal.port.ArmCarrierLoss();
   machine.DropCarrier(0.5);
   EXPECT_EQ(Run([&] { door.ErrorTrap(kDeviceIoError, DoorLabel{1}); }), kFatalExitCode);
   EXPECT_TRUE(Exists("TESSEL.ERR"));
@@ -125,10 +126,10 @@ TEST_F(ErrorTrapTest, RunGuardedTurnsEndsAndFileErrorsIntoExitCodes) {
             kFatalExitCode);
   EXPECT_EQ(ReadFile("TESSEL.ERR"),
             "Tessel: ERROR #  76  in Line 42  ON 12-21-1994 AT 10:11:14\r\n");
-  EXPECT_EQ(ScreenRowText(door.screen, 20),
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 20),
             std::string(19, ' ') + "Path not found  Aborting.......");
   // The sysop also sees what was being done and on which file.
-  EXPECT_EQ(ScreenRowText(door.screen, 22), "opening C:\\NOWHERE\\DOOR.SYS");
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 22), "opening C:\\NOWHERE\\DOOR.SYS");
 }
 
 TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) {
@@ -156,16 +157,18 @@ TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) 
     door.errorLabel = DoorLabel::kReadDoorSys;
     EXPECT_EQ(Run(c.fails), kFatalExitCode);
     EXPECT_EQ(ReadFile("TESSEL.ERR"), c.logged);
-    EXPECT_EQ(ScreenRowText(door.screen, 20), std::string(19, ' ') + c.text + "  Aborting.......");
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 20),
+              std::string(19, ' ') + c.text + "  Aborting.......");
     // What the exception said is shown to the sysop under the banner.
-    EXPECT_EQ(ScreenRowText(door.screen, 22).substr(0, std::string(c.detail).size()), c.detail);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 22).substr(0, std::string(c.detail).size()),
+              c.detail);
     if (*c.detail == '\0') {
-      EXPECT_EQ(ScreenRowText(door.screen, 22), "");
+      EXPECT_EQ(ScreenRowText(door.terminal.screen, 22), "");
     }
-    EXPECT_EQ(door.screen.At(8, 20), (Cell{'#', 207}));
+    EXPECT_EQ(door.terminal.screen.At(8, 20), (Cell{'#', 207}));
     EXPECT_EQ(machine.sent, "");
     EXPECT_EQ(machine.lineCloses, closes + 1);
-    EXPECT_FALSE(door.port.IsOpen());
+    EXPECT_FALSE(door.terminal.port.IsOpen());
   }
 }
 

@@ -20,7 +20,7 @@ TEST_F(MachineServicesTest, BigErrorBannerCoversExactlyItsEightRowsAndFortyEight
   int top = 99, bottom = 0, left = 99, right = 0;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
-      const Cell& cell = door.screen.At(row, col);
+      const Cell& cell = door.terminal.screen.At(row, col);
       if (cell == Cell{}) continue;
       EXPECT_EQ(cell, (Cell{'#', 207})) << row << "," << col;
       top = std::min(top, row);
@@ -36,21 +36,21 @@ TEST_F(MachineServicesTest, BigErrorBannerCoversExactlyItsEightRowsAndFortyEight
 }
 
 TEST_F(MachineServicesTest, BigTextDrawsGlyphBitsAndLeavesClearCellsAlone) {
-  door.screen.At(3, 4) = Cell{'x', 0x1F};
+  door.terminal.screen.At(3, 4) = Cell{'x', 0x1F};
   door.BigText("I", "", 1, 1, 0x4E);
   const auto& glyph = BigFontGlyph('I');
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
-      Cell cell = door.screen.At(1 + r, 1 + b);
+      Cell cell = door.terminal.screen.At(1 + r, 1 + b);
       bool set = (glyph[r] & (0x80 >> b)) != 0;
       Cell unset = (r == 2 && b == 3) ? Cell{'x', 0x1F} : Cell{};
       EXPECT_EQ(cell, (set ? Cell{219, 0x4E} : unset)) << r << "," << b;
     }
   }
-  door.screen.Reset();
+  door.terminal.screen.Reset();
   door.BigText("", "#", 1, 1, 7);
   door.BigText("\x01\x7f\x80", "#", 1, 1, 7);
-  EXPECT_EQ(door.screen, TextScreen{});
+  EXPECT_EQ(door.terminal.screen, TextScreen{});
 }
 
 TEST_F(MachineServicesTest, EveryVisibleCharacterHasAGlyph) {
@@ -68,24 +68,25 @@ TEST_F(MachineServicesTest, LocalBackspaceBlanksTheCellBeforeTheCursor) {
     int row, col, wantRow, wantCol;
   } cases[] = {{5, 1, 4, 80}, {1, 1, 1, 1}, {7, 12, 7, 11}, {23, 80, 23, 79}};
   for (const Case& c : cases) {
-    door.screen.Reset();
-    for (Cell& cell : door.screen.cells) cell = Cell{'z', 0x0F};
-    door.screen.MoveCursor(c.row, c.col);
+    door.terminal.screen.Reset();
+    for (Cell& cell : door.terminal.screen.cells) cell = Cell{'z', 0x0F};
+    door.terminal.screen.MoveCursor(c.row, c.col);
     int16_t row = 0, col = 0;
     door.LocalBackspace(row, col);
     EXPECT_EQ(row, c.wantRow) << c.row << "," << c.col;
     EXPECT_EQ(col, c.wantCol) << c.row << "," << c.col;
-    EXPECT_EQ(door.screen.At(c.wantRow, c.wantCol).ch, ' ');
-    EXPECT_EQ(door.screen.At(23, 1).ch, 'z') << "no scrolling";
-    int blanks = static_cast<int>(std::count_if(door.screen.cells.begin(), door.screen.cells.end(),
+    EXPECT_EQ(door.terminal.screen.At(c.wantRow, c.wantCol).ch, ' ');
+    EXPECT_EQ(door.terminal.screen.At(23, 1).ch, 'z') << "no scrolling";
+    int blanks = static_cast<int>(std::count_if(door.terminal.screen.cells.begin(),
+                                                door.terminal.screen.cells.end(),
                                                 [](const Cell& cell) { return cell.ch == ' '; }));
     EXPECT_EQ(blanks, 1);
   }
 }
 
 TEST_F(MachineServicesTest, ScreenSaveCopiesCharacterAndAttributeOfEveryCell) {
-  door.screen.At(1, 1) = Cell{'A', 0x1E};
-  door.screen.At(25, 80) = Cell{219, 0xCF};
+  door.terminal.screen.At(1, 1) = Cell{'A', 0x1E};
+  door.terminal.screen.At(25, 80) = Cell{219, 0xCF};
   ScreenBuffer buffer{};
   door.ScreenSave(buffer);
   EXPECT_EQ(buffer[0], 0x1E41);

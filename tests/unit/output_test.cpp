@@ -150,74 +150,74 @@ TEST_F(OutputTest, PrintAtSendsOnePositionedColouredStringAndTracksTheCursor) {
        true},
   };
   for (const PrintCase& c : cases) {
-    door.ctx.ansiDetected = c.ansi;
-    door.ctx.useColor = c.color;
-    door.ctx.cursorRow = 7;
-    door.ctx.cursorCol = 9;
+    door.terminal.ansiDetected = c.ansi;
+    door.terminal.useColor = c.color;
+    door.terminal.cursorRow = 7;
+    door.terminal.cursorCol = 9;
     machine.sent.clear();
-    door.PrintAt(c.text, c.options);
+    door.terminal.PrintAt(c.text, c.options);
     EXPECT_EQ(machine.sent, c.sent) << c.what;
-    EXPECT_EQ(door.ctx.cursorRow, c.wantRow) << c.what;
-    EXPECT_EQ(door.ctx.cursorCol, c.wantCol) << c.what;
+    EXPECT_EQ(door.terminal.cursorRow, c.wantRow) << c.what;
+    EXPECT_EQ(door.terminal.cursorCol, c.wantCol) << c.what;
   }
 }
 
 TEST_F(OutputTest, TheLocalScreenShowsTheTextWithoutTheBellAndEndsInBrightWhite) {
-  door.PrintAt("WRONG", {.fg = kYellow, .bg = kBlue, .beep = true, .row = 19, .col = 51});
-  EXPECT_EQ(ScreenRowText(door.screen, 19), std::string(50, ' ') + "WRONG");
-  EXPECT_EQ(door.screen.At(19, 51).attr, 0x1E);
-  EXPECT_EQ(door.screen.attr, 0x0F);
+  door.terminal.PrintAt("WRONG", {.fg = kYellow, .bg = kBlue, .beep = true, .row = 19, .col = 51});
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 19), std::string(50, ' ') + "WRONG");
+  EXPECT_EQ(door.terminal.screen.At(19, 51).attr, 0x1E);
+  EXPECT_EQ(door.terminal.screen.attr, 0x0F);
   EXPECT_EQ(machine.beeps, 0);
 }
 
 TEST_F(OutputTest, WithTheLocalDisplayOffOnlyTheCallerGetsTheTextButTheCursorMoves) {
-  door.ctx.localDisplay = false;
-  TextScreen before = door.screen;
-  door.PrintAt("Hello", {.fg = kWhite, .row = 5, .col = 5});
-  EXPECT_EQ(door.screen.cells, before.cells);
+  door.terminal.localDisplay = false;
+  TextScreen before = door.terminal.screen;
+  door.terminal.PrintAt("Hello", {.fg = kWhite, .row = 5, .col = 5});
+  EXPECT_EQ(door.terminal.screen.cells, before.cells);
   EXPECT_EQ(machine.sent, "\x1b[5;5f\x1b[1;37;40mHello" + R);
-  EXPECT_EQ(door.ctx.cursorCol, 10);
+  EXPECT_EQ(door.terminal.cursorCol, 10);
 }
 
 TEST_F(OutputTest, ALocalCallSendsNothingAtAll) {
-  door.ctx.isLocal = true;
-  door.ctx.cursorRow = 23;
-  door.PrintAt("Hello", {.fg = kWhite, .beep = true, .newLine = true});
-  door.NewLines(3);
-  door.ClearToEol(23, 1, 0);
+  door.terminal.isLocal = true;
+  door.terminal.cursorRow = 23;
+  door.terminal.PrintAt("Hello", {.fg = kWhite, .beep = true, .newLine = true});
+  door.terminal.NewLines(3);
+  door.terminal.ClearToEol(23, 1, 0);
   door.ClearScreen(0);
   EXPECT_EQ(machine.sent, "");
 }
 
 TEST_F(OutputTest, PrintAtWithNewLineEndsTheLineOnBothScreens) {
-  door.PrintAt("Hi", {.fg = kWhite, .row = 6, .col = 10, .newLine = true});
+  door.terminal.PrintAt("Hi", {.fg = kWhite, .row = 6, .col = 10, .newLine = true});
   EXPECT_EQ(machine.sent, "\x1b[6;10f\x1b[1;37;40mHi" + R + "\r\n");
-  EXPECT_EQ(door.ctx.cursorRow, 7);
-  EXPECT_EQ(door.ctx.cursorCol, 1);
-  EXPECT_EQ(door.screen.cursorRow, 7);
-  EXPECT_EQ(door.screen.cursorCol, 1);
+  EXPECT_EQ(door.terminal.cursorRow, 7);
+  EXPECT_EQ(door.terminal.cursorCol, 1);
+  EXPECT_EQ(door.terminal.screen.cursorRow, 7);
+  EXPECT_EQ(door.terminal.screen.cursorCol, 1);
 }
 
-TEST_F(OutputTest, NewLinesStopAtRowTwentyThreeWithAnExtraLineUnlessTheLastInputWasEnter) {
+TEST_F(OutputTest, NewLinesStopAtRowTwentyThreeWithAnExtraLineForTheCaller) {
   struct Case {
     int startRow, count;
-    std::string lastInput;
     int lineEnds, wantRow, wantCol;
   } cases[] = {
-      {22, 0, "", 0, 22, 9},   {5, 1, "", 1, 6, 1},       {22, 3, "", 5, 23, 1},
-      {22, 3, "\r", 3, 23, 1}, {23, 1, "\r\n", 2, 23, 1},
+      {22, 0, 0, 22, 9},
+      {5, 1, 1, 6, 1},
+      {22, 3, 5, 23, 1},
+      {23, 1, 2, 23, 1},
   };
   for (const Case& c : cases) {
-    door.ctx.cursorRow = static_cast<int16_t>(c.startRow);
-    door.ctx.cursorCol = 9;
-    door.inputText = c.lastInput;
+    door.terminal.cursorRow = static_cast<int16_t>(c.startRow);
+    door.terminal.cursorCol = 9;
     machine.sent.clear();
-    door.NewLines(c.count);
+    door.terminal.NewLines(c.count);
     std::string expected;
     for (int i = 0; i < c.lineEnds; ++i) expected += "\r\n";
     EXPECT_EQ(machine.sent, expected) << c.startRow << " x" << c.count;
-    EXPECT_EQ(door.ctx.cursorRow, c.wantRow) << c.startRow << " x" << c.count;
-    EXPECT_EQ(door.ctx.cursorCol, c.wantCol) << c.startRow << " x" << c.count;
+    EXPECT_EQ(door.terminal.cursorRow, c.wantRow) << c.startRow << " x" << c.count;
+    EXPECT_EQ(door.terminal.cursorCol, c.wantCol) << c.startRow << " x" << c.count;
   }
 }
 
@@ -236,59 +236,59 @@ TEST_F(OutputTest, ClearScreenSendsTheClearOrAFormFeedAndRedrawsTheStatusRows) {
       {false, true, 4, "\f"},
   };
   for (const Case& c : cases) {
-    door.ctx.ansiDetected = c.ansi;
-    door.ctx.useColor = c.color;
-    door.ctx.cursorRow = 12;
-    door.ctx.cursorCol = 30;
-    door.PrintAt("left over", {.fg = kWhite, .row = 3, .col = 3});
+    door.terminal.ansiDetected = c.ansi;
+    door.terminal.useColor = c.color;
+    door.terminal.cursorRow = 12;
+    door.terminal.cursorCol = 30;
+    door.terminal.PrintAt("left over", {.fg = kWhite, .row = 3, .col = 3});
     machine.sent.clear();
     door.ClearScreen(c.bg);
     EXPECT_EQ(machine.sent, c.sent) << c.bg;
-    EXPECT_EQ(door.ctx.cursorRow, 1);
-    EXPECT_EQ(door.ctx.cursorCol, 1);
-    EXPECT_EQ(ScreenRowText(door.screen, 3), "") << c.bg;
-    EXPECT_EQ(ScreenRowText(door.screen, 25).substr(59, 9), "HOME=Help") << c.bg;
+    EXPECT_EQ(door.terminal.cursorRow, 1);
+    EXPECT_EQ(door.terminal.cursorCol, 1);
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 3), "") << c.bg;
+    EXPECT_EQ(ScreenRowText(door.terminal.screen, 25).substr(59, 9), "HOME=Help") << c.bg;
   }
 }
 
 TEST_F(OutputTest, ClearToEolErasesOnBothSidesAndLeavesTheCursorThere) {
-  door.ctx.cursorRow = 5;
-  door.ctx.cursorCol = 7;
-  door.PrintAt(std::string(79, 'z'), {.fg = kWhite, .row = 23, .col = 1});
-  door.ctx.cursorRow = 5;
-  door.ctx.cursorCol = 7;
+  door.terminal.cursorRow = 5;
+  door.terminal.cursorCol = 7;
+  door.terminal.PrintAt(std::string(79, 'z'), {.fg = kWhite, .row = 23, .col = 1});
+  door.terminal.cursorRow = 5;
+  door.terminal.cursorCol = 7;
   machine.sent.clear();
-  door.ClearToEol(23, 41, 0);
+  door.terminal.ClearToEol(23, 41, 0);
   const std::string position = "\x1b[23;41f\x1b[0;30;40m" + R;
   EXPECT_EQ(machine.sent, position + "\x1b[1;37;40m\x1b[0K" + position);
-  EXPECT_EQ(door.ctx.cursorRow, 23);
-  EXPECT_EQ(door.ctx.cursorCol, 41);
-  EXPECT_EQ(ScreenRowText(door.screen, 23), std::string(40, 'z'));
-  EXPECT_EQ(door.screen.cursorRow, 23);
-  EXPECT_EQ(door.screen.cursorCol, 41);
+  EXPECT_EQ(door.terminal.cursorRow, 23);
+  EXPECT_EQ(door.terminal.cursorCol, 41);
+  EXPECT_EQ(ScreenRowText(door.terminal.screen, 23), std::string(40, 'z'));
+  EXPECT_EQ(door.terminal.screen.cursorRow, 23);
+  EXPECT_EQ(door.terminal.screen.cursorCol, 41);
 }
 
 TEST_F(OutputTest, ClearToEolIgnoresPositionsOutsideTheTextAreaAndSendsNoEscapesWithoutAnsi) {
   for (auto [row, col] : {std::pair{0, 1}, {24, 1}, {5, 0}, {5, 81}}) {
-    door.ClearToEol(row, col, 0);
+    door.terminal.ClearToEol(row, col, 0);
     EXPECT_EQ(machine.sent, "") << row << "," << col;
   }
-  door.ctx.ansiDetected = false;
-  door.ctx.cursorRow = 5;
-  door.ctx.cursorCol = 7;
-  door.ClearToEol(23, 1, 0);
+  door.terminal.ansiDetected = false;
+  door.terminal.cursorRow = 5;
+  door.terminal.cursorCol = 7;
+  door.terminal.ClearToEol(23, 1, 0);
   EXPECT_EQ(machine.sent, "");
-  EXPECT_EQ(door.ctx.cursorRow, 23);
-  EXPECT_EQ(door.ctx.cursorCol, 1);
+  EXPECT_EQ(door.terminal.cursorRow, 23);
+  EXPECT_EQ(door.terminal.cursorCol, 1);
 }
 
 TEST_F(OutputTest, AnsiColorIsBrightWhiteOnBlackWithoutColour) {
-  door.ctx.useColor = true;
-  EXPECT_EQ(door.AnsiColor(14, 1), "\x1b[1;33;44m");
-  EXPECT_EQ(door.AnsiColor(0, 7), "\x1b[0;30;47m");
-  EXPECT_EQ(door.AnsiColor(-1, -1), "\x1b[1;37;40m");
-  door.ctx.useColor = false;
-  EXPECT_EQ(door.AnsiColor(14, 1), "\x1b[1;37;40m");
+  door.terminal.useColor = true;
+  EXPECT_EQ(door.terminal.AnsiColor(14, 1), "\x1b[1;33;44m");
+  EXPECT_EQ(door.terminal.AnsiColor(0, 7), "\x1b[0;30;47m");
+  EXPECT_EQ(door.terminal.AnsiColor(-1, -1), "\x1b[1;37;40m");
+  door.terminal.useColor = false;
+  EXPECT_EQ(door.terminal.AnsiColor(14, 1), "\x1b[1;37;40m");
 }
 
 }  // namespace

@@ -50,12 +50,12 @@ class StatusLineTest : public DoorTest {
   }
 
   void ExpectScreenHandedBack() {
-    EXPECT_EQ(door.screen.areaTop, 1);
-    EXPECT_EQ(door.screen.areaBottom, 23);
-    EXPECT_EQ(door.screen.attr, 0x0F);
-    EXPECT_EQ(door.screen.cursorRow, 12);
-    EXPECT_EQ(door.screen.cursorCol, 34);
-    EXPECT_TRUE(door.screen.cursorVisible);
+    EXPECT_EQ(door.terminal.screen.areaTop, 1);
+    EXPECT_EQ(door.terminal.screen.areaBottom, 23);
+    EXPECT_EQ(door.terminal.screen.attr, 0x0F);
+    EXPECT_EQ(door.terminal.screen.cursorRow, 12);
+    EXPECT_EQ(door.terminal.screen.cursorCol, 34);
+    EXPECT_TRUE(door.terminal.screen.cursorVisible);
     EXPECT_EQ(machine.sent, "");
   }
 };
@@ -79,7 +79,7 @@ TEST_F(StatusLineTest, TimeAccountingCountsPastMidnightAndNeverGoesBelowZeroLeft
     door.ctx.timeAdjust = static_cast<int16_t>(c.adjust);
     machine.SetNow(1994, 12, 22, c.hour, c.minute, 30);
     for (bool display : {true, false}) {
-      door.ctx.localDisplay = display;
+      door.terminal.localDisplay = display;
       door.RefreshStatus();
       EXPECT_EQ(door.ctx.nowMinute, c.nowMinute) << c.what;
       EXPECT_EQ(door.ctx.minutesInDoor, c.inDoor) << c.what;
@@ -100,8 +100,8 @@ TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFi
   bottom.At(27, "Times On=1,234  Up:Dn=5:7").At(60, "HOME=Help").At(71, " 45").At(75, "10:15");
   EXPECT_EQ(ScreenRow(24), top.text);
   EXPECT_EQ(ScreenRow(25), bottom.text);
-  EXPECT_EQ(Attrs(door.screen, 24), "\x4E" + std::string(79, '\x70'));
-  EXPECT_EQ(Attrs(door.screen, 25), std::string(80, '\x70'));
+  EXPECT_EQ(Attrs(door.terminal.screen, 24), "\x4E" + std::string(79, '\x70'));
+  EXPECT_EQ(Attrs(door.terminal.screen, 25), std::string(80, '\x70'));
   EXPECT_FALSE(door.helpLineShown);
   ExpectScreenHandedBack();
 }
@@ -109,15 +109,15 @@ TEST_F(StatusLineTest, StatusVersionIsDrawnCellByCellOnRowsTwentyFourAndTwentyFi
 TEST_F(StatusLineTest, PcboardCallShowsTheBlinkingSysopFlag) {
   door.ctx.dropFileKind = DropFileKind::UsersSys;
   door.ctx.pcbSysopFlag = "S";
-  door.ctx.isLocal = true;  // no "E" without a remote caller
-  door.ctx.ansiDetected = false;
+  door.terminal.isLocal = true;  // no "E" without a remote caller
+  door.terminal.ansiDetected = false;
   door.ctx.nodeNumber = 12;
   door.RefreshStatus();
   ExpectedRow top;
   top.At(1, "12(2400) JOHN DOE").At(27, "KELVAR TRIVIA Version 1.0").At(71, " 25").At(74, "S");
   top.At(75, "09:50");
   EXPECT_EQ(ScreenRow(24), top.text);
-  EXPECT_EQ(Attrs(door.screen, 24),
+  EXPECT_EQ(Attrs(door.terminal.screen, 24),
             "\x4E\x4E" + std::string(71, '\x70') + "\xF0" + std::string(6, '\x70'));
   EXPECT_EQ(ScreenRow(25)[0], 'A');
 }
@@ -175,8 +175,8 @@ TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
     EXPECT_TRUE(door.helpLineShown);
     EXPECT_EQ(ScreenRow(24), c.top);
     EXPECT_EQ(ScreenRow(25), bottom.text);
-    EXPECT_EQ(Attrs(door.screen, 24), "\x4E\x4E" + std::string(78, '\x70'));
-    EXPECT_EQ(Attrs(door.screen, 25), std::string(80, '\x70'));
+    EXPECT_EQ(Attrs(door.terminal.screen, 24), "\x4E\x4E" + std::string(78, '\x70'));
+    EXPECT_EQ(Attrs(door.terminal.screen, 25), std::string(80, '\x70'));
     ExpectScreenHandedBack();
   }
   door.ToggleHelpLine();
@@ -185,14 +185,14 @@ TEST_F(StatusLineTest, HelpVersionListsTheSysopKeys) {
 }
 
 TEST_F(StatusLineTest, WithTheLocalDisplayOffNothingIsDrawnButTheHelpFlagStillToggles) {
-  door.ctx.localDisplay = false;
-  TextScreen before = door.screen;
+  door.terminal.localDisplay = false;
+  TextScreen before = door.terminal.screen;
   door.ToggleHelpLine();
   EXPECT_TRUE(door.helpLineShown);
   door.ToggleHelpLine();
   EXPECT_FALSE(door.helpLineShown);
   door.RefreshStatus();
-  EXPECT_EQ(door.screen, before);
+  EXPECT_EQ(door.terminal.screen, before);
   EXPECT_EQ(door.ctx.timeLeft, 45);
 }
 
