@@ -17,8 +17,8 @@ constexpr size_t kLargestDropFile = 64 * 1024;
 constexpr std::string_view kLargestDropFileText = "64 KiB";
 
 struct DropFileSettings {
-  std::string path;   // the drop file's path as the door resolves it (for DORINFOn's digit)
-  LocalDateTime now;  // the date and time of the read, for what the file does not give
+  std::string path;    // the drop file's path as the door resolves it (for DORINFOn's digit)
+  LocalDateTime now;   // the date and time of the read, for what the file does not give
   std::string name{};  // the file as the sysop wrote its name, for messages; "" to name it by path
   const std::string& Named() const { return name.empty() ? path : name; }
 };
