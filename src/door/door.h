@@ -219,7 +219,7 @@ class Door {
   void DescribeVisit();
 
   // The input engine (input_engine.cpp): the entry, also left in inputText.
-  const std::string& GetInput(const InputOptions& options);
+  const std::string& GetInput(const InputOptions& request);
   // Time of day in seconds, 0-86399.
   int32_t ClockSeconds();
 

@@ -21,7 +21,7 @@ constexpr size_t kMaxSegments = 20;
 // One entry being typed: its settings and the earlier lines of a word-wrapped entry, each ending
 // with the space at which it was broken.
 struct Entry {
-  Entry(Door& door, const InputOptions& options) : door(door), options(options) {}
+  Entry(Door& session, const InputOptions& request) : door(session), options(request) {}
 
   Door& door;
   const InputOptions& options;
@@ -166,7 +166,7 @@ int32_t Door::ClockSeconds() {
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
-const std::string& Door::GetInput(const InputOptions& options) {
+const std::string& Door::GetInput(const InputOptions& request) {
   screen.ShowCursor(true);
   inputText.clear();
   // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
@@ -174,12 +174,12 @@ const std::string& Door::GetInput(const InputOptions& options) {
   const int32_t start = ClockSeconds();
   if (!inputTimedOut) ctx.lastKeyTime = start;
   inputTimedOut = false;
-  const int64_t timeout = std::llabs(static_cast<int64_t>(options.timeoutSeconds));
-  Entry entry(*this, options);
-  PrintAt(options.prompt, {.fg = options.promptFg,
-                           .bg = options.promptBg,
-                           .row = options.promptRow,
-                           .col = options.promptCol,
+  const int64_t timeout = std::llabs(static_cast<int64_t>(request.timeoutSeconds));
+  Entry entry(*this, request);
+  PrintAt(request.prompt, {.fg = request.promptFg,
+                           .bg = request.promptBg,
+                           .row = request.promptRow,
+                           .col = request.promptCol,
                            .inlineCodes = true});
   entry.startCol = ctx.cursorCol;
   bool refreshedThisSecond = false;

@@ -80,8 +80,8 @@ struct Interrupted {
   int16_t col = 0;
   std::string text;
 
-  explicit Interrupted(Door& door)
-      : door(door), row(door.ctx.cursorRow), col(door.ctx.cursorCol), text(door.inputText) {
+  explicit Interrupted(Door& session)
+      : door(session), row(door.ctx.cursorRow), col(door.ctx.cursorCol), text(door.inputText) {
     door.ScreenSave(screen);
   }
   void PutBack() const {

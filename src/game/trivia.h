@@ -14,7 +14,7 @@
 
 class Trivia {
  public:
-  explicit Trivia(Door& door) : door(door) {}
+  explicit Trivia(Door& session) : door(session) {}
 
   Door& door;
   GameState state;

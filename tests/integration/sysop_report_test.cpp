@@ -57,11 +57,11 @@ struct Scene {
     WriteFile("DOOR.CFG", "NODE2\\DOOR.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
     door.SetCommandTail("DOOR.CFG /FD");
   }
-  // Runs the game as main does, the caller answering the probe and then typing keys, until it
-  // ends or waits past ten minutes.
-  void Visit(const std::string& keys = "") {
+  // Runs the game as main does, the caller answering the probe and then typing what it is given,
+  // until it ends or waits past ten minutes.
+  void Visit(const std::string& typed = "") {
     machine.CallerSends("\x1b[1;1R", 0.5);
-    machine.CallerTypes(keys, 8, 0.5);
+    machine.CallerTypes(typed, 8, 0.5);
     machine.limitSeconds = 600;
     exitCode = door.RunGuarded([&] {
       try {
