@@ -1,6 +1,8 @@
 # The door's two everyday commands: `make play` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# WERROR=ON makes every compiler warning an error (CI builds so).
+WERROR ?= OFF
 
 .PHONY: all deps configure build test play package fuzz clean
 
@@ -11,7 +13,7 @@ deps:
 
 # `make build` builds alone; `make test`, `make play` and CI first install what is missing.
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVAR_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
