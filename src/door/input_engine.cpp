@@ -204,6 +204,8 @@ const std::string& Door::GetInput(const InputOptions& request) {
       if (tookByte &&
           keySequences.Drops(static_cast<unsigned char>(keys.remote), machine.MonotonicMicros()))
         keys.remote = 0;
+      // On the FOSSIL driver's line a "*" is no key, as it has always been for the door's
+      // callers there (on any other line it is a character): what they type keeps its meaning.
       if (ctx.useFossil && keys.remote == '*') keys.remote = 0;
     } else if (HangupSignalled()) {
       // Without a caller line a SIGHUP or SIGTERM (the sysop's terminal closed, or the BBS ending
