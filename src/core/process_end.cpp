@@ -7,6 +7,10 @@ void ThrowDosError(int number, std::string detail) {
   throw DosError{number, std::move(detail)};
 }
 
+void EndStartup() {
+  throw ProcessEnd{kFatalExitCode};
+}
+
 int DosErrorNumberFor(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:

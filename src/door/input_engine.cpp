@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_sequences.h"
+#include "core/local_date_time.h"
 #include "door/door.h"
 #include "os/hangup_signals.h"
 
@@ -10,12 +12,10 @@ namespace {
 
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
-constexpr int kEscape = 27;
 constexpr int kFirstPrintable = 32;
 constexpr int kLastAccepted = 127;
 constexpr int kLastCol = 80;
 constexpr int kStatusEvery = 30;
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr size_t kMaxSegments = 20;
 
 // One entry being typed: its settings and the earlier lines of a word-wrapped entry, each ending
@@ -218,7 +218,7 @@ const std::string& Door::GetInput(const InputOptions& request) {
     } else if (chatActive) {
       // The sysop who chats has gone (the steering monitor left, the console's terminal closed):
       // the chat ends as the sysop's ESC would end it, and the caller goes on.
-      inputText = std::string(1, kEscape);
+      inputText = std::string(1, kEsc);
       return inputText;
     }
 
@@ -233,8 +233,8 @@ const std::string& Door::GetInput(const InputOptions& request) {
       ctx.lastKeyTime = ClockSeconds();
       int code = KeyCodeOf(keys.local);
       HandleSysopKey(code);
-      if (chatActive && code == kEscape) {
-        inputText = std::string(1, kEscape);
+      if (chatActive && code == kEsc) {
+        inputText = std::string(1, kEsc);
         return inputText;
       }
     }

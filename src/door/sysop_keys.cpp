@@ -1,15 +1,15 @@
 #include <string>
 
+#include "core/colors.h"
+#include "core/escape_sequences.h"
+#include "core/local_date_time.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
 
 namespace {
 
 constexpr int kTimeStep = 5;
-constexpr int kMinutesPerDay = 1440;
 constexpr int kLastRestoredRow = 23;
-constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
-constexpr char kEscape = '\x1b';
 
 // The help version with the toggles' new marks, whichever version was on screen.
 void ShowHelpVersion(Door& door) {
@@ -62,10 +62,6 @@ void SwitchLocalDisplay(Door& door) {
   screen.MoveCursor(1, 1);
   screen.ShowCursor(false);
   screen.ClearTextArea();
-}
-
-std::string HoursMinutes(const LocalDateTime& time) {
-  return TwoDigits(time.hour) + ":" + TwoDigits(time.minute);
 }
 
 int MinuteOfDay(const LocalDateTime& time) {
@@ -189,13 +185,13 @@ void Door::SysopChat() {
 
   ClearScreen(0);
   LocalDateTime started = machine.Now();
-  PrintAt("Sysop CHAT active at " + HoursMinutes(started),
+  PrintAt("Sysop CHAT active at " + HhMm(started),
           {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
   chatActive = true;
   ctx.cursorRow = 3;
   ctx.cursorCol = 1;
   screen.MoveCursor(3, 1);
-  while (inputText != std::string(1, kEscape)) {
+  while (inputText != std::string(1, kEsc)) {
     GetInput({.echoFg = kLightGreen, .autoEnter = true, .promptFg = kLightCyan, .echo = true});
     screen.MoveCursor(ctx.cursorRow, ctx.cursorCol);
   }
@@ -203,7 +199,7 @@ void Door::SysopChat() {
   inputText.clear();
   NewLines(2);
   LocalDateTime ended = machine.Now();
-  PrintAt("Sysop CHAT ended at " + HoursMinutes(ended),
+  PrintAt("Sysop CHAT ended at " + HhMm(ended),
           {.fg = kWhite, .row = ctx.cursorRow, .col = ctx.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
