@@ -10,11 +10,11 @@
 #include "os/dos_files.h"
 #include "os/hangup_signals.h"
 
-FileLock::FileLock(int fd, Pause pause) : fd_(fd) {
+FileLock::FileLock(int fd, const Pause& pause) : fd_(fd) {
   Acquire("locking a shared file", pause);
 }
 
-FileLock::FileLock(const std::string& lockFilePath, Pause pause) : ownsFd_(true) {
+FileLock::FileLock(const std::string& lockFilePath, const Pause& pause) : ownsFd_(true) {
   // Made through a link only as any other file the door writes; never waiting in the open (a FIFO
   // there), and a hang-up ends any wait the file system makes.
   const std::string target = FileToWrite(lockFilePath);

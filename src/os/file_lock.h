@@ -12,9 +12,9 @@ class FileLock {
  public:
   using Pause = std::function<void()>;
   // Waits for the lock on an open file.
-  FileLock(int fd, Pause pause);
+  FileLock(int fd, const Pause& pause);
   // Opens (creating it when missing) a lock file at the path and waits for its lock.
-  FileLock(const std::string& lockFilePath, Pause pause);
+  FileLock(const std::string& lockFilePath, const Pause& pause);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
