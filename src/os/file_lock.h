@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "os/unique_fd.h"
+
 class FileLock {
  public:
   using Pause = std::function<void()>;
@@ -22,5 +24,5 @@ class FileLock {
  private:
   void Acquire(const std::string& what, const Pause& pause);
   int fd_ = -1;
-  bool ownsFd_ = false;
+  UniqueFd owned_;  // the lock file this opened, closed after the unlock
 };
