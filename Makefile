@@ -1,6 +1,8 @@
 # The door's two everyday commands: `make play` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# WERROR=ON makes every compiler warning an error (CI builds so).
+WERROR ?= OFF
 
 .PHONY: all deps configure build test play package fuzz clean
 
@@ -9,17 +11,20 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# `make build` builds alone; `make test`, `make play` and CI first install what is missing.
+configure:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVAR_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: deps
+	@$(MAKE) --no-print-directory build
 	@bash scripts/run-tests.sh $(BUILD)
 
 # Builds quietly: the build's output is shown only when the build fails.
-play: configure
+play: deps
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS) --target kelvar kelvar-questions >$(BUILD)/play-build.log 2>&1 \
 	  || { grep -E -A4 'error|Error' $(BUILD)/play-build.log || cat $(BUILD)/play-build.log; exit 1; }
 	@bash scripts/lay-demo.sh $(BUILD)

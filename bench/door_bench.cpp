@@ -2,7 +2,8 @@
 // DOOR.SYS drop file and "/FD". Each figure is printed beside its baseline measured in the same
 // run through the same pseudo-terminal reader (cat for a screen file, the raw echo program of
 // bench/floor for everything else), as medians with their ratio and the goal.
-// Usage: kelvar_bench [BUILD_DIR [GROUP]]; GROUP is start, echo, showfile, idle, nodes, packs or league.
+// Usage: kelvar_bench [BUILD_DIR [GROUP]]; GROUP is start, echo, showfile, idle, nodes, packs or
+// league.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -25,8 +26,8 @@
 
 #include "door_node.h"
 #include "figures.h"
-#include "pack_figures.h"
 #include "league_bench.h"
+#include "pack_figures.h"
 
 namespace fs = std::filesystem;
 

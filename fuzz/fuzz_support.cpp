@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
-constexpr int kSecondsPerDay = 86400;
 
 // One input's machine and session, and the times of what the target scripted on the machine, in
 // virtual microseconds from the start.

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
           nlohmann-json3-dev
-          clang libclang-rt-14-dev util-linux
+          clang libclang-rt-14-dev clang-format clang-tidy util-linux
           man-db groff-base dpkg-dev lintian file binkd)
 missing=()
 for p in "${packages[@]}"; do

@@ -64,10 +64,10 @@ std::string When(int64_t then, int64_t now) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", at.year, at.month, at.day, at.hour,
                 at.minute);
   int64_t age = now - then;
-  std::string ago = age < 120         ? Decimal(age) + " seconds"
-                    : age < 2 * 3600  ? Decimal(age / 60) + " minutes"
-                    : age < 2 * 86400 ? Decimal(age / 3600) + " hours"
-                                      : Decimal(age / 86400) + " days";
+  std::string ago = age < 120                  ? Decimal(age) + " seconds"
+                    : age < 2 * 3600           ? Decimal(age / 60) + " minutes"
+                    : age < 2 * kSecondsPerDay ? Decimal(age / 3600) + " hours"
+                                               : Decimal(age / kSecondsPerDay) + " days";
   return std::string(text) + " (" + ago + " ago)";
 }
 

@@ -1,6 +1,8 @@
 // The PC text colours by name, as the door's calls give them (backgrounds use 0-7).
 #pragma once
 
+#include <cstdint>
+
 enum Color : int {
   kBlack = 0,
   kBlue = 1,
@@ -19,3 +21,6 @@ enum Color : int {
   kYellow = 14,
   kWhite = 15,
 };
+
+// The attribute of the local screen's two status rows: black on light grey.
+constexpr uint8_t kStatusAttr = 0x70;

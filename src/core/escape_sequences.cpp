@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr unsigned char kEsc = 27;
-
 bool IsIntermediate(unsigned char c) {
   return c >= 0x20 && c <= 0x2F;
 }

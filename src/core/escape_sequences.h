@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// ESC, the byte that starts every escape sequence.
+constexpr char kEsc = 27;
+
 // Takes the escape sequences out of a byte stream handed over in pieces (a sequence may run
 // across two pieces) and keeps the text between them.
 class EscapeStripper {

@@ -7,6 +7,10 @@ void ThrowDosError(ErrorNumber number, std::string detail) {
   throw DosError{number, std::move(detail)};
 }
 
+void EndStartup() {
+  throw ProcessEnd{kFatalExitCode};
+}
+
 ErrorNumber DosErrorNumberFor(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:

@@ -23,5 +23,9 @@ struct DosError {
 
 [[noreturn]] void ThrowDosError(ErrorNumber number, std::string detail);
 
+// A start-up that cannot serve the caller ends the process with the exit code of a fatal end, so
+// that the BBS can tell it from a visit that ended normally.
+[[noreturn]] void EndStartup();
+
 // Maps an errno value to the door's error number (ENOENT 53, ENOSPC 61, EACCES 70 ...).
 ErrorNumber DosErrorNumberFor(int errnoValue);

@@ -97,6 +97,10 @@ std::string TwoDigits(int value) {
   return s.size() < 2 ? "0" + s : s;
 }
 
+std::string HhMm(const LocalDateTime& when) {
+  return TwoDigits(when.hour) + ":" + TwoDigits(when.minute);
+}
+
 std::string PadRight(std::string_view text, size_t width) {
   std::string out(text.substr(0, std::min(text.size(), width)));
   out.resize(width, ' ');

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/local_date_time.h"
+
 // Leading and trailing blanks (byte 32) removed.
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
@@ -34,6 +36,9 @@ std::string Decimal(long long value);
 
 // Two-digit zero-padded decimal.
 std::string TwoDigits(int value);
+
+// HH:MM, the time of day as the door shows it and writes it into drop files and bulletins.
+std::string HhMm(const LocalDateTime& when);
 
 // Text padded with blanks on the right (or cut) to exactly width characters.
 std::string PadRight(std::string_view text, size_t width);

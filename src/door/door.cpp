@@ -3,12 +3,12 @@
 #include "core/text_helpers.h"
 #include "dropfile/command_line.h"
 
-Door::Door(Machine& machine, DoorSetup setup)
-    : machine(machine),
+Door::Door(Machine& host, DoorSetup setup)
+    : machine(host),
       files(std::move(setup.directory),
-            DriveRootsFrom([&machine](const std::string& name) { return machine.GetEnv(name); })),
+            DriveRootsFrom([&host](const std::string& name) { return host.GetEnv(name); })),
       commandTail(CommandTailOf(setup.commandTail)),
-      terminal(machine) {
+      terminal(host) {
   terminal.port.SetFullLinePass([this] { CheckTimeLimitsWhileLineFull(); });
   if (setup.arguments.empty()) {
     options = ParseDoorOptions(ArgumentWords(setup.commandTail));

@@ -159,11 +159,6 @@ void WriteTextDropFile(Door& door, DoorLabel label, std::string_view bytes) {
   }
 }
 
-// A start-up that cannot serve the caller ends with the exit code of a fatal end.
-[[noreturn]] void EndStartup() {
-  throw ProcessEnd{kFatalExitCode};
-}
-
 // The PCBOARD.SYS beside a USERS.SYS is missing or shorter than its record: the sysop is told on
 // the local screen, and the door ends without a line in the error log.
 [[noreturn]] void ShortPcboardSysNotice(Door& door, const std::string& pcboardSysName) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_sequences.h"
+#include "core/local_date_time.h"
 #include "door/door.h"
 #include "os/hangup_signals.h"
 
@@ -11,18 +13,16 @@ namespace {
 
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
-constexpr int kEscape = 27;
 constexpr int kFirstPrintable = 32;
 constexpr int kLastAccepted = 127;
 constexpr int kLastCol = 80;
 constexpr int kStatusEvery = 30;
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr size_t kMaxSegments = 20;
 
 // One entry being typed: its settings, the text of its current line, and the earlier lines of a
 // word-wrapped entry, each ending with the space at which it was broken.
 struct Entry {
-  Entry(Door& door, const InputOptions& options) : door(door), options(options) {}
+  Entry(Door& session, const InputOptions& request) : door(session), options(request) {}
 
   Door& door;
   const InputOptions& options;
@@ -235,6 +235,8 @@ class EntryPasses {
     if (tookByte && door.terminal.keySequences.Drops(static_cast<unsigned char>(keys.remote),
                                                      door.machine.MonotonicMicros()))
       keys.remote = 0;
+    // On the FOSSIL driver's line a "*" is no key, as it has always been for the door's
+    // callers there (on any other line it is a character): what they type keeps its meaning.
     if (door.ctx.useFossil && keys.remote == '*') keys.remote = 0;
     return tookByte;
   }
@@ -251,7 +253,7 @@ class EntryPasses {
     door.ctx.lastKeyTime = door.ClockSeconds();
     const int code = KeyCodeOf(keys.local);
     door.HandleSysopKey(code);
-    if (door.chatActive && code == kEscape) return InputEntry{.end = EntryEnd::kChatEscape};
+    if (door.chatActive && code == kEsc) return InputEntry{.end = EntryEnd::kChatEscape};
     return std::nullopt;
   }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "core/escape_sequences.h"
 #include "core/text_helpers.h"
 #include "door/caller_terminal.h"
 #include "door/door.h"
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kLastRow = 23;
 constexpr int kLastCol = 80;
-constexpr char kEsc = 27;
 constexpr std::string_view kReset = "\x1b[0m";
 
 std::string_view ForegroundPart(int fg) {

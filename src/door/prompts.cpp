@@ -49,6 +49,9 @@ std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string>
   return lines;
 }
 
+// A screen file's text goes to the caller with a NUL after it (after each line when paged): a
+// fill character a terminal shows nothing for, that gives a slow terminal a character's time
+// before what follows, and keeps the caller's bytes what they have always been.
 void SendWhole(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;

@@ -19,12 +19,6 @@ namespace {
 
 constexpr std::string_view kNodeToken = "%NODE%";
 
-// A start-up that cannot serve the caller ends the process with the exit code of a fatal end,
-// so that the BBS can tell it from a visit that ended normally.
-[[noreturn]] void EndStartup() {
-  throw ProcessEnd{kFatalExitCode};
-}
-
 // The notices of start-up go to the local screen only: no caller is connected yet.
 [[noreturn]] void NoConfigurationNotice(Door& door) {
   door.ErrorNotice("No Configuration file has been specified!");
@@ -98,7 +92,7 @@ void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
   ctx.useColor = true;
   ctx.connectSpeed = "LOCAL";
   ctx.portSpeed = "LOCAL";
-  ctx.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  ctx.logonTime = HhMm(now);
   ctx.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   ctx.lastCallDate = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
 }

@@ -1,14 +1,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/colors.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
 
 namespace {
 
-constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
-constexpr uint8_t kNodeAttr = 0x4E;    // yellow on red
-constexpr uint8_t kFlagAttr = 0xF0;    // blinking black on light grey
+constexpr uint8_t kNodeAttr = 0x4E;  // yellow on red
+constexpr uint8_t kFlagAttr = 0xF0;  // blinking black on light grey
 constexpr char kUpArrow = 24;
 constexpr char kDownArrow = 25;
 constexpr char kRightArrow = 26;
@@ -122,7 +122,7 @@ void DrawStatusVersion(CallerTerminal& terminal, const DoorContext& door,
   bottom.Put("HOME=Help");
   PutMinutes(bottom, door.timeLeft);
   bottom.MoveTo(75);
-  bottom.Put(TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
+  bottom.Put(HhMm(now));
 
   EndDrawing(terminal);
 }

@@ -1,15 +1,15 @@
 #include <string>
 
+#include "core/colors.h"
+#include "core/escape_sequences.h"
+#include "core/local_date_time.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
 
 namespace {
 
 constexpr int kTimeStep = 5;
-constexpr int kMinutesPerDay = 1440;
 constexpr int kLastRestoredRow = 23;
-constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
-constexpr char kEscape = '\x1b';
 
 // The help version with the toggles' new marks, whichever version was on screen.
 void ShowHelpVersion(Door& door) {
@@ -64,10 +64,6 @@ void SwitchLocalDisplay(Door& door) {
   screen.ClearTextArea();
 }
 
-std::string HoursMinutes(const LocalDateTime& time) {
-  return TwoDigits(time.hour) + ":" + TwoDigits(time.minute);
-}
-
 int MinuteOfDay(const LocalDateTime& time) {
   return time.hour * 60 + time.minute;
 }
@@ -80,8 +76,8 @@ struct Interrupted {
   int16_t row = 0;
   int16_t col = 0;
 
-  explicit Interrupted(Door& door)
-      : door(door), row(door.terminal.cursorRow), col(door.terminal.cursorCol) {
+  explicit Interrupted(Door& session)
+      : door(session), row(door.terminal.cursorRow), col(door.terminal.cursorCol) {
     door.ScreenSave(screen);
   }
   void PutBack() const {
@@ -192,7 +188,7 @@ void Door::SysopChat() {
   ClearScreen(0);
   LocalDateTime started = machine.Now();
   terminal.PrintAt(
-      "Sysop CHAT active at " + HoursMinutes(started),
+      "Sysop CHAT active at " + HhMm(started),
       {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   chatActive = true;
   terminal.cursorRow = 3;
@@ -207,7 +203,7 @@ void Door::SysopChat() {
   terminal.NewLines(2);
   LocalDateTime ended = machine.Now();
   terminal.PrintAt(
-      "Sysop CHAT ended at " + HoursMinutes(ended),
+      "Sysop CHAT ended at " + HhMm(ended),
       {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol, .newLine = true});
   int chatMinutes = MinuteOfDay(ended) - MinuteOfDay(started);
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/local_date_time.h"
 #include "core/text_helpers.h"
 #include "door/door.h"
 #include "os/hangup_signals.h"
@@ -9,7 +10,6 @@ namespace {
 
 constexpr int32_t kInactivityLimit = 300;
 constexpr int kTimeThreshold = 2;
-constexpr int32_t kSecondsPerDay = 86400;
 // How long a node waits before it tries a lock another node holds again.
 constexpr int64_t kLockRetryMicros = 20'000;
 

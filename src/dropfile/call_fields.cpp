@@ -32,10 +32,6 @@ int16_t MinuteOfDay(std::string_view text) {
   return ClampInt16(hours * 60 + LeadingNumber(Right(hhmm, 2)));
 }
 
-std::string HhMm(const LocalDateTime& now) {
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-}
-
 void SetLogonTime(DoorContext& ctx, std::string_view hhmm) {
   ctx.logonTime = std::string(hhmm);
   ctx.logonMinute = MinuteOfDay(hhmm);

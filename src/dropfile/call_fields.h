@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "core/local_date_time.h"
+#include "core/text_helpers.h"
 #include "dropfile/door_context.h"
 
 // Minute of day of an HH:MM text: hours from its first two characters, minutes from its last two.
 // A 12-hour time ("01:15 PM", "12:05 am") counts from midnight as its marker says.
 int16_t MinuteOfDay(std::string_view text);
-
-// The time of day as HH:MM.
-std::string HhMm(const LocalDateTime& now);
 
 // logonTime as given and logonMinute from it.
 void SetLogonTime(DoorContext& ctx, std::string_view hhmm);

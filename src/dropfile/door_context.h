@@ -102,6 +102,10 @@ struct DoorContext {
   int16_t nowMinute = 0;
   int16_t minutesInDoor = 0;
   int16_t minutesUsed = 0;
+  // Minutes taken from the caller's time in the door, so its sign is the inverse of the time
+  // given: the sysop's Down key adds 5 (less time), Up takes 5 off (more time), and the minutes
+  // of a chat are subtracted (given back). Minutes left = minutesLeftAtEntry - timeAdjust -
+  // minutesInDoor.
   int16_t timeAdjust = 0;
   int16_t timeLeft = 0;
   int16_t minutesToday = 0;

@@ -11,9 +11,5 @@ std::string MonthText(const LocalDateTime& when) {
 }
 
 std::string TimeText(const LocalDateTime& when) {
-  return ShortTimeText(when) + ":" + TwoDigits(when.second);
-}
-
-std::string ShortTimeText(const LocalDateTime& when) {
-  return TwoDigits(when.hour) + ":" + TwoDigits(when.minute);
+  return HhMm(when) + ":" + TwoDigits(when.second);
 }

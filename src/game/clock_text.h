@@ -9,7 +9,5 @@
 std::string DateText(const LocalDateTime& when);
 // MM-YYYY
 std::string MonthText(const LocalDateTime& when);
-// HH:MM:SS
+// HH:MM:SS (HH:MM alone is HhMm)
 std::string TimeText(const LocalDateTime& when);
-// HH:MM
-std::string ShortTimeText(const LocalDateTime& when);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/escape_sequences.h"
 #include "core/text_helpers.h"
 #include "game/clock_text.h"
 #include "game/game_steps.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr std::string_view kDefaultName = "NO NAME";
 // A data file shorter than this cannot hold a list: it is taken as damaged.
 constexpr int64_t kShortestDataFile = 10;
@@ -129,7 +129,7 @@ void Trivia::WriteTopTenFiles(const TopTenList& list) {
   LocalDateTime now = door.machine.Now();
   std::string title = door.ctx.doorTitle + " Top Ten Scores";
   int pad1 = (80 - static_cast<int>(title.size())) / 2;
-  std::string stamp = "Last updated on " + DateText(now) + " at " + ShortTimeText(now);
+  std::string stamp = "Last updated on " + DateText(now) + " at " + HhMm(now);
   int pad2 = (80 - static_cast<int>(stamp.size())) / 2;
   std::string plainRule(79, '=');
   std::string ansiRule = Esc("[1;33;40m") + std::string(79, static_cast<char>(205));

@@ -3,12 +3,11 @@
 #include <array>
 
 #include "core/cp437.h"
+#include "core/escape_sequences.h"
 #include "core/text_helpers.h"
 #include "league/standings.h"
 
 namespace {
-
-constexpr char kEsc = 27;
 
 std::string Fit(const std::string& text, size_t width) {
   std::string fitted = text.substr(0, width);

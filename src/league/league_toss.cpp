@@ -136,9 +136,9 @@ void WriteTable(const LeaguePaths& paths, const LeagueConfig& config, const Leag
     files.push_back({paths.winnersBulletin, PlainBulletin(winnersTitle, stamp, winners)});
     files.push_back({paths.ansiWinnersBulletin, AnsiBulletin(winnersTitle, stamp, winners)});
   }
-  for (const auto& [path, bytes] : files) {
-    if (path != paths.winners) CopyBulletin(config, path, bytes);
-    WriteFileAtomically(path, bytes);
+  for (const auto& [path, text] : files) {
+    if (path != paths.winners) CopyBulletin(config, path, text);
+    WriteFileAtomically(path, text);
   }
   WriteFileAtomically(paths.table, bytes);
   report.done.push_back("table of " + MonthName(standings.month) + ": " +
@@ -199,9 +199,9 @@ void TossHub(const LeaguePaths& paths, const LeagueConfig& config, int64_t now,
   for (auto& [ownMonth, entries] : own.months) {
     for (ScoreEntry& entry : entries) entry.name = TravellingName(entry.name);
     MemberRecord& self = store->members[FormatFtnAddress(config.address)];
-    MemberMonth& stored = self.months[ownMonth];
-    if (stored.scores == entries && self.bbs == config.name) continue;
-    stored = {own.revision, std::move(entries)};
+    MemberMonth& kept = self.months[ownMonth];
+    if (kept.scores == entries && self.bbs == config.name) continue;
+    kept = {own.revision, std::move(entries)};
     self.bbs = config.name;
     self.lastSequence = std::max(self.lastSequence, own.revision);
     self.lastPacketTime = now;

@@ -12,27 +12,19 @@
 #include <string_view>
 #include <utility>
 
-#include "line/line.h"
+#include "line/line_filter.h"
 
-class CharsetFilter : public Line {
+class CharsetFilter : public LineFilter {
  public:
-  explicit CharsetFilter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+  explicit CharsetFilter(std::unique_ptr<Line> inner) : LineFilter(std::move(inner)) {}
 
   long Read(char* buffer, size_t size) override;
   bool Write(std::string_view bytes) override;
-  bool CarrierPresent() override { return inner_->CarrierPresent(); }
   void Purge() override;
-  void Release() override { inner_->Release(); }
-  bool Reacquire() override { return inner_->Reacquire(); }
-  int WaitFd() const override { return inner_->WaitFd(); }
-  void SetRoomWait(RoomWait wait) override { inner_->SetRoomWait(std::move(wait)); }
-  int WriteFd() const override { return inner_->WriteFd(); }
-  long Unsent() override { return inner_->Unsent(); }
 
  private:
   // Turns got raw bytes in buffer into CP437 bytes in place; returns their count.
   size_t Decode(char* buffer, size_t got);
 
-  std::unique_ptr<Line> inner_;
   std::string partial_;  // the first bytes of a character cut off by the end of a read
 };

@@ -38,7 +38,7 @@ std::string Command(uint8_t verb, uint8_t option) {
 
 }  // namespace
 
-TelnetFilter::TelnetFilter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {
+TelnetFilter::TelnetFilter(std::unique_ptr<Line> inner) : LineFilter(std::move(inner)) {
   ours_[kEcho] = true;
   ours_[kSuppressGoAhead] = true;
   inner_->Write(Command(kWill, kEcho) + Command(kWill, kSuppressGoAhead));

@@ -15,29 +15,22 @@
 #include <string_view>
 #include <utility>
 
-#include "line/line.h"
+#include "line/line_filter.h"
 
 struct WindowSize {
   int columns = 0;
   int rows = 0;
 };
 
-class TelnetFilter : public Line {
+class TelnetFilter : public LineFilter {
  public:
   // Sends the door's offers on the line at once.
   explicit TelnetFilter(std::unique_ptr<Line> inner);
 
   long Read(char* buffer, size_t size) override;
   bool Write(std::string_view bytes) override;
-  bool CarrierPresent() override { return inner_->CarrierPresent(); }
   // Commands already on the line are still answered (and a window size kept); only data is lost.
   void Purge() override;
-  void Release() override { inner_->Release(); }
-  bool Reacquire() override { return inner_->Reacquire(); }
-  int WaitFd() const override { return inner_->WaitFd(); }
-  void SetRoomWait(RoomWait wait) override { inner_->SetRoomWait(std::move(wait)); }
-  int WriteFd() const override { return inner_->WriteFd(); }
-  long Unsent() override { return inner_->Unsent(); }
 
   // The caller's window as its last NAWS subnegotiation gave it, when one came.
   std::optional<WindowSize> windowSize() const { return windowSize_; }
@@ -49,7 +42,6 @@ class TelnetFilter : public Line {
   void Negotiate(uint8_t command, uint8_t option);
   void EndSubnegotiation();
 
-  std::unique_ptr<Line> inner_;
   State state_ = State::kData;
   uint8_t command_ = 0;
   std::string sub_;  // the subnegotiation being read (option byte first), capped in length

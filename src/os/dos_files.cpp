@@ -12,6 +12,7 @@
 
 #include "core/process_end.h"
 #include "core/text_lines.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -132,9 +133,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Opens a file without waiting on a FIFO or a device that stands in its place, and refuses
 // anything but a plain file with 75 (O_NONBLOCK changes nothing for a plain file).
 int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
-  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   struct stat info {};
-  if (fd < 0) {
+  if (!fd.Valid()) {
     int saved = errno;
     // A FIFO with no reader refuses a write-only open (ENXIO): it is no plain file either.
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
@@ -142,17 +143,9 @@ int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
     errno = saved;
     ThrowErrno(what, path);
   }
-  if (fstat(fd, &info) < 0) {
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    ThrowErrno(what, path);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
-  }
-  return fd;
+  if (fstat(fd.Get(), &info) < 0) ThrowErrno(what, path);
+  if (!S_ISREG(info.st_mode)) ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
+  return fd.Release();
 }
 
 }  // namespace
@@ -184,12 +177,10 @@ std::string DosFileSystem::Path(std::string_view dosName) const {
 
 bool RegularFileExists(const std::string& path) {
   // Non-blocking, so a FIFO or device standing where a file is expected cannot hang the test.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) return false;
   struct stat info {};
-  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  close(fd);
-  return regular;
+  return fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FileMissing(const std::string& path) {
@@ -312,12 +303,13 @@ PreparedReplacement::PreparedReplacement(const std::string& path, std::string_vi
   if (exists && !S_ISREG(info.st_mode))
     ThrowDosError(kPathFileAccessError, "writing " + path_ + ", which is not a plain file");
   std::string temp = JoinPath(DirectoryOf(target_), "." + BaseNameOf(target_) + ".tmpXXXXXX");
-  int fd = mkstemp(temp.data());
-  if (fd < 0) ThrowErrno("creating a temporary file for", path_);
+  UniqueFd fd(mkstemp(temp.data()));
+  if (!fd.Valid()) ThrowErrno("creating a temporary file for", path_);
   temp_ = temp;
-  bool written = fchmod(fd, ModeFor(target_)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  bool written =
+      fchmod(fd.Get(), ModeFor(target_)) == 0 && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
   int saved = errno;
-  if (close(fd) < 0 && written) {
+  if (fd.Close() < 0 && written) {
     written = false;
     saved = errno;
   }
@@ -334,11 +326,11 @@ PreparedReplacement::~PreparedReplacement() {
 void PreparedReplacement::Commit() {
   if (device_) {
     device_ = false;
-    int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) ThrowErrno("opening for writing", path_);
-    bool written = WriteAll(fd, deviceBytes_);
+    UniqueFd fd(open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) ThrowErrno("opening for writing", path_);
+    bool written = WriteAll(fd.Get(), deviceBytes_);
     int saved = errno;
-    close(fd);
+    fd.Reset();
     errno = saved;
     if (!written) ThrowErrno("writing", path_);
     return;

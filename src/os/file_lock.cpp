@@ -10,33 +10,27 @@
 #include "os/dos_files.h"
 #include "os/hangup_signals.h"
 
-FileLock::FileLock(int fd, Pause pause) : fd_(fd) {
+FileLock::FileLock(int fd, const Pause& pause) : fd_(fd) {
   Acquire("locking a shared file", pause);
 }
 
-FileLock::FileLock(const std::string& lockFilePath, Pause pause) : ownsFd_(true) {
+FileLock::FileLock(const std::string& lockFilePath, const Pause& pause) {
   // Made through a link only as any other file the door writes; never waiting in the open (a FIFO
   // there), and a hang-up ends any wait the file system makes.
   const std::string target = FileToWrite(lockFilePath);
-  fd_ = WithHangupsLetThrough([&] {
+  owned_.Reset(WithHangupsLetThrough([&] {
     return open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  });
+  }));
+  fd_ = owned_.Get();
   if (fd_ < 0) {
     int saved = errno;
     throw DosError{DosErrorNumberFor(saved), "opening the lock file " + lockFilePath, saved};
   }
   struct stat info {};
-  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd_);
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
     ThrowDosError(kPathFileAccessError,
                   "opening the lock file " + lockFilePath + ", which is not a plain file");
-  }
-  try {
-    Acquire("locking " + lockFilePath, pause);
-  } catch (...) {
-    close(fd_);
-    throw;
-  }
+  Acquire("locking " + lockFilePath, pause);
 }
 
 FileLock::~FileLock() {
@@ -44,7 +38,6 @@ FileLock::~FileLock() {
   unlock.l_type = F_UNLCK;
   unlock.l_whence = SEEK_SET;
   fcntl(fd_, F_OFD_SETLK, &unlock);
-  if (ownsFd_) close(fd_);
 }
 
 // While another node holds the lock, the owner's pause runs between two tries; it may end the

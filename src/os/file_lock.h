@@ -8,13 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "os/unique_fd.h"
+
 class FileLock {
  public:
   using Pause = std::function<void()>;
   // Waits for the lock on an open file.
-  FileLock(int fd, Pause pause);
+  FileLock(int fd, const Pause& pause);
   // Opens (creating it when missing) a lock file at the path and waits for its lock.
-  FileLock(const std::string& lockFilePath, Pause pause);
+  FileLock(const std::string& lockFilePath, const Pause& pause);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -22,5 +24,5 @@ class FileLock {
  private:
   void Acquire(const std::string& what, const Pause& pause);
   int fd_ = -1;
-  bool ownsFd_ = false;
+  UniqueFd owned_;  // the lock file this opened, closed after the unlock
 };

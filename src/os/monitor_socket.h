@@ -6,6 +6,8 @@
 // seconds of connecting, is dropped. Only the door's own
 // user and root are let in (the peer's credentials decide); anything else is refused and logged.
 // The sysop's side (MonitorLink) connects, says what it wants, and reads the door's reports.
+// The door's side is in monitor_server.cpp, the run directory and the sysop's side in
+// monitor_socket.cpp.
 #pragma once
 
 #include <poll.h>
@@ -23,6 +25,9 @@
 #include "core/monitor_protocol.h"
 #include "core/text_screen.h"
 #include "core/visit_summary.h"
+
+// A new socket of the kind both sides use: Unix sequenced-packet, non-blocking, closed on exec.
+int NewMonitorSocket();
 
 // The run directory: $XDG_RUNTIME_DIR/kelvar when runtimeDir is an absolute path, else the door
 // directory's .kelvar folder.

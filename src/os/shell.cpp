@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "os/hangup_signals.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ int64_t MonotonicMillis() {
 // included) ends the wait at once. Then the shell is hung up, given a moment to go, and killed
 // with its group when it is still there. Returns once the shell has been reaped.
 void WaitForShell(pid_t shell, int terminalFd) {
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, shell, 0));
+  UniqueFd shellEnd(static_cast<int>(syscall(SYS_pidfd_open, shell, 0)));
+  const int pidfd = shellEnd.Get();
   // Without a pidfd (and during the grace) the wait looks for the shell's end in short slices.
   const timespec slice{0, kShellPollNanos};
   bool hungUp = false;
@@ -98,7 +100,6 @@ void WaitForShell(pid_t shell, int terminalFd) {
     pollfd exited{pidfd, POLLIN, 0};
     WaitWithHangups(&exited, 1, pidfd >= 0 && !hungUp ? nullptr : &slice);
   }
-  if (pidfd >= 0) close(pidfd);
 }
 
 // The shell's group (or a job it left behind) has the terminal's foreground; the door takes it
@@ -126,9 +127,11 @@ int RunInteractiveShell(int inFd, int outFd) {
   int report[2];
   int startError = 0;
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  UniqueFd reportRead(report[0]);
+  UniqueFd reportWrite(report[1]);
   pid_t child = fork();
   if (child == 0) ExecShell(inFd, outFd, report[1]);
-  close(report[1]);
+  reportWrite.Reset();
   if (child < 0) {
     startError = errno;
   } else {
@@ -140,7 +143,7 @@ int RunInteractiveShell(int inFd, int outFd) {
     if (n != static_cast<ssize_t>(sizeof startError)) startError = 0;
     WaitForShell(child, inFd);
   }
-  close(report[0]);
+  reportRead.Reset();
   TakeTerminalBack(inFd);
   return startError;
 }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/unique_fd.h"
+
 namespace {
 
 // The record as syslog(3) writes it, with the local time.
@@ -25,7 +27,8 @@ std::string Record(std::string_view ident, std::string_view message) {
 // Nothing here waits: a logger whose queue is full, or whose backlog of connections is, does not
 // get the record (EAGAIN), so a wedged logger never holds the door.
 bool SendOn(int type, const sockaddr_un& address, const std::string& record) {
-  int fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  UniqueFd socketFd(socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const int fd = socketFd.Get();
   if (fd < 0) return false;
   int connected;
   do {
@@ -41,7 +44,6 @@ bool SendOn(int type, const sockaddr_un& address, const std::string& record) {
     } while (wrote < 0 && errno == EINTR);
     sent = wrote == static_cast<ssize_t>(bytes.size());
   }
-  close(fd);
   return sent;
 }
 

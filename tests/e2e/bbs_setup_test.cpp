@@ -217,26 +217,25 @@ TEST_P(BbsSetup, InitWritesItsDoorCfgAndThePrintedEntryPlaysAGame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBbs, BbsSetup,
-                         ::testing::Values(Row{"synchronet", "/sbbs/node%NODE%/door32.sys",
-                                               Entry::kCommandLine, false, 0, 0, true},
-                                           Row{"mystic", "/mystic/temp%NODE%/door32.sys",
-                                               Entry::kCommandLine, false, 2, 0, false},
-                                           Row{"enigma", "/enigma-bbs/drop/node%NODE%/door32.sys",
-                                               Entry::kHjson, false, 2, 0, false},
-                                           Row{"wwiv", "/opt/wwiv/e/%NODE%/temp/door32.sys",
-                                               Entry::kCommandLine, true, 2, kSocketHandle, false},
-                                           Row{"magicka", "/bbs/magicka/node%NODE%/door32.sys",
-                                               Entry::kScript, false, 2, kSocketHandle, false},
-                                           Row{"envy", "/bbs/envy/temp/%NODE%/door32.sys",
-                                               Entry::kScript, false, 0, kSocketHandle, false},
-                                           Row{"maximus", "/var/max/node%NODE%/door32.sys",
-                                               Entry::kCommandLine, true, 2, kSocketHandle, false},
-                                           Row{"talisman", "/talisman/temp/%NODE%/door32.sys",
-                                               Entry::kCommandLine, true, 2, kSocketHandle, false},
-                                           Row{"generic", "/bbs/node%NODE%/door32.sys",
-                                               Entry::kCommandLine, true, 2, kSocketHandle, false}),
-                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.bbs; });
+INSTANTIATE_TEST_SUITE_P(
+    EachBbs, BbsSetup,
+    ::testing::Values(
+        Row{"synchronet", "/sbbs/node%NODE%/door32.sys", Entry::kCommandLine, false, 0, 0, true},
+        Row{"mystic", "/mystic/temp%NODE%/door32.sys", Entry::kCommandLine, false, 2, 0, false},
+        Row{"enigma", "/enigma-bbs/drop/node%NODE%/door32.sys", Entry::kHjson, false, 2, 0, false},
+        Row{"wwiv", "/opt/wwiv/e/%NODE%/temp/door32.sys", Entry::kCommandLine, true, 2,
+            kSocketHandle, false},
+        Row{"magicka", "/bbs/magicka/node%NODE%/door32.sys", Entry::kScript, false, 2,
+            kSocketHandle, false},
+        Row{"envy", "/bbs/envy/temp/%NODE%/door32.sys", Entry::kScript, false, 0, kSocketHandle,
+            false},
+        Row{"maximus", "/var/max/node%NODE%/door32.sys", Entry::kCommandLine, true, 2,
+            kSocketHandle, false},
+        Row{"talisman", "/talisman/temp/%NODE%/door32.sys", Entry::kCommandLine, true, 2,
+            kSocketHandle, false},
+        Row{"generic", "/bbs/node%NODE%/door32.sys", Entry::kCommandLine, true, 2, kSocketHandle,
+            false}),
+    [](const ::testing::TestParamInfo<Row>& instance) { return instance.param.bbs; });
 
 // A name --bbs does not know is refused with the names it knows, and the door directory is not
 // made.

@@ -51,6 +51,19 @@ bool WaitForEnd(pid_t pid, int timeoutMs, int64_t& endMs, PtyDoor& caller) {
   return ended;
 }
 
+// Waits (pumping the caller's line) until the door has the file at path open, as it has its lock
+// file while it waits for another node's lock; false after timeoutMs.
+bool WaitUntilOpen(PtyDoor& door, const std::string& path, int timeoutMs) {
+  const fs::path wanted = fs::weakly_canonical(path);
+  const fs::path fds = "/proc/" + std::to_string(door.pid) + "/fd";
+  for (int64_t end = SteadyMs() + timeoutMs; SteadyMs() < end; door.Pump(5)) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(fds, error))
+      if (fs::read_symlink(fd.path(), error) == wanted) return true;
+  }
+  return false;
+}
+
 int ReadPid(const std::string& path) {
   return std::atoi(ReadTextFile(path).c_str());
 }
@@ -77,7 +90,7 @@ TEST(HangupWhileWaiting, SigtermWhileAnotherNodeHoldsTheTopTenLock) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(lockFd, F_OFD_SETLK, &lock), 0);
   door.Send("V\r");  // the caller asks for the top ten: the door enters its score first
-  door.Pump(1500);
+  ASSERT_TRUE(WaitUntilOpen(door, dir + "/QUIZMO1.LCK", 10000)) << "the door never took the lock";
   ASSERT_FALSE(fs::exists(dir + "/QUIZMO1.BLT")) << "the door did not wait for the lock";
 
   FileWriteWatch watch(dir, "DOOR.SYS");

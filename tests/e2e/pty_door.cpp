@@ -408,6 +408,10 @@ std::string KelvarBinary() {
   return std::string(KELVAR_BINARY_DIR) + "/kelvar";
 }
 
+std::string KelvarSanitizedBinary() {
+  return std::string(KELVAR_BINARY_DIR) + "/kelvar_san";
+}
+
 namespace {
 
 // True when others may run the file: it is executable by them and every folder above it lets them

@@ -99,6 +99,8 @@ std::string MakeDemoDoorDir();
 void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
 std::string KelvarBinary();
+// The door built with AddressSanitizer and UndefinedBehaviorSanitizer (build/kelvar_san).
+std::string KelvarSanitizedBinary();
 // The door binary as another user (a test's nobody) can run it: the build's own when every folder
 // above it lets others through (a checkout under a private folder does not), else a copy made once
 // in a folder of its own; "" when neither can be had.

@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "written: ",
                        0,
                        0}),
-    [](const ::testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StartupFailure>& instance) { return instance.param.name; });
 
 // A BBS that leaves standard error on the caller's pty: the caller sees nothing of the report,
 // the system log has it.

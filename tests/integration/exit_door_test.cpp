@@ -79,13 +79,13 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
       {t70, true, ansiTitle(1, t70)},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    RemoteCall(door);
-    door.ctx.doorTitle = c.title;
-    door.terminal.ansiDetected = c.ansi;
-    door.ctx.dropFileKind = DropFileKind::GtuserBbs;
+    Door session(machine, Setup());
+    RemoteCall(session);
+    session.ctx.doorTitle = c.title;
+    session.terminal.ansiDetected = c.ansi;
+    session.ctx.dropFileKind = DropFileKind::GtuserBbs;
     machine.sent.clear();
-    EXPECT_EQ(Exit(door, Goodbye::kShow), 0);
+    EXPECT_EQ(Exit(session, Goodbye::kShow), 0);
     EXPECT_EQ(machine.sent, "\r\n" + c.sent + "\r\n" + (c.ansi ? ansiBbs : plainBbs))
         << c.title.size() << (c.ansi ? " ansi" : " plain");
   }
@@ -137,17 +137,17 @@ TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
       {"/USR/LOCAL/BBS/DOOR.CFG", false},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    DoorSysCall(door);
-    door.ctx.securityLevel = 77;
-    door.terminal.isLocal = true;
-    door.ctx.portOpened = false;
-    door.SetCommandTail(c.tail);
+    Door session(machine, Setup());
+    DoorSysCall(session);
+    session.ctx.securityLevel = 77;
+    session.terminal.isLocal = true;
+    session.ctx.portOpened = false;
+    session.SetCommandTail(c.tail);
     machine.sent.clear();
     int closes = machine.lineCloses;
-    EXPECT_EQ(Exit(door, Goodbye::kShow), 0) << c.tail;
+    EXPECT_EQ(Exit(session, Goodbye::kShow), 0) << c.tail;
     EXPECT_EQ(ReadFile("DOOR.SYS") == drop_test::Fixture("dropfiles/door.sys"), c.local) << c.tail;
-    EXPECT_EQ(Row(door, 2).rfind("Returning you to DOS", 0) == 0, c.local) << c.tail;
+    EXPECT_EQ(Row(session, 2).rfind("Returning you to DOS", 0) == 0, c.local) << c.tail;
     EXPECT_EQ(machine.sent, "") << c.tail;
     // A line start-up did not open is not given back by the exit.
     EXPECT_EQ(machine.lineCloses, closes) << c.tail;
@@ -168,14 +168,14 @@ TEST_F(ExitDoorTest, WithoutADropFileTheSysopSeesTheErrorNotice) {
       {static_cast<int>(DropFileKind::Door32Sys), false},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    RemoteCall(door);
-    door.ctx.dropFileKind = static_cast<DropFileKind>(c.kind);
+    Door session(machine, Setup());
+    RemoteCall(session);
+    session.ctx.dropFileKind = static_cast<DropFileKind>(c.kind);
     double before = machine.ElapsedSeconds();
-    EXPECT_EQ(Exit(door, Goodbye::kSkip), 0) << c.kind;
-    bool shown = Row(door, 20).substr(19, 27) == "Error writing System File!!";
+    EXPECT_EQ(Exit(session, Goodbye::kSkip), 0) << c.kind;
+    bool shown = Row(session, 20).substr(19, 27) == "Error writing System File!!";
     EXPECT_EQ(shown, c.notice) << c.kind;
-    EXPECT_EQ(Row(door, 8).find('#') != std::string::npos, c.notice) << c.kind;
+    EXPECT_EQ(Row(session, 8).find('#') != std::string::npos, c.notice) << c.kind;
     EXPECT_NEAR(machine.ElapsedSeconds() - before, c.notice ? 3.96 : 0, 0.05) << c.kind;
   }
 }

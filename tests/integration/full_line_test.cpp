@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Keyboard timeout after 5.0 minutes . . .", true, 20 + kDelay3 + kGoodbyeHold},
         FullCase{"a line that takes nothing for a minute is a lost carrier", 0, 60, 0, kForever, "",
                  false, 60}),
-    [](const testing::TestParamInfo<FullCase>& info) {
+    [](const testing::TestParamInfo<FullCase>& instance) {
       std::string name;
-      for (char ch : std::string(info.param.what))
+      for (char ch : std::string(instance.param.what))
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });

@@ -201,9 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
     Prompts, SilentCallerTest,
     testing::Values(SilentCallerCase{"at the main menu", "\r", 20, "[0009 screen]", 321},
                     SilentCallerCase{"at the question screen", "\r1\r", 80, "[0002 screen]", 381}),
-    [](const testing::TestParamInfo<SilentCallerCase>& info) {
+    [](const testing::TestParamInfo<SilentCallerCase>& instance) {
       std::string name;
-      for (char ch : std::string(info.param.what))
+      for (char ch : std::string(instance.param.what))
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
@@ -247,15 +247,15 @@ TEST_F(GameScreensTest, MonthlyResetDeletesOnlyLastMonthsPlayersFile) {
       {"recorded this month", "12-1994\r\n", 21, 30, false},
   };
   for (const Case& c : cases) {
-    Door door(machine, Setup());
-    Trivia trivia{door};
-    door.SetCommandTail("LOCAL");
+    Door session(machine, Setup());
+    Trivia game{session};
+    session.SetCommandTail("LOCAL");
     machine.SetNow(1994, 12, c.day, 10, 0, 0);
     WriteFile("PLAYERS.DAT", std::string(64, 'x'));
     SetWrittenAt(dir + "/PLAYERS.DAT", c.day - c.writtenDaysBefore, 9);
     std::filesystem::remove(dir + "/PLAYERS.MON");
     if (c.recorded != nullptr) WriteFile("PLAYERS.MON", c.recorded);
-    EXPECT_FALSE(Visit(trivia, 30)) << c.what;
+    EXPECT_FALSE(Visit(game, 30)) << c.what;
     EXPECT_EQ(!Exists("PLAYERS.DAT"), c.deleted) << c.what;
     EXPECT_EQ(ReadFile("PLAYERS.MON"), "12-1994\r\n") << c.what;
   }

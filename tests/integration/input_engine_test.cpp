@@ -243,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AskAgainCase{"silent", "", 0, 2, 301, 4, 6},
                     AskAgainCase{"a key that ends no entry restarts it", "a", 100, 3, 401, 6, 9},
                     AskAgainCase{"an ended entry restarts it", "\r", 200, 4, 501, 8, 12}),
-    [](const testing::TestParamInfo<AskAgainCase>& info) {
+    [](const testing::TestParamInfo<AskAgainCase>& instance) {
       std::string name;
-      for (char ch : std::string(info.param.what))
+      for (char ch : std::string(instance.param.what))
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });

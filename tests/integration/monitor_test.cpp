@@ -23,7 +23,7 @@ const std::string kRight = TestMachine::Extended(0x4D);
 const std::string kF5 = TestMachine::Extended(0x3F);
 const std::string kF8 = TestMachine::Extended(0x42);
 const std::string kF10 = TestMachine::Extended(0x44);
-const std::string kEsc = "\x1b";
+const std::string kEscKey = "\x1b";
 
 std::string ScreenText(const TextScreen& screen) {
   std::string text;
@@ -263,7 +263,7 @@ TEST(Monitor, KeysFromTheMonitorAreTheSysopsLocalKeys) {
        {{Move::kSysop, "Welcome To Kelvar Trivia", kF10},
         {Move::kSysop, "Sysop CHAT active", "HI THERE\r"},
         {Move::kCaller, "HI THERE", "HELLO\r"},
-        {Move::kSysop, "HELLO", kEsc},
+        {Move::kSysop, "HELLO", kEscKey},
         {Move::kCaller, "Sysop CHAT ended", "\r"},
         {Move::kCaller, "Welcome To Kelvar Trivia", "E\r"},
         {Move::kCaller, "Top Ten List?", "n"}},

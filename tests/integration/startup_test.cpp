@@ -64,30 +64,30 @@ TEST_F(Startup, ConfigurationLineOneIsTrimmedUpperCasedAndItsTokensReplaced) {
 
 TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
   for (const char* tail : {"LOCAL", "DOOR.CFG LOCAL"}) {
-    Door door(machine, Setup());
-    Name(door);
+    Door session(machine, Setup());
+    Name(session);
     machine.SetNow(1994, 12, 21, 9, 5, 30);
-    EXPECT_EQ(Start(door, tail), 0) << tail;
-    EXPECT_TRUE(door.terminal.isLocal);
-    EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::None);
-    EXPECT_EQ(door.ctx.fullName, "SysOp");
-    EXPECT_EQ(door.ctx.firstName, "SysOp");
-    EXPECT_EQ(door.ctx.bbsName, "Local");
-    EXPECT_EQ(door.ctx.minutesLeftAtEntry, 999);
-    EXPECT_EQ(door.ctx.timesOn, 1);
-    EXPECT_EQ(door.ctx.comPort, 1);
-    EXPECT_EQ(door.ctx.nodeNumber, 1);
-    EXPECT_EQ(door.ctx.connectSpeed, "LOCAL");
-    EXPECT_EQ(door.ctx.portSpeed, "LOCAL");
-    EXPECT_EQ(door.ctx.logonTime, "09:05");
-    EXPECT_EQ(door.ctx.logonMinute, 545);
-    EXPECT_EQ(door.ctx.lastCallDate, "122194");
-    EXPECT_TRUE(door.terminal.localDisplay);
-    EXPECT_TRUE(door.terminal.ansiDetected);
-    EXPECT_TRUE(door.terminal.useColor);
-    EXPECT_EQ(door.ctx.doorStartMinute, 545);
-    EXPECT_EQ(door.ctx.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
-    EXPECT_EQ(door.ctx.timeLeft, 999);
+    EXPECT_EQ(Start(session, tail), 0) << tail;
+    EXPECT_TRUE(session.terminal.isLocal);
+    EXPECT_EQ(session.ctx.dropFileKind, DropFileKind::None);
+    EXPECT_EQ(session.ctx.fullName, "SysOp");
+    EXPECT_EQ(session.ctx.firstName, "SysOp");
+    EXPECT_EQ(session.ctx.bbsName, "Local");
+    EXPECT_EQ(session.ctx.minutesLeftAtEntry, 999);
+    EXPECT_EQ(session.ctx.timesOn, 1);
+    EXPECT_EQ(session.ctx.comPort, 1);
+    EXPECT_EQ(session.ctx.nodeNumber, 1);
+    EXPECT_EQ(session.ctx.connectSpeed, "LOCAL");
+    EXPECT_EQ(session.ctx.portSpeed, "LOCAL");
+    EXPECT_EQ(session.ctx.logonTime, "09:05");
+    EXPECT_EQ(session.ctx.logonMinute, 545);
+    EXPECT_EQ(session.ctx.lastCallDate, "122194");
+    EXPECT_TRUE(session.terminal.localDisplay);
+    EXPECT_TRUE(session.terminal.ansiDetected);
+    EXPECT_TRUE(session.terminal.useColor);
+    EXPECT_EQ(session.ctx.doorStartMinute, 545);
+    EXPECT_EQ(session.ctx.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
+    EXPECT_EQ(session.ctx.timeLeft, 999);
     EXPECT_EQ(machine.lineOpens, 0);
   }
 }
@@ -106,23 +106,23 @@ TEST_F(Startup, ARemoteCallOpensTheLineTheCommandLineNames) {
       {"SUB/FDOOR/DOOR.CFG", "sub/fdoor/door.cfg", false, 0},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    Name(door);
+    Door session(machine, Setup());
+    Name(session);
     std::filesystem::create_directories((std::filesystem::path(dir) / c.configPath).parent_path());
     Config(c.configPath, "DOOR.SYS");
     CopyFixture("dropfiles/door.sys", "door.sys");  // found under its lower-case name
     machine.lineOpens = 0;
-    EXPECT_EQ(Start(door, c.tail), 0) << c.tail;
-    EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::DoorSys) << c.tail;
-    EXPECT_FALSE(door.terminal.isLocal) << c.tail;
+    EXPECT_EQ(Start(session, c.tail), 0) << c.tail;
+    EXPECT_EQ(session.ctx.dropFileKind, DropFileKind::DoorSys) << c.tail;
+    EXPECT_FALSE(session.terminal.isLocal) << c.tail;
     EXPECT_EQ(machine.lineOpens, 1) << c.tail;
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo) << c.tail;
     EXPECT_EQ(machine.lastOpenComPort, 1) << c.tail;
-    EXPECT_EQ(door.ctx.irq, c.irq) << c.tail;
-    EXPECT_TRUE(door.ctx.portOpened) << c.tail;
+    EXPECT_EQ(session.ctx.irq, c.irq) << c.tail;
+    EXPECT_TRUE(session.ctx.portOpened) << c.tail;
     // Standard I/O answers with the FOSSIL driver's signature.
-    EXPECT_EQ(door.ctx.fossilStatus, c.standardIo ? CallerPort::kFossilSignature : 0) << c.tail;
-    EXPECT_EQ(door.ctx.firstName, "JOHN") << c.tail;  // from the full name
+    EXPECT_EQ(session.ctx.fossilStatus, c.standardIo ? CallerPort::kFossilSignature : 0) << c.tail;
+    EXPECT_EQ(session.ctx.firstName, "JOHN") << c.tail;  // from the full name
   }
 }
 
@@ -166,14 +166,14 @@ TEST_F(Startup, GtuserTakesPortAndNodeFromTheConfigurationFile) {
       {{}, 0, 0},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    Name(door);
+    Door session(machine, Setup());
+    Name(session);
     CopyFixture("dropfiles/gtuser.bbs", "GTUSER.BBS");
     Config("DOOR.CFG", "GTUSER.BBS", c.more);
-    Start(door, "DOOR.CFG");
-    EXPECT_EQ(door.ctx.dropFileKind, DropFileKind::GtuserBbs);
-    EXPECT_EQ(door.ctx.comPort, c.comPort);
-    EXPECT_EQ(door.ctx.nodeNumber, c.node);
+    Start(session, "DOOR.CFG");
+    EXPECT_EQ(session.ctx.dropFileKind, DropFileKind::GtuserBbs);
+    EXPECT_EQ(session.ctx.comPort, c.comPort);
+    EXPECT_EQ(session.ctx.nodeNumber, c.node);
   }
 }
 
@@ -306,27 +306,27 @@ TEST_F(Startup, EachRealBbsDropFileIsARemoteCallThatGoesBackAsItCame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.bbs) + " " + c.fileName);
-    Door door(machine, Setup());
-    Name(door);
+    Door session(machine, Setup());
+    Name(session);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
       std::filesystem::remove(entry.path());
     CopyFixture("dropfiles/" + std::string(c.fixture), c.fileName);
     Config("DOOR.CFG", c.configured);
-    door.SetCommandTail("DOOR.CFG /FD");
+    session.SetCommandTail("DOOR.CFG /FD");
     machine.lineOpens = 0;
-    ASSERT_EQ(Run(door,
+    ASSERT_EQ(Run(session,
                   [&] {
-                    door.DoorStartup();
-                    EXPECT_FALSE(door.terminal.isLocal);
-                    EXPECT_EQ(door.ctx.timeLeft, door.ctx.minutesLeftAtEntry);
-                    door.ExitDoor(Goodbye::kSkip);
+                    session.DoorStartup();
+                    EXPECT_FALSE(session.terminal.isLocal);
+                    EXPECT_EQ(session.ctx.timeLeft, session.ctx.minutesLeftAtEntry);
+                    session.ExitDoor(Goodbye::kSkip);
                   }),
               0);
     EXPECT_EQ(machine.lineOpens, 1);
     EXPECT_TRUE(machine.lastOpenStandardIo);
-    EXPECT_EQ(door.ctx.fullName, c.fullName);
-    EXPECT_EQ(door.ctx.minutesLeftAtEntry, c.minutesLeft);
-    EXPECT_EQ(door.ctx.logonMinute, c.logonMinute);
+    EXPECT_EQ(session.ctx.fullName, c.fullName);
+    EXPECT_EQ(session.ctx.minutesLeftAtEntry, c.minutesLeft);
+    EXPECT_EQ(session.ctx.logonMinute, c.logonMinute);
 
     std::vector<std::string> read =
         TextLines(drop_test::Fixture(std::string("dropfiles/") + c.fixture));
@@ -369,8 +369,8 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tail) + " port \"" + c.port + "\"");
-    Door door(machine, Setup());
-    Name(door);
+    Door session(machine, Setup());
+    Name(session);
     std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
     std::vector<std::string> lines = drop_test::FixtureLines("dropfiles/door.sys");
     lines[0] = c.port;
@@ -379,15 +379,15 @@ TEST_F(Startup, TheDropFilePortDecidesLocalOnlyWhenItIsZero) {
     machine.lineOpens = 0;
     machine.lastOpenStandardIo = false;
     machine.lastOpenComPort = 0;
-    EXPECT_EQ(Start(door, c.tail), c.exitCode);
-    EXPECT_EQ(door.terminal.isLocal, c.isLocal);
+    EXPECT_EQ(Start(session, c.tail), c.exitCode);
+    EXPECT_EQ(session.terminal.isLocal, c.isLocal);
     EXPECT_EQ(machine.lineOpens, c.opens);
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
     if (!c.standardIo) {
       EXPECT_EQ(machine.lastOpenComPort, c.comPort);
     }
-    EXPECT_EQ(door.ctx.comPort, c.comPort);
-    EXPECT_EQ(door.ctx.comPortName, c.port);
+    EXPECT_EQ(session.ctx.comPort, c.comPort);
+    EXPECT_EQ(session.ctx.comPortName, c.port);
     if (c.exitCode != 0) {
       EXPECT_NE(ErrorLog().find("ERROR #  68  in Line 90 "), std::string::npos) << ErrorLog();
       EXPECT_EQ(ReadFile("DOOR.SYS"), drop_test::Join(lines));
@@ -421,12 +421,12 @@ TEST_F(Startup, AConfigurationFileMissingOrShortIsAFatalError) {
       {"three lines", {"DOOR.SYS", "BBS", "JANE"}, "ERROR #  62  in Line 10 "},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    Name(door);
+    Door session(machine, Setup());
+    Name(session);
     std::filesystem::remove(std::filesystem::path(dir) / "TESSEL.ERR");
     std::filesystem::remove(std::filesystem::path(dir) / "DOOR.CFG");
     if (!c.lines.empty()) WriteFile("DOOR.CFG", drop_test::Join(c.lines));
-    EXPECT_EQ(Start(door, "DOOR.CFG"), 1) << c.what;
+    EXPECT_EQ(Start(session, "DOOR.CFG"), 1) << c.what;
     EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << c.what << ": " << ErrorLog();
   }
 }

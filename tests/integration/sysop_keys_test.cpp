@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kEsc = "\x1b";
+const std::string kEscKey = "\x1b";
 const std::string kUp = TestMachine::Extended(0x48);
 const std::string kDown = TestMachine::Extended(0x50);
 const std::string kLeft = TestMachine::Extended(0x4B);
@@ -175,7 +175,7 @@ TEST_F(SysopKeysTest, F8WorksInsideAChat) {
 }
 
 TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
-  machine.LocalKey(kEsc, 1);
+  machine.LocalKey(kEscKey, 1);
   machine.CallerSends("ab\r", 2);
   Visit([&] { LineEntry(); });
   EXPECT_EQ(entry.text, "ab");
@@ -183,7 +183,7 @@ TEST_F(SysopKeysTest, EscapeOutsideAChatAndF10InsideOneDoNothing) {
 
   DiscardPending();
   machine.TakeSent();
-  for (const auto& [key, at] : {std::pair{kF10, 1}, std::pair{kF10, 2}, std::pair{kEsc, 3}})
+  for (const auto& [key, at] : {std::pair{kF10, 1}, std::pair{kF10, 2}, std::pair{kEscKey, 3}})
     machine.LocalKey(key, at);
   machine.CallerSends("\r", 4);  // the chat's Enter prompt
   machine.CallerSends("\r", 5);
@@ -211,7 +211,7 @@ TEST_F(SysopKeysTest, TimeAdjustmentsStopAtTheirLimits) {
   StartAt(10, 58, 0, 60);
   door.ctx.timeAdjust = std::numeric_limits<int16_t>::min() + 2;
   machine.LocalKey(kF10, 1);
-  machine.LocalKey(kEsc, 300);
+  machine.LocalKey(kEscKey, 300);
   machine.CallerSends("\r", 301);
   machine.CallerSends("\r", 302);
   Visit([&] { LineEntry(); });
@@ -237,7 +237,7 @@ TEST_F(SysopKeysTest, AChatGivesItsMinutesBack) {
     door.ctx.timeAdjust = 0;
     machine.TakeSent();
     machine.LocalKey(kF10, 1);
-    machine.LocalKey(kEsc, c.escAt);
+    machine.LocalKey(kEscKey, c.escAt);
     machine.CallerSends("\r", c.escAt + 1);
     machine.CallerSends("\r", c.escAt + 2);
     Visit([&] { LineEntry(); });
@@ -256,7 +256,7 @@ TEST_F(SysopKeysTest, BothSidesTypeIntoTheChat) {
   machine.CallerSends("\r", 4);
   machine.LocalKey("o", 5);
   machine.LocalKey("k", 6);
-  machine.LocalKey(kEsc, 7);
+  machine.LocalKey(kEscKey, 7);
   machine.CallerSends("\r", 8);  // the Enter prompt after the chat
   machine.CallerSends("\r", 9);
   Visit([&] { LineEntry(); });
@@ -275,7 +275,7 @@ TEST_F(SysopKeysTest, AChatDuringAnEnterPromptEndsItsLines) {
   machine.CallerSends("hi\r", 2);
   machine.LocalKey("o", 3);
   machine.LocalKey("k", 4);
-  machine.LocalKey(kEsc, 5);
+  machine.LocalKey(kEscKey, 5);
   machine.CallerSends("\r", 6);  // the Enter prompt after the chat
   machine.CallerSends("\r", 7);  // the prompt the chat interrupted
   Visit([&] { door.PressEnter(); });
@@ -322,7 +322,7 @@ class InterruptedEntryTest : public SysopKeysTest {
 };
 
 TEST_F(InterruptedEntryTest, AfterAChat) {
-  InterruptWith({kF10, kEsc}, 4);
+  InterruptWith({kF10, kEscKey}, 4);
   ExpectTheEntryWentOn();
   EXPECT_NE(Shown("Sysop CHAT ended at"), std::string::npos);
 }

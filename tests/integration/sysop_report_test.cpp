@@ -68,11 +68,11 @@ struct Scene {
     WriteFile("USERS", drop_test::Fixture("pcboard/users"));
     WriteFile("DOOR.CFG", "NODE1\\PCBOARD.SYS\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
   }
-  // Runs the game as main does, the caller answering the probe and then typing keys, until it
-  // ends or waits past ten minutes.
-  void Visit(const std::string& keys = "") {
+  // Runs the game as main does, the caller answering the probe and then typing what it is given,
+  // until it ends or waits past ten minutes.
+  void Visit(const std::string& typed = "") {
     machine.CallerSends("\x1b[1;1R", 0.5);
-    machine.CallerTypes(keys, 8, 0.5);
+    machine.CallerTypes(typed, 8, 0.5);
     machine.limitSeconds = 600;
     exitCode = door.RunGuarded([&] {
       try {

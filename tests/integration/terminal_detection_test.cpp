@@ -73,22 +73,22 @@ TEST_F(TerminalDetection, TheTerminalDecidesOnlyByAnsweringInTime) {
       {"a late reply is taken by the second probe", "", {{"\x1b[1;1R", 2.5}}, false, true, 2, 4.48},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    RemoteCall(door);
-    door.terminal.ansiDetected = c.fromDropFile;
+    Door session(machine, Setup());
+    RemoteCall(session);
+    session.terminal.ansiDetected = c.fromDropFile;
     if (!c.typedBefore.empty()) machine.CallerSends(c.typedBefore);
     for (const auto& [bytes, at] : c.replies) machine.CallerSends(bytes, at);
     machine.sent.clear();
     double start = machine.ElapsedSeconds();
-    door.DetectAnsi();
-    EXPECT_EQ(door.terminal.ansiDetected, c.detected) << c.what;
+    session.DetectAnsi();
+    EXPECT_EQ(session.terminal.ansiDetected, c.detected) << c.what;
     std::string probes;
     for (int i = 0; i < c.probes; ++i) probes += kProbe;
     if (!c.replies.empty() && c.detected) probes += kCharsetProbe + kCharsetErase;
     EXPECT_EQ(machine.sent, probes) << c.what;
     EXPECT_NEAR(machine.ElapsedSeconds() - start, c.seconds, 0.01) << c.what;
     // Nothing of a reply is left for the input routine.
-    EXPECT_EQ(door.terminal.port.DataAvailable(), 0) << c.what;
+    EXPECT_EQ(session.terminal.port.DataAvailable(), 0) << c.what;
   }
 }
 
@@ -122,22 +122,22 @@ TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
       {"/CP437 asks nothing", "\x1b[5;1R", "\x1b[5;2R", "DOOR.CFG /CP437", false, false},
   };
   for (const auto& c : cases) {
-    Door door(machine, Setup());
-    door.SetCommandTail(c.tail);
-    RemoteCall(door);
+    Door session(machine, Setup());
+    session.SetCommandTail(c.tail);
+    RemoteCall(session);
     if (!c.firstReply.empty()) machine.CallerSends(c.firstReply, 0.3);
     if (!c.secondReply.empty()) machine.CallerSends(c.secondReply, 0.8);
     machine.sent.clear();
-    door.DetectAnsi();
+    session.DetectAnsi();
     bool asked = machine.sent.find(kCharsetProbe) != std::string::npos;
     EXPECT_EQ(asked, c.asked) << c.what;
-    EXPECT_EQ(door.ctx.utf8Caller, c.utf8) << c.what;
+    EXPECT_EQ(session.ctx.utf8Caller, c.utf8) << c.what;
     if (asked) {
       EXPECT_TRUE(machine.sent.ends_with(kCharsetProbe + kCharsetErase)) << c.what;
     }
-    EXPECT_EQ(door.terminal.port.DataAvailable(), 0) << c.what;
+    EXPECT_EQ(session.terminal.port.DataAvailable(), 0) << c.what;
     machine.sent.clear();
-    door.terminal.port.SendString("\xc4");
+    session.terminal.port.SendString("\xc4");
     EXPECT_EQ(machine.sent, c.utf8 ? "\xe2\x94\x80" : "\xc4") << c.what;
     machine.Advance(10);
   }

@@ -19,7 +19,7 @@ namespace {
 // One node: a door directory with a DOOR.SYS for its caller, a session on it, and the caller's
 // keys for a whole visit (title, one question, the game end without the top ten).
 struct Node {
-  explicit Node(const std::string& caller) : caller(caller) {
+  explicit Node(const std::string& name) : caller(name) {
     for (const char* screen : {"QT01", "0009", "0002", "HELP", "0006", "0005"})
       Write(std::string(screen) + ".DAT", std::string("[") + screen + " screen]\x1a");
     Write("SYSOP.CFG", "BULLETINS\r\nBULLETINS\\PLAIN.BLT\r\n\r\n\r\n\r\n");

@@ -1,6 +1,6 @@
 // Test fixture: an empty temporary door directory, the test machine, and a fresh door session on
 // them (each test gets its own). A table test that needs a fresh session for each case declares
-// its own `Door door(machine, Setup());` inside the loop.
+// its own `Door session(machine, Setup());` inside the loop (the fixture's `door` stays unhidden).
 #pragma once
 
 #include <gtest/gtest.h>

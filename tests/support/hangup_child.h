@@ -8,9 +8,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "os/hangup_signals.h"
+
+// Waits (five seconds at most) until the child sleeps in a system call other than read, its wait
+// for the go byte: it is then in the wait under test.
+inline void WaitUntilInTheWait(pid_t child) {
+  const std::string proc = "/proc/" + std::to_string(child);
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream statFile(proc + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    size_t end = stat.rfind(')');
+    char state = end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+    std::ifstream syscallFile(proc + "/syscall");
+    std::string call;
+    syscallFile >> call;
+    if (state == 'S' && !call.empty() && call != "0" && call != "running") return;
+    usleep(1000);
+  }
+}
 
 // prepare runs in the child first (false: it could not), then the wait once the parent says so.
 // True when the wait ended well before its own end (ten seconds and more) with the hang-up seen.
@@ -36,7 +55,7 @@ inline bool HangupEndsTheWait(bool signalBefore, const std::function<bool()>& pr
   if (signalBefore) kill(door, SIGTERM);
   (void)!write(go[1], &byte, 1);
   if (!signalBefore) {
-    usleep(300'000);
+    WaitUntilInTheWait(door);
     kill(door, SIGTERM);
   }
   int status = -1;

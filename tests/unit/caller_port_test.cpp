@@ -14,14 +14,14 @@ class CallerPortTest : public ::testing::Test {
  protected:
   // Opens the port's line with the carrier watch armed; the handler counts its calls, runs
   // duringHandler and ends the process, as the carrier-loss path does.
-  void OpenArmed(CallerPort& port) {
-    ASSERT_TRUE(port.Open({.standardIo = true, .comPort = 1}));
-    port.SetCarrierLossHandler([this] {
+  void OpenArmed(CallerPort& target) {
+    ASSERT_TRUE(target.Open({.standardIo = true, .comPort = 1}));
+    target.SetCarrierLossHandler([this] {
       ++notifications;
       if (duringHandler) duringHandler();
       throw ProcessEnd{0};
     });
-    port.ArmCarrierLoss();
+    target.ArmCarrierLoss();
   }
 
   // Whether the call ended the process.
@@ -53,10 +53,10 @@ TEST_F(CallerPortTest, OpenAsksTheMachineForTheLineStartUpNames) {
       {false, false, false},
   };
   for (const auto& c : cases) {
-    CallerPort port(machine);
+    CallerPort fresh(machine);
     machine.lineAvailable = c.lineAvailable;
-    EXPECT_EQ(port.Open({.standardIo = c.standardIo, .comPort = 2}), c.opened);
-    EXPECT_EQ(port.IsOpen(), c.opened);
+    EXPECT_EQ(fresh.Open({.standardIo = c.standardIo, .comPort = 2}), c.opened);
+    EXPECT_EQ(fresh.IsOpen(), c.opened);
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo);
     EXPECT_EQ(machine.lastOpenComPort, 2);
   }
@@ -139,28 +139,28 @@ TEST_F(CallerPortTest, DroppedCarrierRaisesTheNotificationOnce) {
     const char* name;
     std::function<void(CallerPort&)> call;
   } triggers[] = {
-      {"SendString", [](CallerPort& port) { port.SendString("x"); }},
-      {"DataAvailable", [](CallerPort& port) { port.DataAvailable(); }},
-      {"CheckCarrierNotice", [](CallerPort& port) { port.CheckCarrierNotice(); }},
+      {"SendString", [](CallerPort& target) { target.SendString("x"); }},
+      {"DataAvailable", [](CallerPort& target) { target.DataAvailable(); }},
+      {"CheckCarrierNotice", [](CallerPort& target) { target.CheckCarrierNotice(); }},
   };
   for (const auto& trigger : triggers) {
-    TestMachine machine;
-    CallerPort port(machine);
+    TestMachine ownMachine;
+    CallerPort fresh(ownMachine);
     notifications = 0;
-    OpenArmed(port);
-    auto call = [&] { trigger.call(port); };
+    OpenArmed(fresh);
+    auto call = [&] { trigger.call(fresh); };
     EXPECT_FALSE(Ends(call)) << trigger.name;  // carrier still up
-    machine.DropCarrier();
+    ownMachine.DropCarrier();
     // The handler's own output meets the dropped carrier too; that is ignored.
     duringHandler = [&] {
-      port.SendString("Carrier lost ...");
-      EXPECT_EQ(port.DataAvailable(), 0);
+      fresh.SendString("Carrier lost ...");
+      EXPECT_EQ(fresh.DataAvailable(), 0);
     };
     EXPECT_TRUE(Ends(call)) << trigger.name;
     duringHandler = nullptr;
     EXPECT_FALSE(Ends(call)) << trigger.name;
     EXPECT_EQ(notifications, 1) << trigger.name;
-    EXPECT_EQ(port.NoCarrier(), 1);
+    EXPECT_EQ(fresh.NoCarrier(), 1);
   }
 }
 

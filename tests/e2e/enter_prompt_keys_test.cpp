@@ -1,7 +1,8 @@
-// A caller on standard I/O who sits at a prompt through both idle port reset windows (50-55 and
-// 110-115 idle seconds) and presses keys in them. The reset must change nothing on the line: the
-// pseudo-terminal stays raw throughout, a Ctrl-C is an ignored byte rather than a SIGINT, and
-// letters and Enter are taken as the prompt takes them at any other moment, without an echo.
+// A caller on standard I/O presses keys at the title's Enter prompt of the real door: the
+// pseudo-terminal is raw, a Ctrl-C is an ignored byte rather than a SIGINT, letters and Enter are
+// taken without an echo, and a hang-up then writes the drop file back once and gives the line back
+// in the modes the BBS handed over. (The same keys in the idle port reset windows are the
+// integration test IdlePortResetOnATerminal, on the virtual clock.)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,28 +25,9 @@ bool Raw(const termios& t) {
          !(t.c_oflag & OPOST);
 }
 
-// Pumps the line until ms after the prompt began, reading the line's modes every 50 ms; false as
-// soon as the modes are not raw or the door has ended.
-bool StayRawUntil(PtyDoor& door, int64_t promptMs, int64_t untilMs, std::string& why) {
-  while (SteadyMs() < promptMs + untilMs) {
-    door.Pump(50);
-    termios now{};
-    tcgetattr(door.master, &now);
-    if (!Raw(now)) {
-      why = "the line was not raw " + std::to_string(SteadyMs() - promptMs) + " ms into the prompt";
-      return false;
-    }
-    if (waitpid(door.pid, nullptr, WNOHANG) == door.pid) {
-      why = "the door ended " + std::to_string(SteadyMs() - promptMs) + " ms into the prompt";
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
-TEST(IdlePortReset, KeysInTheResetWindowsAreTakenAsAtAnyOtherMoment) {
+TEST(EnterPromptKeys, CtrlCAndLettersAreTakenWithoutAnEchoAndTheLineGoesBackAsHandedOver) {
   std::string dir = MakeDemoDoorDir();
   WriteTextFile(dir + "/DOOR.CFG", "door.sys\r\nKelvar Test BBS\r\nSam\r\nSysop\r\n");
   std::string original = SampleDoorSys("Jane Caller");
@@ -55,17 +37,15 @@ TEST(IdlePortReset, KeysInTheResetWindowsAreTakenAsAtAnyOtherMoment) {
 
   // The title screen's Enter prompt takes keys without an echo and has no timeout.
   ASSERT_TRUE(door.WaitForText("to Continue", 30000)) << door.ScreenText();
-  int64_t prompt = SteadyMs();
-  std::string why;
-
-  ASSERT_TRUE(StayRawUntil(door, prompt, 51'500, why)) << why;
+  termios atPrompt{};
+  tcgetattr(door.master, &atPrompt);
+  EXPECT_TRUE(Raw(atPrompt));
   size_t before = door.raw.size();
-  door.Send("\x03");  // Ctrl-C in the first window: a control byte the prompt ignores
-  ASSERT_TRUE(StayRawUntil(door, prompt, 58'000, why)) << why;
+  door.Send("\x03");  // Ctrl-C: a control byte the prompt ignores
+  door.Pump(500);
   EXPECT_EQ(door.raw.substr(before), "") << "the Ctrl-C was echoed";
+  EXPECT_NE(waitpid(door.pid, nullptr, WNOHANG), door.pid) << "the Ctrl-C ended the door";
 
-  // Ctrl-C is no key, so the idle time runs on into the second window.
-  ASSERT_TRUE(StayRawUntil(door, prompt, 111'500, why)) << why;
   before = door.raw.size();
   door.Send("qzx\r");
   EXPECT_TRUE(door.WaitForText("Welcome To Kelvar Trivia", 15000))
