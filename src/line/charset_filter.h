@@ -23,6 +23,7 @@ class CharsetFilter : public Line {
   void Purge() override;
   void Release() override { inner_->Release(); }
   bool Reacquire() override { return inner_->Reacquire(); }
+  bool PausesOnReset() const override { return inner_->PausesOnReset(); }
   int WaitFd() const override { return inner_->WaitFd(); }
 
  private:

@@ -33,6 +33,7 @@ class TelnetFilter : public Line {
   void Purge() override;
   void Release() override { inner_->Release(); }
   bool Reacquire() override { return inner_->Reacquire(); }
+  bool PausesOnReset() const override { return inner_->PausesOnReset(); }
   int WaitFd() const override { return inner_->WaitFd(); }
 
   // The caller's window as its last NAWS subnegotiation gave it, when one came.

@@ -32,10 +32,13 @@ class ScriptedLine : public Line {
   void Purge() override;
   void Release() override;
   bool Reacquire() override;
+  // As on the real machine: a serial device pauses in the idle port reset, standard I/O does not.
+  bool PausesOnReset() const override { return !standardIo_; }
   int WaitFd() const override { return -1; }
 
  private:
   TestMachine& machine_;
+  bool standardIo_;
 };
 
 class TestMachine : public Machine {
