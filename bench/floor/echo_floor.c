@@ -1,14 +1,13 @@
-// The floor the door's figures are measured against: the least a program on a pseudo-terminal can
-// do. It puts its terminal into raw mode, writes its first argument (when given) as its first
-// output, and then writes back whatever it reads, one read and one write for each arrival, until
-// the line hangs up.
+/* The floor the door's figures are measured against: the least a program on a pseudo-terminal can
+ * do, a dynamically linked C program. It puts its terminal into raw mode, writes its first argument
+ * (when given) as its first output, and then writes back whatever it reads, one read and one write
+ * for each arrival, until the line hangs up. */
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
-
 int main(int argc, char** argv) {
-  termios raw{};
+  struct termios raw;
   if (tcgetattr(0, &raw) == 0) {
     cfmakeraw(&raw);
     tcsetattr(0, TCSANOW, &raw);
@@ -18,6 +17,6 @@ int main(int argc, char** argv) {
   for (;;) {
     ssize_t got = read(0, buffer, sizeof buffer);
     if (got <= 0) return 0;
-    if (write(1, buffer, static_cast<size_t>(got)) != got) return 1;
+    if (write(1, buffer, (size_t)got) != got) return 1;
   }
 }
