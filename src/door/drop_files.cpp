@@ -49,7 +49,7 @@ using TextReader = DropFileRead (*)(std::string_view, DoorContext, const DropFil
 
 // The record a reader made, or the end of the door with the reader's problem (under the label
 // that is set).
-DoorContext Accepted(DropFileRead read) {
+DoorContext&& Accepted(DropFileRead&& read) {
   if (read.problem) ThrowDosError(read.problem->errorNumber, read.problem->detail);
   return std::move(read.ctx);
 }
@@ -138,7 +138,10 @@ void ReadTextDropFile(Door& door, int16_t label, TextReader reader) {
   std::string bytes = DropFileBytes(door, door.ctx.dropFilePath, label);
   DropFileSettings settings{
       .path = door.ctx.dropFilePath, .now = door.machine.Now(), .name = door.dropFileAsWritten};
-  door.ctx = Accepted(reader(bytes, door.ctx, settings));
+  // The reader's record is made on the heap: three records of the caller in one frame would keep
+  // pages of stack in memory for the whole visit.
+  auto read = std::make_unique<DropFileRead>(reader(bytes, door.ctx, settings));
+  door.ctx = Accepted(std::move(*read));
 }
 
 // The drop file is replaced whole through a new file beside it, so its folder must let the door's

@@ -140,6 +140,9 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   }
   errorLabel = kScreenFileLabel;
   ByteFileReader file(files.Path(name));
+  // The stretch is held at the length it reaches, and only while the file is shown.
+  if (ctx.localDisplay)
+    unshown.reserve(std::min(file.Length(), kStretchLength + kLookAhead + kBlockLength));
   screen.SetTextArea(1, 25);
   EscapeStripper stripper;
   for (bool last = false; !last;) {
@@ -155,6 +158,7 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     }
   }
   ShowSent();
+  unshown.shrink_to_fit();
   screen.SetTextArea(1, 23);
   if (pressEnter) PressEnter();
 }

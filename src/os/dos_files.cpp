@@ -234,7 +234,7 @@ ByteFileReader::~ByteFileReader() {
 std::string ByteFileReader::Read(size_t max) {
   // The block grows a piece at a time, so that a limit far above the file's length (a drop file
   // read up to 64 KiB) fills no memory the file does not.
-  constexpr size_t kPiece = 8192;
+  constexpr size_t kPiece = 4096;
   std::string block;
   size_t got = 0;
   while (got < max) {
@@ -247,6 +247,11 @@ std::string ByteFileReader::Read(size_t max) {
   }
   block.resize(got);
   return block;
+}
+
+size_t ByteFileReader::Length() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
 }
 
 std::string ReadFileBytes(const std::string& path, Source source) {
