@@ -230,7 +230,8 @@ TEST_P(AskAgainTest, TheCallerIsTimedOutFiveMinutesAfterTheLastKey) {
   EXPECT_NE(timeout, std::string::npos);
   EXPECT_LT(timeout, shown.find("Thank you for using KELVAR TRIVIA"));
   EXPECT_NEAR(Elapsed(), c.timedOutAt + 3 * 18 * 0.0549254, 0.01);  // then Delay(3)
-  // The port is reset in the two windows of each spell, not again in every new call.
+  // The port is reset in the two windows of each spell, not again in every new call: on
+  // standard I/O, where the reset changes nothing, once in each window.
   EXPECT_GE(machine.lineReopens, c.fewestResets);
   EXPECT_LE(machine.lineReopens, c.mostResets);
   EXPECT_TRUE(Exists("DOOR.SYS"));
@@ -238,9 +239,9 @@ TEST_P(AskAgainTest, TheCallerIsTimedOutFiveMinutesAfterTheLastKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spells, AskAgainTest,
-    testing::Values(AskAgainCase{"silent", "", 0, 2, 301, 4, 6},
-                    AskAgainCase{"a key that ends no entry restarts it", "a", 100, 3, 401, 6, 9},
-                    AskAgainCase{"an ended entry restarts it", "\r", 200, 4, 501, 8, 12}),
+    testing::Values(AskAgainCase{"silent", "", 0, 2, 301, 2, 2},
+                    AskAgainCase{"a key that ends no entry restarts it", "a", 100, 3, 401, 3, 3},
+                    AskAgainCase{"an ended entry restarts it", "\r", 200, 4, 501, 4, 4}),
     [](const testing::TestParamInfo<AskAgainCase>& info) {
       std::string name;
       for (char ch : std::string(info.param.what))
