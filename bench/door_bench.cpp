@@ -28,6 +28,7 @@
 #include "figures.h"
 #include "league_bench.h"
 #include "pack_figures.h"
+#include "syscall_counter.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,7 @@ constexpr int kStartRuns = 9;
 constexpr int kScreenRuns = 3;
 constexpr int kEchoDoors = 3;
 constexpr int kEchoKeys = 2000;
+constexpr int kBlockKeys = 100;  // keys to one process before the other's turn
 constexpr int kShowFileRuns = 21;
 constexpr size_t kShowFileBytes = 4 << 20;
 // One door's idle spell at a prompt: from the menu to just before the inactivity timeout, so that
@@ -197,43 +199,69 @@ void StartFigures(const std::string& binary, const std::string& floor,
   PrintFigure(firstScreen);
 }
 
-// What one process did for a stream of keys at its prompt.
-struct EchoRun {
+// What one process did over its blocks of keys at its prompt.
+struct EchoTally {
   std::vector<double> latencyUs;
-  double cpuUsPerKey = -1;
-  double callsPerKey = -1;
+  double cpuSeconds = 0;
+  long calls = 0;
+  bool counted = true;  // every block's calls were counted
+  int keys = 0;
+  bool failed = false;
 };
 
-// Sends kEchoKeys printable keys one at a time, each after the echo of the one before; every 25
-// keys as many backspaces erase them again (also echoed keys). backspaceEcho is what a
-// backspace's echo looks like.
-EchoRun Echo(PtyDoor& process, const std::string& backspaceEcho) {
+// Sends one block of kBlockKeys printable keys, one at a time, each after the echo of the one
+// before; every 25 keys as many backspaces erase them again (also echoed keys). backspaceEcho is
+// what a backspace's echo looks like.
+void EchoBlock(PtyDoor& process, const std::string& backspaceEcho, const SyscallCounter& counter,
+               EchoTally& tally) {
   // Letters that never occur inside the door's colour and cursor sequences.
   const std::string keys = "qwrtyiopxzv";
   constexpr int kLine = 25;
   int fd = process.master;
   std::string pending;
-  EchoRun run;
   double cpu0 = RunSeconds(process.pid);
-  long calls0 = ReadWriteCalls(process.pid);
+  long calls0 = counter.Calls();
   int sent = 0;
   int onLine = 0;
-  for (int i = 0; i < kEchoKeys; ++i) {
+  for (int i = 0; i < kBlockKeys; ++i) {
     char c = keys[static_cast<size_t>(i) % keys.size()];
     int64_t start = NowNs();
-    if (write(fd, &c, 1) != 1 || !ReadUntil(fd, pending, std::string(1, c), 2000)) return {};
-    run.latencyUs.push_back(double(NowNs() - start) / 1e3);
+    if (write(fd, &c, 1) != 1 || !ReadUntil(fd, pending, std::string(1, c), 2000)) {
+      tally.failed = true;
+      return;
+    }
+    tally.latencyUs.push_back(double(NowNs() - start) / 1e3);
     ++sent;
-    if (++onLine == kLine || i + 1 == kEchoKeys) {
-      for (; onLine > 0; --onLine, ++sent)
-        if (write(fd, "\b", 1) != 1 || !ReadUntil(fd, pending, backspaceEcho, 2000)) return {};
+    if (++onLine == kLine || i + 1 == kBlockKeys) {
+      for (; onLine > 0; --onLine, ++sent) {
+        if (write(fd, "\b", 1) != 1 || !ReadUntil(fd, pending, backspaceEcho, 2000)) {
+          tally.failed = true;
+          return;
+        }
+      }
     }
   }
   // The pass after the last echo and the wait that follows it belong to the last key.
   usleep(20000);
-  run.cpuUsPerKey = (RunSeconds(process.pid) - cpu0) * 1e6 / sent;
-  run.callsPerKey = double(ReadWriteCalls(process.pid) - calls0) / sent;
-  return run;
+  long calls = counter.Calls();
+  tally.cpuSeconds += RunSeconds(process.pid) - cpu0;
+  if (calls < 0 || calls0 < 0) tally.counted = false;
+  tally.calls += calls - calls0;
+  tally.keys += sent;
+}
+
+// kEchoKeys keys to the door and as many to the raw echo program beside it, in alternating blocks
+// (the first of each pair taking turns), so that a change in the machine's pace falls on both.
+void EchoInBlocks(PtyDoor& door, PtyDoor& floor, EchoTally& doorTally, EchoTally& floorTally) {
+  SyscallCounter doorCalls(door.pid);
+  SyscallCounter floorCalls(floor.pid);
+  if (!doorCalls.ok()) Progress("system calls not counted: " + doorCalls.error());
+  for (int block = 0; block < kEchoKeys / kBlockKeys; ++block) {
+    if (block % 2 == 0) EchoBlock(door, "\b \b", doorCalls, doorTally);
+    EchoBlock(floor, "\b", floorCalls, floorTally);
+    if (block % 2 == 1) EchoBlock(door, "\b \b", doorCalls, doorTally);
+    if (doorTally.failed || floorTally.failed) return;
+  }
 }
 
 // One whole game from the main menu to the door's exit; the door's peak resident set in KiB.
@@ -274,7 +302,8 @@ void EchoAndMemoryFigures(const std::string& binary, const std::string& floor,
              .goal = 1.2,
              .goalOn = Figure::GoalOn::kRatio,
              .baselineName = "floor",
-             .note = "a caller's key to its echo"};
+             .note = "a caller's key to its echo; door and floor in alternating blocks of " +
+                     std::to_string(kBlockKeys) + " keys"};
   Figure p99{.name = "echo_p99_us",
              .unit = "us",
              .goal = 1000,
@@ -292,7 +321,9 @@ void EchoAndMemoryFigures(const std::string& binary, const std::string& floor,
                .decimals = 2,
                .goal = 2,
                .baselineName = "floor",
-               .note = "read and write system calls for each echoed key"};
+               .note =
+                   "every system call for each echoed key, its waits included, counted in "
+                   "the kernel"};
   Figure memory{.name = "peak_memory_kib",
                 .unit = "KiB",
                 .goal = 1750,
@@ -301,27 +332,25 @@ void EchoAndMemoryFigures(const std::string& binary, const std::string& floor,
   Nodes nodes = MakeNodes(templateDir, kEchoDoors);
   Progress("echo: doors to the menu");
   if (StartAtMenu(nodes, binary, 60000)) {
-    Progress("echo: each door, then the floor");
+    Progress("echo: each door beside the floor, in alternating blocks of keys");
     for (auto& node : nodes) {
-      EchoRun door = Echo(node->door(), "\b \b");
       PtyDoor raw;
-      raw.Start(floor, {}, node->dir());
-      EchoRun base = Echo(raw, "\b");
+      raw.Start(floor, {"ready"}, node->dir());
+      EchoTally door;
+      EchoTally base;
+      if (raw.WaitForBytes("ready", 5000)) EchoInBlocks(node->door(), raw, door, base);
       long rawPeak = PeakRssKib(raw.pid);
       raw.Hangup();
       raw.WaitExit(5000);
-      if (!door.latencyUs.empty()) {
-        p50.samples.push_back(Percentile(door.latencyUs, 0.50));
-        p99.samples.push_back(Percentile(door.latencyUs, 0.99));
-        cpu.samples.push_back(door.cpuUsPerKey);
-        calls.samples.push_back(door.callsPerKey);
-      }
-      if (!base.latencyUs.empty()) {
-        p50.baseline.push_back(Percentile(base.latencyUs, 0.50));
-        p99.baseline.push_back(Percentile(base.latencyUs, 0.99));
-        cpu.baseline.push_back(base.cpuUsPerKey);
-        calls.baseline.push_back(base.callsPerKey);
-      }
+      if (door.failed || base.failed || door.keys == 0 || base.keys == 0) continue;
+      p50.samples.push_back(Percentile(door.latencyUs, 0.50));
+      p99.samples.push_back(Percentile(door.latencyUs, 0.99));
+      cpu.samples.push_back(door.cpuSeconds * 1e6 / door.keys);
+      p50.baseline.push_back(Percentile(base.latencyUs, 0.50));
+      p99.baseline.push_back(Percentile(base.latencyUs, 0.99));
+      cpu.baseline.push_back(base.cpuSeconds * 1e6 / base.keys);
+      if (door.counted) calls.samples.push_back(double(door.calls) / door.keys);
+      if (base.counted) calls.baseline.push_back(double(base.calls) / base.keys);
       if (rawPeak > 0) memory.baseline.push_back(double(rawPeak));
     }
     Progress("memory: whole games");
@@ -550,8 +579,42 @@ double NodesIdlePercent(Nodes& nodes, int seconds) {
   return 100.0 * total / elapsed;
 }
 
+// The mean proportional set size of the processes, in KiB; -1 when one has gone.
+double MeanPssKib(const std::vector<pid_t>& pids) {
+  double total = 0;
+  for (pid_t pid : pids) {
+    long kib = PssKib(pid);
+    if (kib < 0) return -1;
+    total += double(kib);
+  }
+  return pids.empty() ? -1 : total / double(pids.size());
+}
+
+// As many raw echo programs as there are doors, each on its own pseudo-terminal and at rest in
+// its read: their mean proportional set size, measured as the doors' is.
+double FloorsPssKib(const std::string& floor, const std::string& dir, size_t count) {
+  std::vector<std::unique_ptr<PtyDoor>> floors;
+  std::vector<pid_t> pids;
+  for (size_t i = 0; i < count; ++i) {
+    floors.push_back(std::make_unique<PtyDoor>());
+    floors.back()->Start(floor, {"ready"}, dir);
+  }
+  bool ready = true;
+  for (auto& raw : floors) {
+    ready = ready && raw->WaitForBytes("ready", 5000);
+    pids.push_back(raw->pid);
+  }
+  double kib = ready ? MeanPssKib(pids) : -1;
+  for (auto& raw : floors) raw->Hangup();
+  for (auto& raw : floors) raw->WaitExit(5000);
+  return kib;
+}
+
+// memory, when given, takes the doors' mean proportional set size at the end of the spell, beside
+// as many floors'.
 Figure NodesIdle(const std::string& binary, const std::string& floor,
-                 const std::string& templateDir, int count, int runs, double goal) {
+                 const std::string& templateDir, int count, int runs, double goal,
+                 Figure* memory = nullptr) {
   Figure f{.name = "nodes" + std::to_string(count) + "_idle_cpu_percent",
            .unit = "%",
            .decimals = 4,
@@ -574,6 +637,15 @@ Figure NodesIdle(const std::string& binary, const std::string& floor,
       f.samples.push_back(NodesIdlePercent(nodes, kNodesSpellSeconds));
       double seconds = double(NowNs() - start) / 1e9;
       f.baseline.push_back(100.0 * count * (RunSeconds(raw.pid) - floorBefore) / seconds);
+      if (memory) {
+        Progress(std::to_string(count) + " doors' memory, then as many floors'");
+        std::vector<pid_t> pids;
+        for (auto& node : nodes) pids.push_back(node->door().pid);
+        double doors = MeanPssKib(pids);
+        double floors = FloorsPssKib(floor, nodes[0]->dir(), nodes.size());
+        if (doors > 0) memory->samples.push_back(doors);
+        if (floors > 0) memory->baseline.push_back(floors);
+      }
     } else {
       long ready = std::count_if(nodes.begin(), nodes.end(), [](const auto& node) {
         return node->stage() == DoorNode::Stage::AtMenu;
@@ -622,7 +694,16 @@ int main(int argc, char** argv) {
   if (wanted("showfile")) ShowFileFigure(binary, templateDir);
   if (wanted("nodes")) {
     PrintFigure(NodesIdle(binary, floor, templateDir, 200, kNodes200Runs, 0.2));
-    PrintFigure(NodesIdle(binary, floor, templateDir, 1000, 1, 1.0));
+    Figure memory{.name = "nodes1000_pss_kib",
+                  .unit = "KiB",
+                  .decimals = 1,
+                  .goal = 110,
+                  .baselineName = "floor",
+                  .note =
+                      "1,000 doors at their menus: proportional set size (smaps_rollup) of "
+                      "them all over 1,000, beside 1,000 floors at rest measured the same way"};
+    PrintFigure(NodesIdle(binary, floor, templateDir, 1000, 1, 1.0, &memory));
+    PrintFigure(memory);
   }
   if (wanted("packs")) PackFigures(buildDir);
   if (wanted("league")) LeagueFigures(binary);

@@ -71,14 +71,12 @@ long VoluntarySwitches(pid_t pid) {
   return ProcField(pid, "status", "voluntary_ctxt_switches");
 }
 
-long ReadWriteCalls(pid_t pid) {
-  long reads = ProcField(pid, "io", "syscr");
-  long writes = ProcField(pid, "io", "syscw");
-  return reads < 0 || writes < 0 ? -1 : reads + writes;
-}
-
 long PeakRssKib(pid_t pid) {
   return ProcField(pid, "status", "VmHWM");
+}
+
+long PssKib(pid_t pid) {
+  return ProcField(pid, "smaps_rollup", "Pss");
 }
 
 void DoorNode::Start(const std::string& binary) {

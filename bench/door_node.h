@@ -29,11 +29,11 @@ double RunSeconds(pid_t pid);
 // Times the process has gone to sleep of its own accord (voluntary_ctxt_switches): each is one
 // wake-up later. -1 when it is gone.
 long VoluntarySwitches(pid_t pid);
-// Read and write system calls the process has made (syscr + syscw of /proc/PID/io); -1 when it
-// is gone.
-long ReadWriteCalls(pid_t pid);
 // Peak resident set (VmHWM) in KiB; -1 once the process has ended.
 long PeakRssKib(pid_t pid);
+// Proportional set size (Pss of /proc/PID/smaps_rollup) in KiB: the process's private pages and
+// its share of the pages it shares with others; -1 once the process has ended.
+long PssKib(pid_t pid);
 
 class DoorNode {
  public:

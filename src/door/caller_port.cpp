@@ -99,10 +99,11 @@ bool CallerPort::Drain() {
 long CallerPort::Receive() {
   received_.erase(0, next_);
   next_ = 0;
-  size_t had = received_.size();
-  received_.resize(had + kReadBlock);
-  long got = line_->Read(received_.data() + had, kReadBlock);
-  received_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+  // Read into a block on the stack, whose pages the visit holds anyway: the buffer keeps only
+  // the bytes that came.
+  char block[kReadBlock];
+  long got = line_->Read(block, kReadBlock);
+  if (got > 0) received_.append(block, static_cast<size_t>(got));
   return got;
 }
 

@@ -40,6 +40,7 @@ class CallerPort {
   // Reacquire is false when the line cannot be taken again.
   void Release();
   bool Reacquire();
+  bool PausesOnReset() const { return line_ && line_->PausesOnReset(); }
 
   // Sends every byte in order; stops early when the carrier drops, after raising the notification.
   void SendString(std::string_view bytes);

@@ -34,7 +34,7 @@ using DropFileFormat = std::string (*)(const DoorContext&);
 
 // The record a reader made, or the end of the door with the reader's problem (under the label
 // that is set).
-DoorContext Accepted(DropFileRead read) {
+DoorContext&& Accepted(DropFileRead&& read) {
   if (read.problem) ThrowDosError(read.problem->errorNumber, read.problem->detail);
   return std::move(read.ctx);
 }
@@ -139,7 +139,10 @@ void ReadText(Door& door, const DropFileKindRow& row) {
   std::string bytes = DropFileBytes(door, door.ctx.dropFilePath, row.readLabel);
   DropFileSettings settings{
       .path = door.ctx.dropFilePath, .now = door.machine.Now(), .name = door.dropFileAsWritten};
-  door.ctx = Accepted(Parse(bytes, door.ctx, settings));
+  // The reader's record is made on the heap: three records of the caller in one frame would keep
+  // pages of stack in memory for the whole visit.
+  auto read = std::make_unique<DropFileRead>(Parse(bytes, door.ctx, settings));
+  door.ctx = Accepted(std::move(*read));
 }
 
 // The drop file is replaced whole through a new file beside it, so its folder must let the door's

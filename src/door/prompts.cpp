@@ -148,6 +148,9 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   }
   errorLabel = DoorLabel::kScreenFile;
   ByteFileReader file(files.Path(name));
+  // The stretch is held at the length it reaches, and only while the file is shown.
+  if (terminal.localDisplay)
+    terminal.unshown.reserve(std::min(file.Length(), kStretchLength + kLookAhead + kBlockLength));
   terminal.screen.SetTextArea(1, 25);
   EscapeStripper stripper;
   for (bool last = false; !last;) {
@@ -163,6 +166,7 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     }
   }
   terminal.ShowSent();
+  terminal.unshown.shrink_to_fit();
   terminal.screen.SetTextArea(1, 23);
   if (pressEnter) PressEnter();
 }

@@ -19,9 +19,13 @@ struct IdleWindow {
 };
 constexpr IdleWindow kPortResetWindows[] = {{50, 55}, {110, 115}};
 
-bool InPortResetWindow(int32_t idle) {
+// A line that pauses in the reset is reset through the whole window; on any other line the reset
+// changes nothing, so it is made once, in the window's first second, and input is never left
+// waiting.
+bool InPortResetWindow(int32_t idle, bool wholeWindow) {
   for (const IdleWindow& window : kPortResetWindows)
-    if (idle >= window.first && idle <= window.last) return true;
+    if (wholeWindow ? idle >= window.first && idle <= window.last : idle == window.first)
+      return true;
   return false;
 }
 
@@ -37,11 +41,12 @@ std::string KeyboardTimeoutText() {
          Decimal(kInactivityLimit % 60 * 100 / 60) + " minutes . . .";
 }
 
-// Lets go of the caller line and takes it again; the caller is not hung up.
+// Lets go of the caller line and takes it again; the caller is not hung up. Only a line that
+// hands its settings back meanwhile (a serial device) is left unread for the pause.
 void ResetPort(Door& door) {
   door.terminal.port.DisarmCarrierLoss();
   door.terminal.port.Release();
-  door.Delay(2);
+  if (door.terminal.port.PausesOnReset()) door.Delay(2);
   // The line is taken again as start-up took it: in the FOSSIL role a reopen that fails leaves
   // no driver's signature; a serial device that cannot be taken again has lost the caller.
   bool reacquired = door.terminal.port.Reacquire();
@@ -82,7 +87,7 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
 void Door::CheckTimeLimits(int32_t& lastKeyTime) {
   int32_t idle = EndVisitWhenTimeIsUp(*this, lastKeyTime);
   terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
-  if (!terminal.isLocal && InPortResetWindow(idle)) ResetPort(*this);
+  if (!terminal.isLocal && InPortResetWindow(idle, terminal.port.PausesOnReset())) ResetPort(*this);
 }
 
 void Door::CheckTimeLimitsWhileLineFull() {
@@ -100,9 +105,10 @@ int Door::SecondsUntilTimeLimitsAct(int32_t lastKeyTime) {
   if (idle >= kInactivityLimit) return 1;
   int32_t due = kInactivityLimit + 1 - idle;
   if (terminal.isLocal) return due;
+  const bool wholeWindow = terminal.port.PausesOnReset();
   for (const IdleWindow& window : kPortResetWindows) {
     if (idle < window.first) due = std::min(due, window.first - idle);
-    if (idle >= window.first - 1 && idle < window.last) return 1;
+    if (wholeWindow && idle >= window.first - 1 && idle < window.last) return 1;
   }
   return due;
 }

@@ -62,8 +62,12 @@ void ShowLocally(Door& door, const std::string& text) {
 // The month recorded beside the players file, or "" when there is none that reads as MM-YYYY.
 std::string RecordedMonth(Door& door) {
   std::string line;
+  // A door's first start has no record: looked for first, since a thrown error's first unwinding
+  // costs the process memory it keeps for the whole visit.
+  std::string path = door.files.Path(kPlayersMonthFileName);
+  if (KindOfPath(path) == PathKind::kNothing) return "";
   try {
-    TextFileReader marker(door.files.Path(kPlayersMonthFileName));
+    TextFileReader marker(path);
     if (!marker.TryReadLine(line)) return "";
   } catch (const DosError& error) {
     if (error.number != kFileNotFound)

@@ -39,6 +39,10 @@ class Line {
   // takes it again (false when it cannot be taken again: the caller is lost).
   virtual void Release() = 0;
   virtual bool Reacquire() = 0;
+  // True when the reset hands something back to the BBS for a moment (a serial device's
+  // settings), so that the door pauses before it takes the line again; elsewhere the reset
+  // changes nothing and input is taken at once.
+  virtual bool PausesOnReset() const { return false; }
   // The descriptor to wait on for input and hang-ups, -1 when none.
   virtual int WaitFd() const = 0;
 };

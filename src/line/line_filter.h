@@ -13,6 +13,7 @@ class LineFilter : public Line {
   void Purge() override { inner_->Purge(); }
   void Release() override { inner_->Release(); }
   bool Reacquire() override { return inner_->Reacquire(); }
+  bool PausesOnReset() const override { return inner_->PausesOnReset(); }
   int WaitFd() const override { return inner_->WaitFd(); }
   void SetRoomWait(RoomWait wait) override { inner_->SetRoomWait(std::move(wait)); }
   int WriteFd() const override { return inner_->WriteFd(); }

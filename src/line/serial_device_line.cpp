@@ -54,6 +54,8 @@ class SerialDeviceLine : public DescriptorLine {
 
   bool Reacquire() override { return tcsetattr(ReadFd(), TCSANOW, &door_) == 0; }
 
+  bool PausesOnReset() const override { return true; }
+
  private:
   termios original_;
   termios released_;  // the BBS's settings with HUPCL off

@@ -223,10 +223,14 @@ ByteFileReader::~ByteFileReader() {
 }
 
 std::string ByteFileReader::Read(size_t max) {
-  std::string block(max, '\0');
+  // The block grows a piece at a time, so that a limit far above the file's length (a drop file
+  // read up to 64 KiB) fills no memory the file does not.
+  constexpr size_t kPiece = 4096;
+  std::string block;
   size_t got = 0;
   while (got < max) {
-    ssize_t n = read(fd_, block.data() + got, max - got);
+    if (got == block.size()) block.resize(std::min(max, got + kPiece));
+    ssize_t n = read(fd_, block.data() + got, block.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno("reading", path_);
     if (n == 0) break;
@@ -234,6 +238,11 @@ std::string ByteFileReader::Read(size_t max) {
   }
   block.resize(got);
   return block;
+}
+
+size_t ByteFileReader::Length() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
 }
 
 std::string ReadFileBytes(const std::string& path, Source source) {

@@ -89,6 +89,8 @@ class ByteFileReader {
   ByteFileReader& operator=(const ByteFileReader&) = delete;
   // Up to max bytes; empty at the end of the file.
   std::string Read(size_t max);
+  // The open file's length in bytes (0 when it cannot be told).
+  size_t Length() const;
 
  private:
   std::string path_;

@@ -46,7 +46,15 @@ class PtyLineMachine : public TestMachine {
     return OpenStandardIoLine(pty_.slave, pty_.slave);
   }
   void WaitForInput(const Line* line, int seconds) override {
-    if (Observe()) TestMachine::WaitForInput(line, seconds);
+    if (!Observe()) return;
+    // A key due before the wait would end ends it, as a key on a real line does.
+    double now = ElapsedSeconds() - promptStart;
+    if (next_ < keys.size() && keys[next_].at < now + seconds) {
+      TestMachine::Sleep(static_cast<int64_t>((keys[next_].at - now) * 1e6), line);
+      Observe();
+      return;
+    }
+    TestMachine::WaitForInput(line, seconds);
   }
   void WaitForLine(const Line* line, int64_t micros) override {
     if (Observe()) TestMachine::WaitForLine(line, micros);

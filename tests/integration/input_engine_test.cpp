@@ -232,7 +232,8 @@ TEST_P(AskAgainTest, TheCallerIsTimedOutFiveMinutesAfterTheLastKey) {
   EXPECT_LT(timeout, shown.find("Thank you for using KELVAR TRIVIA"));
   // Then Delay(3) and the goodbye's hold.
   EXPECT_NEAR(Elapsed(), c.timedOutAt + 3 * 18 * 0.0549254 + kGoodbyeHold, 0.01);
-  // The port is reset in the two windows of each spell, not again in every new call.
+  // The port is reset in the two windows of each spell, not again in every new call: on
+  // standard I/O, where the reset changes nothing, once in each window.
   EXPECT_GE(machine.lineReopens, c.fewestResets);
   EXPECT_LE(machine.lineReopens, c.mostResets);
   EXPECT_TRUE(Exists("DOOR.SYS"));
@@ -240,9 +241,9 @@ TEST_P(AskAgainTest, TheCallerIsTimedOutFiveMinutesAfterTheLastKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spells, AskAgainTest,
-    testing::Values(AskAgainCase{"silent", "", 0, 2, 301, 4, 6},
-                    AskAgainCase{"a key that ends no entry restarts it", "a", 100, 3, 401, 6, 9},
-                    AskAgainCase{"an ended entry restarts it", "\r", 200, 4, 501, 8, 12}),
+    testing::Values(AskAgainCase{"silent", "", 0, 2, 301, 2, 2},
+                    AskAgainCase{"a key that ends no entry restarts it", "a", 100, 3, 401, 3, 3},
+                    AskAgainCase{"an ended entry restarts it", "\r", 200, 4, 501, 4, 4}),
     [](const testing::TestParamInfo<AskAgainCase>& instance) {
       std::string name;
       for (char ch : std::string(instance.param.what))

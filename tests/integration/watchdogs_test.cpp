@@ -118,20 +118,27 @@ TEST_F(WatchdogsTest, ALocalVisitEndsAtOnceOnATerminationSignal) {
 TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
   struct Case {
     const char* what;
+    bool serialDevice;  // else standard I/O, where the reset changes nothing
     std::string typed;
     double typedAt;
     double enterAt;
     int fewest, most;
   };
   const Case cases[] = {
-      {"before the first window", "", 0, 49, 0, 0},
-      {"the first window", "", 0, 60, 2, 3},
-      {"between the windows", "", 0, 100, 2, 3},
-      {"both windows", "", 0, 120, 4, 6},
-      {"a key restarts the idle time", "a", 30, 75, 0, 0},
-      {"a key in the window ends the resets", "a", 51, 100, 1, 1},
+      {"before the first window", true, "", 0, 49, 0, 0},
+      {"the first window", true, "", 0, 60, 2, 3},
+      {"between the windows", true, "", 0, 100, 2, 3},
+      {"both windows", true, "", 0, 120, 4, 6},
+      {"a key restarts the idle time", true, "a", 30, 75, 0, 0},
+      {"a key in the window ends the resets", true, "a", 51, 100, 1, 1},
+      {"standard I/O: before the first window", false, "", 0, 49, 0, 0},
+      {"standard I/O: once in the first window", false, "", 0, 60, 1, 1},
+      {"standard I/O: once in each window", false, "", 0, 120, 2, 2},
+      {"standard I/O: a key restarts the idle time", false, "a", 30, 75, 0, 0},
+      {"standard I/O: a key in the window", false, "a", 51, 100, 1, 1},
   };
   for (const Case& c : cases) {
+    door.terminal.port.Open({.standardIo = !c.serialDevice, .comPort = 1});
     machine.TakeSent();
     int reopens = machine.lineReopens;
     int closes = machine.lineCloses;
@@ -146,6 +153,35 @@ TEST_F(WatchdogsTest, AnIdleLineIsResetUnseenInTwoWindows) {
     EXPECT_EQ(WithoutSequences(machine.TakeSent()), c.typed + "\r\n") << c.what;
     EXPECT_FALSE(door.terminal.isLocal) << c.what;
     EXPECT_TRUE(door.terminal.port.IsOpen()) << c.what;
+  }
+}
+
+// A key typed just after the first window's reset began: a serial device is not read for the
+// reset's pause, standard I/O takes the key at once.
+TEST_F(WatchdogsTest, AKeyDuringTheIdleResetWaitsOnlyOnASerialDevice) {
+  struct Case {
+    const char* what;
+    bool serialDevice;
+    double echoedBy;  // seconds after the entry began
+  };
+  const Case cases[] = {{"standard I/O", false, 50.6}, {"a serial device", true, 52.0}};
+  for (const Case& c : cases) {
+    door.terminal.port.Open({.standardIo = !c.serialDevice, .comPort = 1});
+    int64_t start = machine.ElapsedMicros();
+    machine.timeline.clear();
+    machine.CallerSends("b", 50.5);
+    machine.CallerSends("\r", 60);
+    Visit([&] { LineEntry(); });
+    EXPECT_EQ(entry.text, "b") << c.what;
+    double echoedAt = -1;
+    for (const TestMachine::Event& event : machine.timeline)
+      if (echoedAt < 0 && WithoutSequences(event.what) == "b")
+        echoedAt = double(event.micros - start) / 1e6;
+    EXPECT_GE(echoedAt, 50.5) << c.what;
+    EXPECT_LE(echoedAt, c.echoedBy) << c.what;
+    if (c.serialDevice) {
+      EXPECT_GE(echoedAt, 51.9) << c.what;
+    }
   }
 }
 

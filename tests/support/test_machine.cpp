@@ -189,7 +189,8 @@ std::string TestMachine::GetEnv(const std::string& name) {
   return it == env.end() ? "" : it->second;
 }
 
-ScriptedLine::ScriptedLine(TestMachine& machine) : machine_(machine) {}
+ScriptedLine::ScriptedLine(TestMachine& machine)
+    : machine_(machine), standardIo_(machine.lastOpenStandardIo) {}
 
 ScriptedLine::~ScriptedLine() {
   ++machine_.lineCloses;

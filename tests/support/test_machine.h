@@ -33,6 +33,8 @@ class ScriptedLine : public Line {
   void Purge() override;
   void Release() override;
   bool Reacquire() override;
+  // As on the real machine: a serial device pauses in the idle port reset, standard I/O does not.
+  bool PausesOnReset() const override { return !standardIo_; }
   int WaitFd() const override { return -1; }
   void SetRoomWait(RoomWait wait) override { roomWait_ = std::move(wait); }
   int WriteFd() const override { return -1; }
@@ -42,6 +44,7 @@ class ScriptedLine : public Line {
   TestMachine& machine_;
   RoomWait roomWait_;
   bool gaveUp_ = false;  // a room wait gave a write up: the line counts as hung up, as on Linux
+  bool standardIo_;
 };
 
 class TestMachine : public Machine {
