@@ -144,7 +144,8 @@ int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
     ThrowErrno(what, path);
   }
   if (fstat(fd.Get(), &info) < 0) ThrowErrno(what, path);
-  if (!S_ISREG(info.st_mode)) ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
+  if (!S_ISREG(info.st_mode))
+    ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
   return fd.Release();
 }
 

@@ -29,10 +29,10 @@ inline bool ConnectCaller(Door& door, const CallerConnection& connection = {}) {
   door.terminal.useColor = connection.color;
   door.terminal.cursorRow = connection.cursorRow;
   door.terminal.cursorCol = connection.cursorCol;
-  bool opened =
-      connection.asStartUpChooses
-          ? door.OpenCallerLine()
-          : door.terminal.port.Open({.standardIo = connection.standardIo, .comPort = connection.comPort});
+  bool opened = connection.asStartUpChooses
+                    ? door.OpenCallerLine()
+                    : door.terminal.port.Open(
+                          {.standardIo = connection.standardIo, .comPort = connection.comPort});
   if (connection.recordOpened) door.ctx.portOpened = opened;
   if (connection.watchCarrier) {
     door.terminal.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });

@@ -1,3 +1,5 @@
+#include "dropfile/pcboard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 #include "dropfile/door_context.h"
 #include "dropfile/drop_file.h"
-#include "dropfile/pcboard.h"
 #include "support/drop_fixtures.h"
 
 namespace {
