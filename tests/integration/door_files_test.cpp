@@ -22,22 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DoorFilesTest : public GameDoorTest {
+class DoorFilesTest : public ThreeQuestionVisitTest {
  protected:
-  void SetUp() override {
-    GameDoorTest::SetUp();
-    machine.SetNow(1994, 12, 21, 10, 11, 12);
-    WriteGameDirectory(QuestionFileBytes(3, "ABC"));
-    PrepareRemoteVisit();
-  }
-  // The caller answers the probes, presses Enter at the title, then types the keys; true when the
-  // visit ended before its time was up.
-  bool Play(const std::string& keys, double seconds = 240) {
-    AnswerTerminalProbes(machine);
-    machine.CallerTypes("\r" + keys, 3);
-    machine.limitSeconds = seconds;
-    return RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); });
-  }
   std::string Reports() const {
     std::string all;
     for (const std::string& report : machine.sysopReports) all += report + "\n";
@@ -50,7 +36,6 @@ class DoorFilesTest : public GameDoorTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  int exitCode = -1;
 };
 
 // A visit that an open of the FIFO held would never end: after a few seconds of real time a

@@ -15,22 +15,8 @@ const std::string kTopTenOfThree =
     "0,NO NAME\r\n0,NO NAME\r\n0,NO NAME\r\n0,NO NAME\r\n0,NO NAME\r\n0,NO NAME\r\n0,NO NAME\r\n"
     "0,NO NAME\r\n";
 
-class GamePlayTest : public GameDoorTest {
+class GamePlayTest : public ThreeQuestionVisitTest {
  protected:
-  void SetUp() override {
-    GameDoorTest::SetUp();
-    machine.SetNow(1994, 12, 21, 10, 11, 12);
-    WriteGameDirectory(QuestionFileBytes(3, "ABC"));
-    PrepareRemoteVisit();
-  }
-  // The caller answers the probes, presses Enter at the title, then types the keys. By
-  // default the run is cut off before a silent caller would be timed out.
-  bool Play(const std::string& keys, double seconds = 240) {
-    AnswerTerminalProbes(machine);
-    machine.CallerTypes("\r" + keys, 3);
-    machine.limitSeconds = seconds;
-    return RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); });
-  }
   PlayerRecord Stored(long slot = 1) {
     std::string bytes = ReadFile("PLAYERS.DAT");
     size_t at = static_cast<size_t>(slot - 1) * kPlayerRecordLength;
@@ -48,7 +34,6 @@ class GamePlayTest : public GameDoorTest {
     EXPECT_EQ(CountOf(machine.sent, "[0002 screen]"), 0u);
     EXPECT_EQ(ReadFile("TESSEL.ERR").substr(0, logged.size()), logged);
   }
-  int exitCode = -1;
 };
 
 }  // namespace

@@ -104,3 +104,24 @@ bool RunsToItsEnd(RunBody&& run) {
     return false;
   }
 }
+
+// A remote DOOR.SYS visit of three questions (answers A, B, C) on 21 December 1994, 10:11:12.
+class ThreeQuestionVisitTest : public GameDoorTest {
+ protected:
+  void SetUp() override {
+    GameDoorTest::SetUp();
+    machine.SetNow(1994, 12, 21, 10, 11, 12);
+    WriteGameDirectory(QuestionFileBytes(3, "ABC"));
+    PrepareRemoteVisit();
+  }
+  // The caller answers the probes, presses Enter at the title, then types the keys; true when the
+  // visit ended before the run was cut off (by default before a silent caller is timed out).
+  bool Play(const std::string& keys, double seconds = 240) {
+    AnswerTerminalProbes(machine);
+    machine.CallerTypes("\r" + keys, 3);
+    machine.limitSeconds = seconds;
+    return RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); });
+  }
+
+  int exitCode = -1;
+};
