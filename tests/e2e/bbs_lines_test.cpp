@@ -19,6 +19,24 @@ using namespace std::string_literals;
 
 namespace {
 
+// A BBS's listening socket on a free loopback port, named in port; -1 when none could be made.
+int LoopbackListener(std::string& port) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    return -1;
+  }
+  port = std::to_string(ntohs(address.sin_port));
+  return listener;
+}
+
 // The descriptor the door inherits the caller's socket as.
 constexpr int kSocketHandle = 100;
 
@@ -102,16 +120,9 @@ TEST_F(BbsLines, SynchronetsSocketIsRaw) {
 
 // ENiGMA's "io: socket": the BBS listens on a loopback port and the door connects to it.
 TEST_F(BbsLines, TheDoorConnectsToTheBbsOnTheLoopback) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string port;
+  int listener = LoopbackListener(port);
   ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string port = std::to_string(ntohs(address.sin_port));
   WriteDoor32(Door32("2", "-1", "ENiGMA 1/2 v0.0.14"));
   door.StartOnSocket(KelvarBinary(), {"DOOR.CFG", "--connect", port}, dir, -1, -1, -1);
   pollfd p{listener, POLLIN, 0};
@@ -131,16 +142,9 @@ TEST_F(BbsLines, ACallerOnASocketLeavesTheDoorHeadlessUnlessTheSysopAsksForTheCo
   WriteDoor32(Door32("2", "-1", "ENiGMA 1/2 v0.0.14"));
   for (bool console : {false, true}) {
     SCOPED_TRACE(console ? "--console" : "no console asked for");
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string port;
+    int listener = LoopbackListener(port);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::string port = std::to_string(ntohs(address.sin_port));
     // The BBS's pty is a tmux pane: what the door draws on it shows there.
     ConsoleSession bbsPty;
     ASSERT_TRUE(bbsPty.Start("cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR= " + KelvarBinary() +
