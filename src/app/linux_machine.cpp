@@ -136,7 +136,8 @@ class LinuxMachine : public Machine {
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override;
   void Sleep(int64_t micros, const Line* line) override;
-  void WaitForInput(const Line* line, int seconds) override;
+  void WaitForInput(Line* line, int seconds) override;
+  void InputWaitsEnded() override;
   void WaitForLine(const Line* line, int64_t micros) override;
   void WaitForRoom(const Line* line, int64_t micros) override;
   bool HasConsole() override {
@@ -167,6 +168,9 @@ class LinuxMachine : public Machine {
   bool StandardErrorReachesCaller(const Line* line) const;
   void FlushStandardErrorReports();
   // Adds the monitor socket's descriptors behind the first `used` entries; returns the count.
+  // The wait for input as one read of the line, where nothing else needs watching; false when the
+  // wait must watch more (it has not waited then).
+  bool WaitByReading(Line* line, int seconds);
   int WithMonitorFds(pollfd* fds, int used) const;
   // Serves the monitors when any of their entries (from `first` on) is ready.
   void ServeMonitors(const pollfd* fds, int first, int count);
@@ -260,12 +264,13 @@ void LinuxMachine::Sleep(int64_t micros, const Line* line) {
   }
 }
 
-void LinuxMachine::WaitForInput(const Line* line, int seconds) {
+void LinuxMachine::WaitForInput(Line* line, int seconds) {
   if (terminal_ && terminal_->KeyPending()) return;
   if (monitor_.KeyPending()) return;
   // A hang-up ends the call through the caller line; without one the wait goes on as usual. One
   // still pending ends the wait itself at once.
   if (HangupSeen() && line != nullptr) return;
+  if (WaitByReading(line, seconds)) return;
   pollfd fds[2 + MonitorServer::kPollLimit] = {{WaitFdOf(line), POLLIN, 0},
                                                {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
   int count = WithMonitorFds(fds, 2);
@@ -287,6 +292,23 @@ void LinuxMachine::WaitForInput(const Line* line, int seconds) {
     DropConsole();
   }
   ServeMonitors(fds, 2, count);
+}
+
+bool LinuxMachine::WaitByReading(Line* line, int seconds) {
+  // Only a wait that watches the caller's input alone: no console, no monitor connected (one
+  // knocking on the listening socket ends the read).
+  if (terminal_ || line == nullptr || !line->WaitsByReading() || monitor_.HasPeers()) return false;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // A millisecond into the asked second, as the other waits wake.
+  WakeAt(timespec{now.tv_sec + std::max(seconds, 1), 1'000'000L});
+  line->WaitByReading();
+  if (TakeKnock()) monitor_.Service();
+  return true;
+}
+
+void LinuxMachine::InputWaitsEnded() {
+  HoldHangups();
 }
 
 int LinuxMachine::WithMonitorFds(pollfd* fds, int used) const {
@@ -345,7 +367,11 @@ void LinuxMachine::DescribeVisit(const VisitSummary& visit) {
   if (consoleIn_ >= 0 || shutDown_) return;
   if (!monitorOffered_) {
     monitorOffered_ = true;
-    monitor_.Open(MonitorRunDirectory(GetEnv("XDG_RUNTIME_DIR"), doorDirectory_), visit.node);
+    // A monitor's knock ends a wait that is a read of the caller's line (the handler of its
+    // signal is installed with the hang-up signals').
+    if (monitor_.Open(MonitorRunDirectory(GetEnv("XDG_RUNTIME_DIR"), doorDirectory_), visit.node) &&
+        HangupSignalsInstalled())
+      WakeOnConnection(monitor_.ListenFd());
   }
   monitor_.Describe(visit);
 }

@@ -19,11 +19,12 @@
 namespace {
 
 // The same descriptor both ways; the flags the BBS handed over come back at the end (the BBS
-// may go on using the connection after the door).
+// may go on using the connection after the door). The socket is blocking while the door holds
+// it, so that a wait can be its read; every other read and write asks not to wait.
 class InheritedSocketLine : public DescriptorLine {
  public:
   explicit InheritedSocketLine(int fd) : DescriptorLine(fd, fd), modes_(fd, false) {
-    if (modes_.flags() >= 0) fcntl(fd, F_SETFL, modes_.flags() | O_NONBLOCK);
+    WaitOnSocket(modes_.flags() >= 0 && fcntl(fd, F_SETFL, modes_.flags() & ~O_NONBLOCK) == 0);
   }
 
  private:
@@ -32,7 +33,10 @@ class InheritedSocketLine : public DescriptorLine {
 
 class OwnedSocketLine : public DescriptorLine {
  public:
-  explicit OwnedSocketLine(int fd) : DescriptorLine(fd, fd) {}
+  explicit OwnedSocketLine(int fd) : DescriptorLine(fd, fd) {
+    int flags = fcntl(fd, F_GETFL);
+    WaitOnSocket(flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+  }
   OwnedSocketLine(const OwnedSocketLine&) = delete;
   OwnedSocketLine& operator=(const OwnedSocketLine&) = delete;
   ~OwnedSocketLine() override { close(ReadFd()); }

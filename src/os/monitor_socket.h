@@ -110,6 +110,9 @@ class MonitorServer {
   // first); false, logged, when it cannot.
   bool Open(const std::string& runDirectory, int node);
   bool IsOpen() const { return listenFd_ >= 0; }
+  // The listening socket (-1 when closed), and whether any monitor is connected to it.
+  int ListenFd() const { return listenFd_; }
+  bool HasPeers() const { return !peers_.empty(); }
   // The socket's path, "" when closed.
   std::string SocketPath() const;
   // Removes the socket and lets every monitor go.
