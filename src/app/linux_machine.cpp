@@ -301,7 +301,7 @@ bool LinuxMachine::WaitByReading(Line* line, int seconds) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   // A millisecond into the asked second, as the other waits wake.
-  WakeAt(timespec{now.tv_sec + std::max(seconds, 1), 1'000'000L});
+  if (!WakeAt(timespec{now.tv_sec + std::max(seconds, 1), 1'000'000L})) return false;
   line->WaitByReading();
   if (TakeKnock()) monitor_.Service();
   return true;

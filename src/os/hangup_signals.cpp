@@ -97,6 +97,10 @@ bool TakePending() {
 }  // namespace
 
 void InstallHangupSignals() {
+  // A child of a process that had them starts afresh: its parent's alarm is not its own.
+  alarmMade = false;
+  alarmAt.store(0);
+  letThrough = false;
   const sigset_t signals = WaitSignals();
   sigprocmask(SIG_BLOCK, &signals, &waitMask);
   sigdelset(&waitMask, SIGHUP);
@@ -186,21 +190,23 @@ void HoldHangups() {
   letThrough = false;
 }
 
-void WakeAt(const timespec& at) {
+bool WakeAt(const timespec& at) {
   if (!alarmMade) {
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = SIGALRM;
-    if (timer_create(CLOCK_REALTIME, &event, &wakeAlarm) != 0) return;
+    if (timer_create(CLOCK_REALTIME, &event, &wakeAlarm) != 0) return false;
     alarmMade = true;
   }
   const int64_t wanted = NanosOf(at);
   const int64_t set = alarmAt.load();
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (set != 0 && set > NanosOf(now) && set <= wanted) return;
+  if (set != 0 && set > NanosOf(now) && set <= wanted) return true;
   const itimerspec alarm{{0, 0}, at};
-  if (timer_settime(wakeAlarm, TIMER_ABSTIME, &alarm, nullptr) == 0) alarmAt.store(wanted);
+  if (timer_settime(wakeAlarm, TIMER_ABSTIME, &alarm, nullptr) != 0) return false;
+  alarmAt.store(wanted);
+  return true;
 }
 
 void WakeOnConnection(int fd) {

@@ -46,8 +46,9 @@ void HoldHangups();
 // The wake alarm ends the next ReadWithHangups no later than the moment at (CLOCK_REALTIME). The
 // alarm is set anew only for a moment earlier than the one it is set for, or once that one has
 // come, so that the wait after each key needs no call of its own; an alarm that goes off early
-// only ends a wait that then finds nothing to do.
-void WakeAt(const timespec& at);
+// only ends a wait that then finds nothing to do. False when the system gives the door no alarm
+// (a wait must not then be a read).
+bool WakeAt(const timespec& at);
 // A connection on the listening socket fd ends ReadWithHangups too (SIGIO).
 void WakeOnConnection(int fd);
 // True once a connection knocked since the last call (the listening socket has one to take).
