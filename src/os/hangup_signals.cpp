@@ -1,8 +1,10 @@
 #include "os/hangup_signals.h"
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,25 +23,25 @@ static_assert(std::atomic<unsigned>::is_always_lock_free);
 sigset_t waitMask;
 
 // The wait that is one read: whether the main line of the program is in it (or about to be), and
-// what ended it. The handlers set them; the wake alarm is one timer, made on its first use.
+// what ended it. The handlers set them; the wake alarm is the process's real-time interval timer
+// (setitimer: a plain system call, safe in a handler, and it brings no thread machinery into the
+// static door as timer_create does).
 std::atomic<bool> inRead{false};
 std::atomic<bool> wakeDue{false};
 std::atomic<bool> knocked{false};
 std::atomic<int64_t> alarmAt{0};  // nanoseconds of CLOCK_REALTIME the alarm is set for; 0: none
-timer_t wakeAlarm;
-bool alarmMade = false;
-bool letThrough = false;  // ReadWithHangups has let the signals through
+bool letThrough = false;          // ReadWithHangups has let the signals through
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 
-constexpr long kBackupNs = 1'000'000;
+constexpr long kBackupMicros = 1000;
 
 // A signal that lands while the read is about to begin may come before it: the alarm, set a
 // millisecond ahead (and again from its own handler, as long as the read has not ended), ends it.
 void EndReadSoon() {
-  if (!inRead.load() || !alarmMade) return;
+  if (!inRead.load()) return;
   alarmAt.store(0);
-  const itimerspec soon{{0, 0}, {0, kBackupNs}};
-  timer_settime(wakeAlarm, 0, &soon, nullptr);
+  const itimerval soon{{0, 0}, {0, kBackupMicros}};
+  setitimer(ITIMER_REAL, &soon, nullptr);
 }
 
 void OnHangup(int) {
@@ -98,7 +100,6 @@ bool TakePending() {
 
 void InstallHangupSignals() {
   // A child of a process that had them starts afresh: its parent's alarm is not its own.
-  alarmMade = false;
   alarmAt.store(0);
   letThrough = false;
   const sigset_t signals = WaitSignals();
@@ -173,9 +174,9 @@ long ReadWithHangups(int fd, char* buffer, size_t size) {
   if (got < 0 && saved == EINTR) {
     // The signal that ended it may have set the alarm a millisecond ahead: that one is not
     // wanted any more.
-    if (alarmMade && alarmAt.load() == 0) {
-      const itimerspec off{};
-      timer_settime(wakeAlarm, 0, &off, nullptr);
+    if (alarmAt.load() == 0) {
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
     }
     wakeDue.store(false);
   }
@@ -191,20 +192,18 @@ void HoldHangups() {
 }
 
 bool WakeAt(const timespec& at) {
-  if (!alarmMade) {
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
-    if (timer_create(CLOCK_REALTIME, &event, &wakeAlarm) != 0) return false;
-    alarmMade = true;
-  }
   const int64_t wanted = NanosOf(at);
   const int64_t set = alarmAt.load();
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (set != 0 && set > NanosOf(now) && set <= wanted) return true;
-  const itimerspec alarm{{0, 0}, at};
-  if (timer_settime(wakeAlarm, TIMER_ABSTIME, &alarm, nullptr) != 0) return false;
+  const int64_t nowNs = NanosOf(now);
+  if (set != 0 && set > nowNs && set <= wanted) return true;
+  // The timer counts from now: the moment asked, rounded up to a whole microsecond.
+  const int64_t inMicros = std::max<int64_t>((wanted - nowNs + 999) / 1000, 1);
+  const itimerval alarm{
+      {0, 0},
+      {static_cast<time_t>(inMicros / 1'000'000), static_cast<suseconds_t>(inMicros % 1'000'000)}};
+  if (setitimer(ITIMER_REAL, &alarm, nullptr) != 0) return false;
   alarmAt.store(wanted);
   return true;
 }
