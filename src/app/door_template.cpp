@@ -14,6 +14,7 @@
 
 #include "core/process_end.h"
 #include "os/dos_files.h"
+#include "os/unique_fd.h"
 
 namespace fs = std::filesystem;
 
@@ -54,11 +55,11 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // Writes a new file; false (with errno) when anything, even a dangling link, stands there.
 bool CreateNewFile(const fs::path& target, const std::string& bytes) {
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes);
+  UniqueFd fd(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.Valid()) return false;
+  bool written = WriteAll(fd.Get(), bytes);
   int saved = errno;
-  if (close(fd) != 0 && written) {
+  if (fd.Close() != 0 && written) {
     saved = errno;
     written = false;
   }

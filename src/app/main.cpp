@@ -22,6 +22,7 @@
 #include "door/door.h"
 #include "dropfile/command_line.h"
 #include "game/trivia.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ namespace {
 void OpenClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    int opened = open("/dev/null", O_RDWR);
-    if (opened > fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
+    UniqueFd opened(open("/dev/null", O_RDWR));
+    if (opened.Get() > fd)
+      dup2(opened.Get(), fd);
+    else
+      opened.Release();  // fd itself: it stays open as that standard descriptor
   }
 }
 

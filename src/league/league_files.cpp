@@ -18,6 +18,7 @@
 #include "league/league_queue.h"
 #include "os/dos_files.h"
 #include "os/file_lock.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -107,29 +108,22 @@ std::optional<LeaguePacket> ReadLeagueTable(const std::string& doorDirectory) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) return std::nullopt;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
+  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     errno = EISDIR;
     return std::nullopt;
   }
   std::string bytes;
   char block[65536];
   for (;;) {
-    ssize_t got = read(fd, block, sizeof block);
+    ssize_t got = read(fd.Get(), block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      return std::nullopt;
-    }
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
     bytes.append(block, static_cast<size_t>(got));
   }
-  close(fd);
   return bytes;
 }
 
@@ -160,10 +154,10 @@ BusyFlag::BusyFlag(std::string path, int waitSeconds) : path_(std::move(path)) {
   std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
   std::string temp = directory + "/" + kBusyTempPrefix + std::to_string(getpid());
   std::string owner = std::to_string(getpid()) + " kelvar league\n";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::runtime_error(Failure("cannot make the busy flag", path_));
-  bool written = write(fd, owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
-  close(fd);
+  UniqueFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.Valid()) throw std::runtime_error(Failure("cannot make the busy flag", path_));
+  bool written = write(fd.Get(), owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
+  fd.Reset();
   if (!written) {
     unlink(temp.c_str());
     throw std::runtime_error(Failure("cannot make the busy flag", path_));
@@ -234,21 +228,15 @@ void RemoveStoppedWrites(const LeaguePaths& paths, const LeagueConfig& config) {
 }
 
 LeagueLock::LeagueLock(const std::string& path, int waitSeconds) {
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw std::runtime_error(Failure("cannot open the lock file", path));
+  fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd_.Valid()) throw std::runtime_error(Failure("cannot open the lock file", path));
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  for (int tries = 0; fcntl(fd_, F_OFD_SETLK, &lock) != 0; ++tries) {
-    if ((errno != EAGAIN && errno != EACCES) || tries >= waitSeconds * 5) {
-      close(fd_);
+  for (int tries = 0; fcntl(fd_.Get(), F_OFD_SETLK, &lock) != 0; ++tries) {
+    if ((errno != EAGAIN && errno != EACCES) || tries >= waitSeconds * 5)
       throw std::runtime_error("another kelvar league command holds " + path +
                                " (still busy after " + Decimal(waitSeconds) + " seconds)");
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-}
-
-LeagueLock::~LeagueLock() {
-  close(fd_);
 }

@@ -21,6 +21,7 @@
 
 #include "league/league_config.h"
 #include "league/league_packet.h"
+#include "os/unique_fd.h"
 
 struct LeaguePaths {
   explicit LeaguePaths(const std::string& doorDirectory);
@@ -83,10 +84,9 @@ void RemoveStoppedWrites(const LeaguePaths& paths, const LeagueConfig& config);
 class LeagueLock {
  public:
   LeagueLock(const std::string& path, int waitSeconds);
-  ~LeagueLock();
   LeagueLock(const LeagueLock&) = delete;
   LeagueLock& operator=(const LeagueLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };

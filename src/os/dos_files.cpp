@@ -132,7 +132,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Opens a file without waiting on a FIFO or a device that stands in its place, and refuses
 // anything but a plain file with 75 (O_NONBLOCK changes nothing for a plain file).
-int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
+UniqueFd OpenPlainFile(const std::string& path, int flags, const std::string& what) {
   UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   struct stat info {};
   if (!fd.Valid()) {
@@ -146,7 +146,7 @@ int OpenPlainFile(const std::string& path, int flags, const std::string& what) {
   if (fstat(fd.Get(), &info) < 0) ThrowErrno(what, path);
   if (!S_ISREG(info.st_mode))
     ThrowDosError(kPathFileAccessError, what + " " + path + ", which is not a plain file");
-  return fd.Release();
+  return fd;
 }
 
 }  // namespace
@@ -215,12 +215,8 @@ ByteFileReader::ByteFileReader(const std::string& path, Source source) : path_(p
     fd_ = OpenPlainFile(path_, O_RDONLY, "opening for reading");
     return;
   }
-  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowErrno("opening for reading", path_);
-}
-
-ByteFileReader::~ByteFileReader() {
-  if (fd_ >= 0) close(fd_);
+  fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_.Valid()) ThrowErrno("opening for reading", path_);
 }
 
 std::string ByteFileReader::Read(size_t max) {
@@ -231,7 +227,7 @@ std::string ByteFileReader::Read(size_t max) {
   size_t got = 0;
   while (got < max) {
     if (got == block.size()) block.resize(std::min(max, got + kPiece));
-    ssize_t n = read(fd_, block.data() + got, block.size() - got);
+    ssize_t n = read(fd_.Get(), block.data() + got, block.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno("reading", path_);
     if (n == 0) break;
@@ -243,7 +239,7 @@ std::string ByteFileReader::Read(size_t max) {
 
 size_t ByteFileReader::Length() const {
   struct stat info {};
-  return fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+  return fstat(fd_.Get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
 }
 
 std::string ReadFileBytes(const std::string& path, Source source) {
@@ -338,11 +334,7 @@ void PreparedReplacement::Commit() {
     device_ = false;
     UniqueFd fd(open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) ThrowErrno("opening for writing", path_);
-    bool written = WriteAll(fd.Get(), deviceBytes_);
-    int saved = errno;
-    fd.Reset();
-    errno = saved;
-    if (!written) ThrowErrno("writing", path_);
+    if (!WriteAll(fd.Get(), deviceBytes_)) ThrowErrno("writing", path_);
     return;
   }
   if (temp_.empty()) return;
@@ -387,32 +379,26 @@ void TextFileWriter::Close() {
     return;
   }
   // O_NOFOLLOW: a link put in the place of the file once it was looked at is refused too.
-  int fd = OpenPlainFile(FileToWrite(path_), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
-                         "opening for appending");
+  UniqueFd fd = OpenPlainFile(FileToWrite(path_), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                              "opening for appending");
   // One write, so that lines appended by several nodes at once never interleave.
   ssize_t wrote;
   do {
-    wrote = write(fd, buffer_.data(), buffer_.size());
+    wrote = write(fd.Get(), buffer_.data(), buffer_.size());
   } while (wrote < 0 && errno == EINTR);
-  int saved = errno;
-  if (wrote >= 0 && static_cast<size_t>(wrote) != buffer_.size()) {
+  if (wrote < 0) ThrowErrno("appending to", path_);
+  if (static_cast<size_t>(wrote) != buffer_.size()) {
     // A short append (the disk filled) is taken back, so the file never ends in half a line.
     // It is cut only while those bytes are still the file's last ones.
     struct stat info {};
-    if (wrote > 0 && fstat(fd, &info) == 0) {
+    if (wrote > 0 && fstat(fd.Get(), &info) == 0) {
       off_t start = info.st_size - wrote;
-      if (lseek(fd, 0, SEEK_CUR) == info.st_size) {
-        int cut = ftruncate(fd, start);  // when even this fails, the disk-full error stands
+      if (lseek(fd.Get(), 0, SEEK_CUR) == info.st_size) {
+        int cut = ftruncate(fd.Get(), start);  // when even this fails, the disk-full error stands
         (void)cut;
       }
     }
-    close(fd);
     throw DosError{kDiskFull, "appending to " + path_ + " (disk full)", ENOSPC};
-  }
-  close(fd);
-  if (wrote < 0) {
-    errno = saved;
-    ThrowErrno("appending to", path_);
   }
 }
 
@@ -425,13 +411,9 @@ RecordFile::RecordFile(const std::string& path, size_t recordLength, Mode mode)
         OpenPlainFile(FileToWrite(path_), O_RDWR | O_CREAT | O_NOFOLLOW, "opening the record file");
 }
 
-RecordFile::~RecordFile() {
-  Close();
-}
-
 long RecordFile::Count() const {
   struct stat info {};
-  if (fstat(fd_, &info) < 0) ThrowErrno("finding the length of", path_);
+  if (fstat(fd_.Get(), &info) < 0) ThrowErrno("finding the length of", path_);
   return static_cast<long>(static_cast<size_t>(info.st_size) / length_);
 }
 
@@ -443,7 +425,7 @@ std::string RecordFile::Read(long recordNumber) const {
   off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
   size_t done = 0;
   while (done < length_) {
-    ssize_t got = pread(fd_, record.data() + done, length_ - done, offset + done);
+    ssize_t got = pread(fd_.Get(), record.data() + done, length_ - done, offset + done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno("reading record " + std::to_string(recordNumber) + " of", path_);
     if (got == 0) break;  // past the end: the rest stays zero bytes
@@ -455,23 +437,23 @@ std::string RecordFile::Read(long recordNumber) const {
 void RecordFile::Write(long recordNumber, std::string_view data) {
   std::string what = "writing record " + std::to_string(recordNumber) + " of";
   if (recordNumber < 1) ThrowDosError(kBadRecordNumber, what + " " + path_);
-  if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY)
+  if ((fcntl(fd_.Get(), F_GETFL) & O_ACCMODE) == O_RDONLY)
     ThrowDosError(kBadFileMode, what + " " + path_ + " (opened for reading)");
   std::string record(data.substr(0, std::min(data.size(), length_)));
   record.resize(length_, ' ');
   off_t offset = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
   struct stat before {};
   bool extending =
-      fstat(fd_, &before) == 0 && offset + static_cast<off_t>(length_) > before.st_size;
+      fstat(fd_.Get(), &before) == 0 && offset + static_cast<off_t>(length_) > before.st_size;
   size_t done = 0;
   while (done < length_) {
-    ssize_t wrote = pwrite(fd_, record.data() + done, length_ - done, offset + done);
+    ssize_t wrote = pwrite(fd_.Get(), record.data() + done, length_ - done, offset + done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       int saved = wrote == 0 ? ENOSPC : errno;
       // A record that only partly reached the end of the file is taken back, so the file
       // still holds whole records.
-      if (extending && done > 0 && ftruncate(fd_, before.st_size) != 0) saved = errno;
+      if (extending && done > 0 && ftruncate(fd_.Get(), before.st_size) != 0) saved = errno;
       errno = saved;
       ThrowErrno(what, path_);
     }
@@ -480,7 +462,5 @@ void RecordFile::Write(long recordNumber, std::string_view data) {
 }
 
 void RecordFile::Close() {
-  if (fd_ < 0) return;
-  close(fd_);
-  fd_ = -1;
+  fd_.Reset();
 }

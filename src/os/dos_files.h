@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/dos_names.h"
+#include "os/unique_fd.h"
 
 class DosFileSystem {
  public:
@@ -84,7 +85,6 @@ class ByteFileReader {
  public:
   // 53 when missing.
   explicit ByteFileReader(const std::string& path, Source source = Source::kPlainFile);
-  ~ByteFileReader();
   ByteFileReader(const ByteFileReader&) = delete;
   ByteFileReader& operator=(const ByteFileReader&) = delete;
   // Up to max bytes; empty at the end of the file.
@@ -94,7 +94,7 @@ class ByteFileReader {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // Length in bytes (53 when missing).
@@ -194,7 +194,6 @@ class RecordFile {
   // ReadWrite creates a missing file empty; Read throws 53 for a missing file. Anything but a
   // regular file (a directory, a device, a FIFO) under the name throws 75.
   RecordFile(const std::string& path, size_t recordLength, Mode mode);
-  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
   // Number of whole records (a partial record at the end does not count).
@@ -204,11 +203,11 @@ class RecordFile {
   // Writes record n, padded with blanks or cut to the record length (63 when n < 1).
   void Write(long recordNumber, std::string_view data);
   void Close();
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   size_t RecordLength() const { return length_; }
 
  private:
   std::string path_;
   size_t length_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };

@@ -17,6 +17,7 @@
 #include "core/process_end.h"
 #include "os/key_decoder.h"
 #include "os/shell.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GR
 
 // A duplicate of fd, closed on exec, wrapped in a stream for curses.
 FILE* StreamOn(int fd, const char* mode) {
-  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (copy < 0) return nullptr;
-  FILE* stream = fdopen(copy, mode);
-  if (stream == nullptr) close(copy);
+  UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  if (!copy.Valid()) return nullptr;
+  FILE* stream = fdopen(copy.Get(), mode);
+  if (stream != nullptr) copy.Release();  // the stream's now
   return stream;
 }
 

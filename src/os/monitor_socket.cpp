@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/text_helpers.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -41,18 +42,15 @@ bool ProcessExists(pid_t pid) {
 }
 
 // Connects to a socket of the directory; 0 or the errno of the failure.
-int ConnectTo(const RunDirectory& dir, const std::string& name, int& fd) {
-  fd = -1;
+int ConnectTo(const RunDirectory& dir, const std::string& name, UniqueFd& fd) {
+  fd.Reset();
   sockaddr_un address{};
   if (!dir.Address(name, address)) return ENAMETOOLONG;
-  int s = NewMonitorSocket();
-  if (s < 0) return errno;
-  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
-    close(s);
-    return error;
-  }
-  fd = s;
+  UniqueFd s(NewMonitorSocket());
+  if (!s.Valid()) return errno;
+  if (connect(s.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return errno;
+  fd = std::move(s);
   return 0;
 }
 
@@ -104,31 +102,10 @@ std::string MonitorLogLine(std::string_view what, const LocalDateTime& when) {
          TwoDigits(when.minute) + ":" + TwoDigits(when.second);
 }
 
-RunDirectory::~RunDirectory() {
-  Close();
-}
-
-RunDirectory::RunDirectory(RunDirectory&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-RunDirectory& RunDirectory::operator=(RunDirectory&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-void RunDirectory::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
 bool RunDirectory::OpenExisting(const std::string& path, std::string& problem) {
-  Close();
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  fd_.Reset();
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) {
     int error = errno;
     struct stat info {};
     bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -136,7 +113,7 @@ bool RunDirectory::OpenExisting(const std::string& path, std::string& problem) {
     errno = error;
     return false;
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
   path_ = path;
   return true;
 }
@@ -144,7 +121,7 @@ bool RunDirectory::OpenExisting(const std::string& path, std::string& problem) {
 bool RunDirectory::OpenTrusted(const std::string& path, std::string& problem) {
   if (!OpenExisting(path, problem)) return false;
   struct stat info {};
-  if (fstat(fd_, &info) != 0) {
+  if (fstat(fd_.Get(), &info) != 0) {
     problem = path + ": " + ErrnoText(errno);
   } else if (info.st_uid != geteuid() && info.st_uid != 0) {
     problem = path + " belongs to uid " + Decimal(info.st_uid) +
@@ -154,7 +131,7 @@ bool RunDirectory::OpenTrusted(const std::string& path, std::string& problem) {
   } else {
     return true;
   }
-  Close();
+  fd_.Reset();
   errno = EPERM;
   return false;
 }
@@ -166,19 +143,19 @@ bool RunDirectory::Prepare(const std::string& path, std::string& problem) {
   }
   if (!OpenExisting(path, problem)) return false;
   struct stat info {};
-  if (fstat(fd_, &info) != 0) {
+  if (fstat(fd_.Get(), &info) != 0) {
     problem = path + ": " + ErrnoText(errno);
-    Close();
+    fd_.Reset();
     return false;
   }
   if (info.st_uid != geteuid()) {
     problem = path + " belongs to uid " + Decimal(info.st_uid) + ", not to the door's user";
-    Close();
+    fd_.Reset();
     return false;
   }
-  if ((info.st_mode & 077) != 0 && fchmod(fd_, 0700) != 0) {
+  if ((info.st_mode & 077) != 0 && fchmod(fd_.Get(), 0700) != 0) {
     problem = "cannot close " + path + " to other users: " + ErrnoText(errno);
-    Close();
+    fd_.Reset();
     return false;
   }
   return true;
@@ -189,10 +166,10 @@ bool RunDirectory::Address(const std::string& name, sockaddr_un& address) const 
   address.sun_family = AF_UNIX;
   // Through the open directory itself when /proc shows it (any length of path fits), else by
   // its path when that fits.
-  std::string through = "/proc/self/fd/" + Decimal(fd_) + "/" + name;
+  std::string through = "/proc/self/fd/" + Decimal(fd_.Get()) + "/" + name;
   std::string direct = path_ + "/" + name;
   const std::string* chosen = nullptr;
-  if (fd_ >= 0 && access("/proc/self/fd", X_OK) == 0 && through.size() < sizeof address.sun_path)
+  if (fd_.Valid() && access("/proc/self/fd", X_OK) == 0 && through.size() < sizeof address.sun_path)
     chosen = &through;
   else if (direct.size() < sizeof address.sun_path)
     chosen = &direct;
@@ -204,13 +181,11 @@ bool RunDirectory::Address(const std::string& name, sockaddr_un& address) const 
 std::vector<MonitorSocketEntry> MonitorSocketsIn(const RunDirectory& dir) {
   std::vector<MonitorSocketEntry> entries;
   if (!dir.IsOpen()) return entries;
-  int copy = openat(dir.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return entries;
-  DIR* listing = fdopendir(copy);
-  if (listing == nullptr) {
-    close(copy);
-    return entries;
-  }
+  UniqueFd copy(openat(dir.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!copy.Valid()) return entries;
+  DIR* listing = fdopendir(copy.Get());
+  if (listing == nullptr) return entries;
+  copy.Release();  // the listing's now
   while (dirent* item = readdir(listing)) {
     MonitorSocketEntry entry;
     entry.name = item->d_name;
@@ -229,9 +204,8 @@ std::vector<MonitorSocketEntry> MonitorSocketsIn(const RunDirectory& dir) {
 
 bool MonitorSocketIsStale(const RunDirectory& dir, const MonitorSocketEntry& entry) {
   if (ProcessExists(entry.pid)) return false;
-  int fd = -1;
+  UniqueFd fd;
   int error = ConnectTo(dir, entry.name, fd);
-  if (fd >= 0) close(fd);
   return error == ECONNREFUSED || error == ENOENT;
 }
 
@@ -244,17 +218,11 @@ int RemoveStaleMonitorSockets(const RunDirectory& dir) {
   return removed;
 }
 
-MonitorLink::~MonitorLink() {
-  Close();
-}
-
 void MonitorLink::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.Reset();
 }
 
 bool MonitorLink::Connect(const RunDirectory& dir, const std::string& name, std::string& problem) {
-  Close();
   int error = ConnectTo(dir, name, fd_);
   if (error != 0) {
     problem = error == EAGAIN ? std::string("not answering") : ErrnoText(error);
@@ -263,7 +231,7 @@ bool MonitorLink::Connect(const RunDirectory& dir, const std::string& name, std:
   // The sysop's keys go only to a door of this user or root, whoever could name a socket.
   ucred cred{};
   socklen_t length = sizeof cred;
-  if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
+  if (getsockopt(fd_.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
     problem = "the door's credentials cannot be read: skipped";
   } else if (cred.uid != geteuid() && cred.uid != 0) {
     problem = "the process behind the socket runs as uid " + Decimal(cred.uid) +
@@ -276,20 +244,20 @@ bool MonitorLink::Connect(const RunDirectory& dir, const std::string& name, std:
 }
 
 bool MonitorLink::Send(const MonitorRequest& request) {
-  if (fd_ < 0) return false;
+  if (!fd_.Valid()) return false;
   std::string bytes = EncodeMonitorRequest(request);
   for (;;) {
-    ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t sent = send(fd_.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
     return sent == static_cast<ssize_t>(bytes.size());
   }
 }
 
 MonitorLink::Got MonitorLink::Receive(DoorReport& report) {
-  if (fd_ < 0) return Got::kEnded;
+  if (!fd_.Valid()) return Got::kEnded;
   std::string buffer(kMonitorMessageLimit + 1, '\0');
   for (;;) {
-    ssize_t got = recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    ssize_t got = recv(fd_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Got::kNothing;
     if (got <= 0) return Got::kEnded;
@@ -309,7 +277,7 @@ MonitorLink::Got MonitorLink::ReceiveWithin(int timeoutMs, DoorReport& report) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Got::kNothing;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.Get(), POLLIN, 0};
     poll(&p, 1, static_cast<int>(left.count()));
   }
 }

@@ -25,6 +25,7 @@
 #include "core/monitor_protocol.h"
 #include "core/text_screen.h"
 #include "core/visit_summary.h"
+#include "os/unique_fd.h"
 
 // A new socket of the kind both sides use: Unix sequenced-packet, non-blocking, closed on exec.
 int NewMonitorSocket();
@@ -47,13 +48,6 @@ constexpr std::string_view kShellNotAvailable = "F5: the shell is not available 
 // after it was checked is never used.
 class RunDirectory {
  public:
-  RunDirectory() = default;
-  ~RunDirectory();
-  RunDirectory(RunDirectory&& other) noexcept;
-  RunDirectory& operator=(RunDirectory&& other) noexcept;
-  RunDirectory(const RunDirectory&) = delete;
-  RunDirectory& operator=(const RunDirectory&) = delete;
-
   // The door's run directory, created when missing. It must be a directory (not a link) owned by
   // this user; its permissions become owner-only. False with the reason in `problem`.
   bool Prepare(const std::string& path, std::string& problem);
@@ -63,15 +57,14 @@ class RunDirectory {
   // else may write (errno EPERM when it is someone else's), so that nobody else can have put a
   // socket there.
   bool OpenTrusted(const std::string& path, std::string& problem);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.Valid(); }
   const std::string& Path() const { return path_; }
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   // The address of a socket in the directory; false when none fits.
   bool Address(const std::string& name, sockaddr_un& address) const;
 
  private:
-  void Close();
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
 };
 
@@ -178,11 +171,6 @@ class MonitorLink {
  public:
   enum class Got { kNothing, kReport, kEnded };
 
-  MonitorLink() = default;
-  ~MonitorLink();
-  MonitorLink(const MonitorLink&) = delete;
-  MonitorLink& operator=(const MonitorLink&) = delete;
-
   // Connects to the socket of that name in the directory; false with the reason in `problem`.
   // A door whose queue of waiting connections is full counts as not answering; a socket whose
   // listener is neither this user nor root is let go at once.
@@ -194,9 +182,9 @@ class MonitorLink {
   Got Receive(DoorReport& report);
   // As Receive, waiting up to timeoutMs for a report.
   Got ReceiveWithin(int timeoutMs, DoorReport& report);
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   void Close();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 class UniqueFd {
@@ -23,9 +24,14 @@ class UniqueFd {
   bool Valid() const { return fd_ >= 0; }
   // Gives the descriptor up without closing it.
   int Release() { return std::exchange(fd_, -1); }
-  // Closes the descriptor held (if any) and holds fd instead.
+  // Closes the descriptor held (if any) and holds fd instead. errno stays as it was, so that an
+  // error set before an early return survives the close on the way out.
   void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      int saved = errno;
+      close(fd_);
+      errno = saved;
+    }
     fd_ = fd;
   }
   // Closes the descriptor now; the result of close(2), for a writer that must know the data

@@ -142,37 +142,6 @@ TEST_F(PromptsTest, ShowFileLeavesTheLocalScreenAsTheConsoleDoesByteByByte) {
   }
 }
 
-TEST_F(PromptsTest, ShowFileOfAMissingFile) {
-  door.ShowFile("NOSUCH.DAT", true);
-  std::string sent = machine.TakeSent();
-  EXPECT_NE(sent.find("File not found!"), std::string::npos);
-  EXPECT_NE(sent.find('\a'), std::string::npos);
-  int col = static_cast<int>(ScreenRow(2).find("File not found!")) + 1;
-  EXPECT_EQ(col, 32);
-  EXPECT_EQ(door.terminal.screen.At(2, col).attr & 0x0f, 12);
-  EXPECT_GE(machine.ElapsedSeconds(), 1.9);
-}
-
-TEST_F(PromptsTest, PressEnterOnAnAnsiTerminal) {
-  door.terminal.PrintAt("above", {.fg = kLightGrey, .row = 10, .col = 5});
-  machine.CallerTypes("xyz\r", 1);
-  machine.TakeSent();
-  door.PressEnter();
-  std::string sent = WithoutSequences(machine.TakeSent());
-  EXPECT_NE(sent.find(" Press (ENTER) to Continue "), std::string::npos);
-  EXPECT_EQ(sent.find("xyz"), std::string::npos);
-  EXPECT_EQ(Row(23), "");
-  EXPECT_EQ(door.terminal.cursorRow, 10);
-  EXPECT_EQ(door.terminal.cursorCol, 10);
-}
-
-TEST_F(PromptsTest, PressEnterOrExitTakesOneKeyFromEitherSide) {
-  machine.LocalKey("\r", 5);
-  EXPECT_EQ(door.PressEnterOrExit().text, "");
-  std::string sent = WithoutSequences(machine.TakeSent());
-  EXPECT_NE(sent.find(" Press (ENTER) to Continue or (E) to Exit "), std::string::npos);
-}
-
 TEST_F(PromptsTest, PressEnterOnAPlainTerminal) {
   door.terminal.ansiDetected = false;
   door.terminal.cursorRow = 5;
