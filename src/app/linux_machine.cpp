@@ -27,6 +27,7 @@
 #include "os/local_terminal.h"
 #include "os/monitor_socket.h"
 #include "os/system_log.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -69,10 +70,8 @@ Identity IdentityOfPath(const std::string& path) {
   if (stat(path.c_str(), &st) != 0) return {};
   Identity id = FromStat(st);
   if (!id.device || id.rdev != makedev(5, 0)) return id;
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  id = IdentityOfFd(fd);
-  if (fd >= 0) close(fd);
-  return id;
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  return IdentityOfFd(tty.Get());
 }
 
 // The name of the group that owns a device, from /etc/group (the door is linked statically,
@@ -178,7 +177,7 @@ class LinuxMachine : public Machine {
 
   int consoleIn_ = -1;
   int consoleOut_ = -1;
-  int ownedFd_ = -1;  // /dev/tty, when the console was opened here
+  UniqueFd ownedTty_;  // /dev/tty, when the console was opened here
   Identity consoleId_;
   std::unique_ptr<LocalTerminal> terminal_;
   bool shutDown_ = false;
@@ -201,14 +200,12 @@ void LinuxMachine::PickConsole(bool callerOnStandardIo) {
     consoleOut_ = isatty(1) && IdentityOfFd(1) == consoleId_ ? 1 : 0;
     return;
   }
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  Identity id = IdentityOfFd(fd);
-  if (callerOnStandardIo && (id == IdentityOfFd(0) || id == IdentityOfFd(1))) {
-    close(fd);
-    return;
-  }
-  ownedFd_ = consoleIn_ = consoleOut_ = fd;
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.Valid()) return;
+  Identity id = IdentityOfFd(tty.Get());
+  if (callerOnStandardIo && (id == IdentityOfFd(0) || id == IdentityOfFd(1))) return;
+  consoleIn_ = consoleOut_ = tty.Get();
+  ownedTty_ = std::move(tty);
   consoleId_ = id;
 }
 
@@ -226,8 +223,8 @@ bool LinuxMachine::Terminal() {
 
 void LinuxMachine::DropConsole() {
   terminal_.reset();
-  if (ownedFd_ >= 0) close(ownedFd_);
-  ownedFd_ = consoleIn_ = consoleOut_ = -1;
+  ownedTty_.Reset();
+  consoleIn_ = consoleOut_ = -1;
   consoleId_ = {};
 }
 

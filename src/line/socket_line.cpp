@@ -11,10 +11,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "line/descriptor_line.h"
 #include "os/hangup_signals.h"
 #include "os/terminal_restore.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -31,15 +33,17 @@ class InheritedSocketLine : public DescriptorLine {
   HeldModes modes_;
 };
 
+// The door's own connection, closed with the line.
 class OwnedSocketLine : public DescriptorLine {
  public:
-  explicit OwnedSocketLine(int fd) : DescriptorLine(fd, fd) {
-    int flags = fcntl(fd, F_GETFL);
-    WaitOnSocket(flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+  explicit OwnedSocketLine(UniqueFd socket)
+      : DescriptorLine(socket.Get(), socket.Get()), connection_(std::move(socket)) {
+    int flags = fcntl(ReadFd(), F_GETFL);
+    WaitOnSocket(flags >= 0 && fcntl(ReadFd(), F_SETFL, flags & ~O_NONBLOCK) == 0);
   }
-  OwnedSocketLine(const OwnedSocketLine&) = delete;
-  OwnedSocketLine& operator=(const OwnedSocketLine&) = delete;
-  ~OwnedSocketLine() override { close(ReadFd()); }
+
+ private:
+  UniqueFd connection_;
 };
 
 int64_t MonotonicMs() {
@@ -83,7 +87,8 @@ std::unique_ptr<Line> OpenInheritedSocketLine(int fd) {
 
 std::unique_ptr<Line> ConnectLoopbackLine(int port, int timeoutMs) {
   if (port < 1 || port > 65535) return nullptr;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  UniqueFd connection(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const int fd = connection.Get();
   if (fd < 0) return nullptr;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -92,9 +97,6 @@ std::unique_ptr<Line> ConnectLoopbackLine(int port, int timeoutMs) {
   // Non-blocking, so that the wait for the BBS's answer has an end and a hang-up ends it too.
   bool made = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
               (errno == EINPROGRESS && ConnectionMade(fd, timeoutMs));
-  if (!made) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<OwnedSocketLine>(fd);
+  if (!made) return nullptr;
+  return std::make_unique<OwnedSocketLine>(std::move(connection));
 }
