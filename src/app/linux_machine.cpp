@@ -27,6 +27,7 @@
 #include "os/local_terminal.h"
 #include "os/monitor_socket.h"
 #include "os/system_log.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -69,10 +70,8 @@ Identity IdentityOfPath(const std::string& path) {
   if (stat(path.c_str(), &st) != 0) return {};
   Identity id = FromStat(st);
   if (!id.device || id.rdev != makedev(5, 0)) return id;
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  id = IdentityOfFd(fd);
-  if (fd >= 0) close(fd);
-  return id;
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  return IdentityOfFd(tty.Get());
 }
 
 // The name of the group that owns a device, from /etc/group (the door is linked statically,
@@ -136,7 +135,8 @@ class LinuxMachine : public Machine {
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override;
   void Sleep(int64_t micros, const Line* line) override;
-  void WaitForInput(const Line* line, int seconds) override;
+  void WaitForInput(Line* line, int seconds) override;
+  void InputWaitsEnded() override;
   void WaitForLine(const Line* line, int64_t micros) override;
   void WaitForRoom(const Line* line, int64_t micros) override;
   bool HasConsole() override {
@@ -167,6 +167,9 @@ class LinuxMachine : public Machine {
   bool StandardErrorReachesCaller(const Line* line) const;
   void FlushStandardErrorReports();
   // Adds the monitor socket's descriptors behind the first `used` entries; returns the count.
+  // The wait for input as one read of the line, where nothing else needs watching; false when the
+  // wait must watch more (it has not waited then).
+  bool WaitByReading(Line* line, int seconds);
   int WithMonitorFds(pollfd* fds, int used) const;
   // Serves the monitors when any of their entries (from `first` on) is ready.
   void ServeMonitors(const pollfd* fds, int first, int count);
@@ -174,7 +177,7 @@ class LinuxMachine : public Machine {
 
   int consoleIn_ = -1;
   int consoleOut_ = -1;
-  int ownedFd_ = -1;  // /dev/tty, when the console was opened here
+  UniqueFd ownedTty_;  // /dev/tty, when the console was opened here
   Identity consoleId_;
   std::unique_ptr<LocalTerminal> terminal_;
   bool shutDown_ = false;
@@ -197,14 +200,12 @@ void LinuxMachine::PickConsole(bool callerOnStandardIo) {
     consoleOut_ = isatty(1) && IdentityOfFd(1) == consoleId_ ? 1 : 0;
     return;
   }
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  Identity id = IdentityOfFd(fd);
-  if (callerOnStandardIo && (id == IdentityOfFd(0) || id == IdentityOfFd(1))) {
-    close(fd);
-    return;
-  }
-  ownedFd_ = consoleIn_ = consoleOut_ = fd;
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.Valid()) return;
+  Identity id = IdentityOfFd(tty.Get());
+  if (callerOnStandardIo && (id == IdentityOfFd(0) || id == IdentityOfFd(1))) return;
+  consoleIn_ = consoleOut_ = tty.Get();
+  ownedTty_ = std::move(tty);
   consoleId_ = id;
 }
 
@@ -222,8 +223,8 @@ bool LinuxMachine::Terminal() {
 
 void LinuxMachine::DropConsole() {
   terminal_.reset();
-  if (ownedFd_ >= 0) close(ownedFd_);
-  ownedFd_ = consoleIn_ = consoleOut_ = -1;
+  ownedTty_.Reset();
+  consoleIn_ = consoleOut_ = -1;
   consoleId_ = {};
 }
 
@@ -260,12 +261,13 @@ void LinuxMachine::Sleep(int64_t micros, const Line* line) {
   }
 }
 
-void LinuxMachine::WaitForInput(const Line* line, int seconds) {
+void LinuxMachine::WaitForInput(Line* line, int seconds) {
   if (terminal_ && terminal_->KeyPending()) return;
   if (monitor_.KeyPending()) return;
   // A hang-up ends the call through the caller line; without one the wait goes on as usual. One
   // still pending ends the wait itself at once.
   if (HangupSeen() && line != nullptr) return;
+  if (WaitByReading(line, seconds)) return;
   pollfd fds[2 + MonitorServer::kPollLimit] = {{WaitFdOf(line), POLLIN, 0},
                                                {terminal_ ? terminal_->InputFd() : -1, POLLIN, 0}};
   int count = WithMonitorFds(fds, 2);
@@ -287,6 +289,23 @@ void LinuxMachine::WaitForInput(const Line* line, int seconds) {
     DropConsole();
   }
   ServeMonitors(fds, 2, count);
+}
+
+bool LinuxMachine::WaitByReading(Line* line, int seconds) {
+  // Only a wait that watches the caller's input alone: no console, no monitor connected (one
+  // knocking on the listening socket ends the read).
+  if (terminal_ || line == nullptr || !line->WaitsByReading() || monitor_.HasPeers()) return false;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // A millisecond into the asked second, as the other waits wake.
+  if (!WakeAt(timespec{now.tv_sec + std::max(seconds, 1), 1'000'000L})) return false;
+  line->WaitByReading();
+  if (TakeKnock()) monitor_.Service();
+  return true;
+}
+
+void LinuxMachine::InputWaitsEnded() {
+  HoldHangups();
 }
 
 int LinuxMachine::WithMonitorFds(pollfd* fds, int used) const {
@@ -345,7 +364,11 @@ void LinuxMachine::DescribeVisit(const VisitSummary& visit) {
   if (consoleIn_ >= 0 || shutDown_) return;
   if (!monitorOffered_) {
     monitorOffered_ = true;
-    monitor_.Open(MonitorRunDirectory(GetEnv("XDG_RUNTIME_DIR"), doorDirectory_), visit.node);
+    // A monitor's knock ends a wait that is a read of the caller's line (the handler of its
+    // signal is installed with the hang-up signals').
+    if (monitor_.Open(MonitorRunDirectory(GetEnv("XDG_RUNTIME_DIR"), doorDirectory_), visit.node) &&
+        HangupSignalsInstalled())
+      WakeOnConnection(monitor_.ListenFd());
   }
   monitor_.Describe(visit);
 }

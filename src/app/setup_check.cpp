@@ -53,7 +53,8 @@ class FindingsMachine : public Machine {
   LocalDateTime Now() override { return inner_.Now(); }
   int64_t MonotonicMicros() override { return inner_.MonotonicMicros(); }
   void Sleep(int64_t micros, const Line* line) override { inner_.Sleep(micros, line); }
-  void WaitForInput(const Line* line, int seconds) override { inner_.WaitForInput(line, seconds); }
+  void WaitForInput(Line* line, int seconds) override { inner_.WaitForInput(line, seconds); }
+  void InputWaitsEnded() override { inner_.InputWaitsEnded(); }
   void WaitForLine(const Line* line, int64_t micros) override { inner_.WaitForLine(line, micros); }
   void WaitForRoom(const Line* line, int64_t micros) override { inner_.WaitForRoom(line, micros); }
   bool HasConsole() override { return false; }
@@ -92,7 +93,7 @@ class DryRunMachine : public Machine {
   }
   int64_t MonotonicMicros() override { return micros_; }
   void Sleep(int64_t micros, const Line*) override { micros_ += micros; }
-  void WaitForInput(const Line*, int seconds) override { micros_ += seconds * 1'000'000LL; }
+  void WaitForInput(Line*, int seconds) override { micros_ += seconds * 1'000'000LL; }
   void WaitForLine(const Line*, int64_t micros) override { micros_ += micros; }
   void WaitForRoom(const Line*, int64_t micros) override { micros_ += micros; }
   bool HasConsole() override { return false; }

@@ -90,6 +90,7 @@ class CallerPort {
 
   // The open line, for the machine's waits (nullptr when none).
   const Line* line() const { return line_.get(); }
+  Line* line() { return line_.get(); }
 
  private:
   void RaiseCarrierLoss();

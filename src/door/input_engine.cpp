@@ -177,6 +177,11 @@ class EntryPasses {
                                      .inlineCodes = true});
     entry_.startCol = door.terminal.cursorCol;
     door.terminal.port.BeginPasses();
+    // However the passes end: with the entry, or with the visit ending in one of them.
+    struct WaitsEnded {
+      Machine& machine;
+      ~WaitsEnded() { machine.InputWaitsEnded(); }
+    } waitsEnded{door.machine};
     for (;;) {
       if (std::optional<InputEntry> ended = Pass()) return *ended;
     }

@@ -54,7 +54,11 @@ class Machine {
   // arrives (or came before), or the wake-up moment comes: the start of the seconds-th whole
   // second of the clock from now (1: the next one). A machine with a local console on screen
   // wakes at the next whole second whatever is asked, for the clock of its status rows.
-  virtual void WaitForInput(const Line* line, int seconds) = 0;
+  // The wait may read the line itself (what it reads is kept there for its next read).
+  virtual void WaitForInput(Line* line, int seconds) = 0;
+  // GetInput has its entry (or the visit ends in one of its passes): what the machine set up for
+  // the entry's waits is undone.
+  virtual void InputWaitsEnded() {}
   // Blocks until the line has input or hangs up, a hang-up signal arrives (or came before), or
   // micros have passed. The local keyboard does not end it.
   virtual void WaitForLine(const Line* line, int64_t micros) = 0;

@@ -2,12 +2,14 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "os/hangup_signals.h"
 
@@ -15,7 +17,34 @@ namespace {
 constexpr timespec kWriteRetry{0, 200'000'000};
 // What one purge reads and discards at most: a flood is not read to its end.
 constexpr size_t kPurgeLimit = 64 * 1024;
+// What the wait's read takes at most: a key, or the start of a paste (the rest is read at once by
+// the reads that follow).
+constexpr size_t kWaitBlock = 512;
 }  // namespace
+
+ssize_t DescriptorLine::ReadNow(char* buffer, size_t size) const {
+  return socket_ ? recv(readFd_, buffer, size, MSG_DONTWAIT) : read(readFd_, buffer, size);
+}
+
+ssize_t DescriptorLine::WriteNow(std::string_view bytes) const {
+  return socket_ ? send(writeFd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                 : write(writeFd_, bytes.data(), bytes.size());
+}
+
+bool DescriptorLine::WaitsByReading() const {
+  return waitFd_ >= 0 && !hungUp_ && arrived_.empty() && HangupSignalsInstalled();
+}
+
+void DescriptorLine::WaitByReading() {
+  if (!WaitsByReading()) return;
+  char block[kWaitBlock];
+  long got = ReadWithHangups(waitFd_, block, sizeof block);
+  if (got > 0) {
+    arrived_.append(block, static_cast<size_t>(got));
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    MarkHungUp();
+  }
+}
 
 bool DescriptorLine::HungUp() const {
   return hungUp_ || HangupSignalled();
@@ -24,6 +53,7 @@ bool DescriptorLine::HungUp() const {
 int DescriptorLine::WaitingBytes() {
   looked_ = kNotLooked;
   if (HungUp()) return -1;
+  if (!arrived_.empty()) return static_cast<int>(arrived_.size());
   pollfd p{readFd_, POLLIN | POLLRDHUP, 0};
   int ready = poll(&p, 1, 0);
   if (ready < 0) return errno == EINTR && !HungUp() ? 0 : -1;
@@ -44,13 +74,20 @@ int DescriptorLine::WaitingBytes() {
 
 long DescriptorLine::Read(char* buffer, size_t size) {
   if (hungUp_ || HangupSeen()) return -1;
+  if (!arrived_.empty()) {
+    looked_ = kNotLooked;
+    size_t taken = std::min(size, arrived_.size());
+    std::memcpy(buffer, arrived_.data(), taken);
+    arrived_.erase(0, taken);
+    return static_cast<long>(taken);
+  }
   // Right after a look its answer stands; otherwise the read itself is the look.
   int waiting = looked_;
   looked_ = kNotLooked;
   if (waiting == 0) return 0;
   if (size == 0) return 0;
   if (waiting > 0) size = std::min(size, static_cast<size_t>(waiting));
-  ssize_t got = read(readFd_, buffer, size);
+  ssize_t got = ReadNow(buffer, size);
   if (got > 0) return got;
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   MarkHungUp();
@@ -63,12 +100,13 @@ bool DescriptorLine::CarrierPresent() {
 
 void DescriptorLine::Purge() {
   looked_ = kNotLooked;
+  arrived_.clear();
   if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
   char discard[256];
   size_t purged = 0;
   for (int waiting = WaitingBytes(); waiting > 0 && purged < kPurgeLimit;
        waiting = WaitingBytes()) {
-    ssize_t got = read(readFd_, discard, std::min(sizeof discard, static_cast<size_t>(waiting)));
+    ssize_t got = ReadNow(discard, std::min(sizeof discard, static_cast<size_t>(waiting)));
     if (got <= 0) {
       if (got == 0 || (errno != EAGAIN && errno != EINTR)) MarkHungUp();
       return;
@@ -81,7 +119,7 @@ bool DescriptorLine::Write(std::string_view bytes) {
   bool moved = true;
   while (!bytes.empty()) {
     if (hungUp_ || HangupSeen()) return false;
-    ssize_t wrote = write(writeFd_, bytes.data(), bytes.size());
+    ssize_t wrote = WriteNow(bytes);
     if (wrote > 0) {
       bytes.remove_prefix(static_cast<size_t>(wrote));
       moved = true;

@@ -10,13 +10,19 @@
 // signals, then poll), and a read right after it takes that look's answer; any other read is a
 // plain read, whose end of file or error tells a hang-up as well. Reads and writes themselves only
 // check what is already known of a hang-up; a signal still pending ends the next wait at once.
+// Where the line has a descriptor of its input whose read blocks, a wait may be that read alone
+// (WaitByReading): a key then costs its read and its echo, and nothing else.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "line/line.h"
+#include "os/unique_fd.h"
 
 class DescriptorLine : public Line {
  public:
@@ -28,6 +34,8 @@ class DescriptorLine : public Line {
   void Release() override {}
   bool Reacquire() override { return true; }
   int WaitFd() const override { return readFd_; }
+  bool WaitsByReading() const override;
+  void WaitByReading() override;
   void SetRoomWait(RoomWait wait) override { roomWait_ = std::move(wait); }
   int WriteFd() const override { return writeFd_; }
   // What the kernel still holds of the writes: a socket's send queue (for TCP, what the other end
@@ -42,6 +50,15 @@ class DescriptorLine : public Line {
   // A hang-up known here or signalled (pending signals included).
   bool HungUp() const;
   int ReadFd() const { return readFd_; }
+  // The wait's read blocks on own, the line's own open of its terminal or pipe.
+  void WaitOn(UniqueFd own) { ownWaitFd_ = std::move(own), waitFd_ = ownWaitFd_.Get(); }
+  // The line is a socket: every read and write here asks not to wait (MSG_DONTWAIT), so that its
+  // open file description may be blocking, and when it is (blocking) the wait's read blocks on
+  // the socket itself.
+  void WaitOnSocket(bool blocking) {
+    socket_ = true;
+    if (blocking) waitFd_ = readFd_;
+  }
 
   // Bytes wait, how many is not known.
   static constexpr int kSomeWaiting = 1 << 30;
@@ -49,9 +66,16 @@ class DescriptorLine : public Line {
  private:
   static constexpr int kNotLooked = -2;
 
+  ssize_t ReadNow(char* buffer, size_t size) const;
+  ssize_t WriteNow(std::string_view bytes) const;
+
   int readFd_;
   int writeFd_;
   bool hungUp_ = false;
   RoomWait roomWait_;
   int looked_ = kNotLooked;  // the last look's answer, until a read or purge uses it
+  UniqueFd ownWaitFd_;
+  int waitFd_ = -1;
+  bool socket_ = false;
+  std::string arrived_;  // what the wait's read took, for the next Read
 };

@@ -45,4 +45,9 @@ class Line {
   virtual bool PausesOnReset() const { return false; }
   // The descriptor to wait on for input and hang-ups, -1 when none.
   virtual int WaitFd() const = 0;
+  // A wait that watches nothing but this line's input may instead be one read of it that blocks
+  // until bytes come, a hang-up, or a signal of the door's waits (WaitByReading): true when this
+  // line can wait so. What that read takes is kept for the next Read.
+  virtual bool WaitsByReading() const { return false; }
+  virtual void WaitByReading() {}
 };

@@ -15,6 +15,8 @@ class LineFilter : public Line {
   bool Reacquire() override { return inner_->Reacquire(); }
   bool PausesOnReset() const override { return inner_->PausesOnReset(); }
   int WaitFd() const override { return inner_->WaitFd(); }
+  bool WaitsByReading() const override { return inner_->WaitsByReading(); }
+  void WaitByReading() override { inner_->WaitByReading(); }
   void SetRoomWait(RoomWait wait) override { inner_->SetRoomWait(std::move(wait)); }
   int WriteFd() const override { return inner_->WriteFd(); }
   long Unsent() override { return inner_->Unsent(); }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "line/descriptor_line.h"
 #include "os/hangup_signals.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -17,8 +19,11 @@ namespace {
 // settings back without it, pauses and takes the door's again, on the descriptor that stays open.
 class SerialDeviceLine : public DescriptorLine {
  public:
-  SerialDeviceLine(int fd, const termios& original)
-      : DescriptorLine(fd, fd), original_(original), released_(original) {
+  SerialDeviceLine(UniqueFd device, const termios& original)
+      : DescriptorLine(device.Get(), device.Get()),
+        device_(std::move(device)),
+        original_(original),
+        released_(original) {
     released_.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
     door_ = released_;
     door_.c_iflag &=
@@ -37,10 +42,7 @@ class SerialDeviceLine : public DescriptorLine {
   // A BBS that closed the port before starting the door must have HUPCL off already (its own
   // close would have hung up the caller), so giving back the exact settings never drops DTR
   // where the BBS did not ask for it.
-  ~SerialDeviceLine() override {
-    tcsetattr(ReadFd(), TCSANOW, &original_);
-    close(ReadFd());
-  }
+  ~SerialDeviceLine() override { tcsetattr(ReadFd(), TCSANOW, &original_); }
 
   bool CarrierPresent() override {
     if (!DescriptorLine::CarrierPresent()) return false;
@@ -57,6 +59,7 @@ class SerialDeviceLine : public DescriptorLine {
   bool PausesOnReset() const override { return true; }
 
  private:
+  UniqueFd device_;
   termios original_;
   termios released_;  // the BBS's settings with HUPCL off
   termios door_;
@@ -72,17 +75,13 @@ std::string SerialDevicePathFor(int comPort, const std::string& named) {
 std::unique_ptr<Line> OpenSerialDeviceLine(const std::string& path) {
   // A device's driver may keep its open waiting (another process closing the port): a hang-up
   // ends it.
-  int fd = WithHangupsLetThrough(
-      [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  UniqueFd device(WithHangupsLetThrough(
+      [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
+  const int fd = device.Get();
   if (fd < 0) return nullptr;
   termios original{};
-  if (!isatty(fd) || tcgetattr(fd, &original) < 0) {
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return nullptr;
-  }
-  auto line = std::make_unique<SerialDeviceLine>(fd, original);
+  if (!isatty(fd) || tcgetattr(fd, &original) < 0) return nullptr;
+  auto line = std::make_unique<SerialDeviceLine>(std::move(device), original);
   if (line->Reacquire()) return line;
   int saved = errno;
   line.reset();

@@ -11,31 +11,39 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "line/descriptor_line.h"
 #include "os/hangup_signals.h"
 #include "os/terminal_restore.h"
+#include "os/unique_fd.h"
 
 namespace {
 
 // The same descriptor both ways; the flags the BBS handed over come back at the end (the BBS
-// may go on using the connection after the door).
+// may go on using the connection after the door). The socket is blocking while the door holds
+// it, so that a wait can be its read; every other read and write asks not to wait.
 class InheritedSocketLine : public DescriptorLine {
  public:
   explicit InheritedSocketLine(int fd) : DescriptorLine(fd, fd), modes_(fd, false) {
-    if (modes_.flags() >= 0) fcntl(fd, F_SETFL, modes_.flags() | O_NONBLOCK);
+    WaitOnSocket(modes_.flags() >= 0 && fcntl(fd, F_SETFL, modes_.flags() & ~O_NONBLOCK) == 0);
   }
 
  private:
   HeldModes modes_;
 };
 
+// The door's own connection, closed with the line.
 class OwnedSocketLine : public DescriptorLine {
  public:
-  explicit OwnedSocketLine(int fd) : DescriptorLine(fd, fd) {}
-  OwnedSocketLine(const OwnedSocketLine&) = delete;
-  OwnedSocketLine& operator=(const OwnedSocketLine&) = delete;
-  ~OwnedSocketLine() override { close(ReadFd()); }
+  explicit OwnedSocketLine(UniqueFd socket)
+      : DescriptorLine(socket.Get(), socket.Get()), connection_(std::move(socket)) {
+    int flags = fcntl(ReadFd(), F_GETFL);
+    WaitOnSocket(flags >= 0 && fcntl(ReadFd(), F_SETFL, flags & ~O_NONBLOCK) == 0);
+  }
+
+ private:
+  UniqueFd connection_;
 };
 
 int64_t MonotonicMs() {
@@ -79,7 +87,8 @@ std::unique_ptr<Line> OpenInheritedSocketLine(int fd) {
 
 std::unique_ptr<Line> ConnectLoopbackLine(int port, int timeoutMs) {
   if (port < 1 || port > 65535) return nullptr;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  UniqueFd connection(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const int fd = connection.Get();
   if (fd < 0) return nullptr;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -88,9 +97,6 @@ std::unique_ptr<Line> ConnectLoopbackLine(int port, int timeoutMs) {
   // Non-blocking, so that the wait for the BBS's answer has an end and a hang-up ends it too.
   bool made = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
               (errno == EINPROGRESS && ConnectionMade(fd, timeoutMs));
-  if (!made) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<OwnedSocketLine>(fd);
+  if (!made) return nullptr;
+  return std::make_unique<OwnedSocketLine>(std::move(connection));
 }

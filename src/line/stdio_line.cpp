@@ -5,8 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+#include <utility>
+
 #include "line/descriptor_line.h"
 #include "os/terminal_restore.h"
+#include "os/unique_fd.h"
 
 namespace {
 
@@ -37,18 +41,35 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A second open of the terminal or pipe fd reads, whose reads block (the descriptor handed over is
+// non-blocking, and it is the BBS's too): the line's waits read it. None (-1) for a socket, or
+// when the system will not open it again.
+UniqueFd OpenForWaiting(int fd, const struct stat& handedOver) {
+  if (S_ISSOCK(handedOver.st_mode)) return UniqueFd();
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // Not blocking in the open itself: a pipe with no writer any more must not hold it.
+  UniqueFd own(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  struct stat opened {};
+  if (!own.Valid() || fstat(own.Get(), &opened) != 0 || !SameFile(opened, handedOver))
+    return UniqueFd();
+  if (fcntl(own.Get(), F_SETFL, O_RDONLY) != 0) return UniqueFd();
+  return own;
+}
+
 // The line stays as the door set it for the whole call (the base's Release and Reacquire change
 // nothing), so the caller's keys mean the same at every moment. Destroying it gives the
 // descriptors back as they were handed over.
 class StandardIoLine : public DescriptorLine {
  public:
-  StandardIoLine(int inFd, int outFd, bool sameTerminal)
+  StandardIoLine(int inFd, const struct stat& in, int outFd, bool sameTerminal)
       : DescriptorLine(inFd, outFd),
         // Both are noted before either changes: they may share one open file description.
         input_(inFd, isatty(inFd)),
         output_(outFd, isatty(outFd) && !sameTerminal) {
     TakeDescriptor(inFd, input_);
     TakeDescriptor(outFd, output_);
+    UniqueFd forWaiting = OpenForWaiting(inFd, in);
+    if (forWaiting.Valid()) WaitOn(std::move(forWaiting));
   }
 
  private:
@@ -64,5 +85,5 @@ std::unique_ptr<Line> OpenStandardIoLine(int inFd, int outFd) {
   }, out{};
   if (!UsableDescriptor(inFd, in) || !UsableDescriptor(outFd, out)) return nullptr;
   bool sameTerminal = isatty(inFd) && isatty(outFd) && SameFile(in, out);
-  return std::make_unique<StandardIoLine>(inFd, outFd, sameTerminal);
+  return std::make_unique<StandardIoLine>(inFd, in, outFd, sameTerminal);
 }

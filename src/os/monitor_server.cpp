@@ -58,7 +58,8 @@ bool MonitorServer::Open(const std::string& runDirectory, int node) {
   }
   // A socket left by an earlier process that had this process's number.
   unlinkat(dir_.Fd(), name.c_str(), 0);
-  int fd = NewMonitorSocket();
+  UniqueFd listening(NewMonitorSocket());
+  const int fd = listening.Get();
   bool ready =
       fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   // The directory already keeps everybody else out; the socket does too.
@@ -66,12 +67,12 @@ bool MonitorServer::Open(const std::string& runDirectory, int node) {
   ready = ready && listen(fd, kPeerLimit) == 0;
   if (!ready) {
     log_(where + "cannot listen on " + runDirectory + "/" + name + ": " + std::strerror(errno));
-    if (fd >= 0) close(fd);
+    listening.Reset();
     unlinkat(dir_.Fd(), name.c_str(), 0);
     dir_ = RunDirectory();
     return false;
   }
-  listenFd_ = fd;
+  listening_ = std::move(listening);
   name_ = name;
   node_ = node;
   return true;
@@ -85,11 +86,10 @@ void MonitorServer::Close() {
   for (Peer& peer : peers_) Drop(peer);
   peers_.clear();
   keys_.clear();
-  if (listenFd_ >= 0) {
-    close(listenFd_);
+  if (listening_.Valid()) {
+    listening_.Reset();
     unlinkat(dir_.Fd(), name_.c_str(), 0);
   }
-  listenFd_ = -1;
   name_.clear();
   dir_ = RunDirectory();
 }
@@ -125,11 +125,11 @@ void MonitorServer::Publish(const TextScreen& screen) {
 int MonitorServer::FillPollFds(pollfd* fds, int room) const {
   if (!IsOpen() || room < 1) return 0;
   int count = 0;
-  fds[count++] = {listenFd_, POLLIN, 0};
+  fds[count++] = {listening_.Get(), POLLIN, 0};
   for (const Peer& peer : peers_) {
     if (count == room) break;
     bool due = peer.state != State::kHello && (peer.roleDue || peer.visitDue || peer.frameDue);
-    fds[count++] = {peer.fd, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0};
+    fds[count++] = {peer.fd.Get(), static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0};
   }
   return count;
 }
@@ -168,13 +168,13 @@ void MonitorServer::DropSilent() {
 void MonitorServer::Accept() {
   DropSilent();
   for (;;) {
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = accept4(listening_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
     Peer peer;
-    peer.fd = fd;
+    peer.fd.Reset(fd);
     peer.helloBy = clock_() + kHelloMicros;
     ucred cred{};
     socklen_t length = sizeof cred;
@@ -192,14 +192,14 @@ void MonitorServer::Accept() {
       Drop(peer);
       continue;
     }
-    peers_.push_back(peer);
+    peers_.push_back(std::move(peer));
   }
 }
 
 void MonitorServer::Read(Peer& peer) {
   for (int reads = 0; reads < kReadsPerService && peer.state != State::kGone; ++reads) {
     char buffer[kRequestBuffer];
-    ssize_t got = recv(peer.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    ssize_t got = recv(peer.fd.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (got <= 0) {
@@ -248,7 +248,7 @@ void MonitorServer::Handle(Peer& peer, const MonitorRequest& request) {
 bool MonitorServer::Send(Peer& peer, const std::string& bytes) {
   if (peer.state == State::kGone) return false;
   for (;;) {
-    ssize_t sent = send(peer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t sent = send(peer.fd.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent == static_cast<ssize_t>(bytes.size())) return true;
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
@@ -276,16 +276,15 @@ void MonitorServer::SendDue(Peer& peer) {
 }
 
 void MonitorServer::Drop(Peer& peer) {
-  if (peer.fd >= 0) {
+  if (peer.fd.Valid()) {
     // What the monitor sent and nobody read would turn its last reports (a refusal) into a
     // reset connection.
     char discard[kRequestBuffer];
     for (int reads = 0; reads < kReadsPerService; ++reads) {
-      if (recv(peer.fd, discard, sizeof discard, MSG_DONTWAIT) <= 0) break;
+      if (recv(peer.fd.Get(), discard, sizeof discard, MSG_DONTWAIT) <= 0) break;
     }
-    close(peer.fd);
+    peer.fd.Reset();
   }
-  peer.fd = -1;
   peer.state = State::kGone;
 }
 

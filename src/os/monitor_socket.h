@@ -102,7 +102,10 @@ class MonitorServer {
   // Offers the local screen of this node in the run directory (stale sockets there are removed
   // first); false, logged, when it cannot.
   bool Open(const std::string& runDirectory, int node);
-  bool IsOpen() const { return listenFd_ >= 0; }
+  bool IsOpen() const { return listening_.Valid(); }
+  // The listening socket (-1 when closed), and whether any monitor is connected to it.
+  int ListenFd() const { return listening_.Get(); }
+  bool HasPeers() const { return !peers_.empty(); }
   // The socket's path, "" when closed.
   std::string SocketPath() const;
   // Removes the socket and lets every monitor go.
@@ -128,7 +131,7 @@ class MonitorServer {
  private:
   enum class State { kHello, kSteering, kWatching, kGone };
   struct Peer {
-    int fd = -1;
+    UniqueFd fd;
     State state = State::kHello;
     bool roleDue = false;
     bool visitDue = false;
@@ -155,7 +158,7 @@ class MonitorServer {
   RunDirectory dir_;
   std::string name_;
   int node_ = 0;
-  int listenFd_ = -1;
+  UniqueFd listening_;
   std::vector<Peer> peers_;
   std::deque<std::string> keys_;
   VisitSummary visit_;

@@ -45,7 +45,7 @@ class PtyLineMachine : public TestMachine {
     ++lineOpens;
     return OpenStandardIoLine(pty_.slave, pty_.slave);
   }
-  void WaitForInput(const Line* line, int seconds) override {
+  void WaitForInput(Line* line, int seconds) override {
     if (!Observe()) return;
     // A key due before the wait would end ends it, as a key on a real line does.
     double now = ElapsedSeconds() - promptStart;

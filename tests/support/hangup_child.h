@@ -8,15 +8,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "os/hangup_signals.h"
 
-// Waits (five seconds at most) until the child sleeps in a system call other than read, its wait
-// for the go byte: it is then in the wait under test.
-inline void WaitUntilInTheWait(pid_t child) {
+// Waits (five seconds at most) until the child sleeps in a system call other than its read of
+// goFd, its wait for the go byte: it is then in the wait under test (which may be a read too).
+inline void WaitUntilInTheWait(pid_t child, int goFd) {
   const std::string proc = "/proc/" + std::to_string(child);
   for (int tries = 0; tries < 5000; ++tries) {
     std::ifstream statFile(proc + "/stat");
@@ -24,9 +25,10 @@ inline void WaitUntilInTheWait(pid_t child) {
     size_t end = stat.rfind(')');
     char state = end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
     std::ifstream syscallFile(proc + "/syscall");
-    std::string call;
-    syscallFile >> call;
-    if (state == 'S' && !call.empty() && call != "0" && call != "running") return;
+    std::string call, fd;
+    syscallFile >> call >> fd;
+    bool goRead = call == "0" && std::strtol(fd.c_str(), nullptr, 16) == goFd;
+    if (state == 'S' && !call.empty() && call != "running" && !goRead) return;
     usleep(1000);
   }
 }
@@ -55,7 +57,7 @@ inline bool HangupEndsTheWait(bool signalBefore, const std::function<bool()>& pr
   if (signalBefore) kill(door, SIGTERM);
   (void)!write(go[1], &byte, 1);
   if (!signalBefore) {
-    WaitUntilInTheWait(door);
+    WaitUntilInTheWait(door, go[0]);
     kill(door, SIGTERM);
   }
   int status = -1;

@@ -128,7 +128,7 @@ void TestMachine::Sleep(int64_t micros, const Line* line) {
   MoveTo(std::min(until, signalAt_));
 }
 
-void TestMachine::WaitForInput(const Line* line, int seconds) {
+void TestMachine::WaitForInput(Line* line, int seconds) {
   if (MonitorServer* offered = Offered()) {
     offered->Service();
     if (offered->KeyPending()) return;

@@ -137,7 +137,7 @@ class TestMachine : public Machine {
   LocalDateTime Now() override;
   int64_t MonotonicMicros() override { return micros_; }
   void Sleep(int64_t micros, const Line* line) override;
-  void WaitForInput(const Line* line, int seconds) override;
+  void WaitForInput(Line* line, int seconds) override;
   void WaitForLine(const Line* line, int64_t micros) override;
   void WaitForRoom(const Line* line, int64_t micros) override;
   bool HasConsole() override;
