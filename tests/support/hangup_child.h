@@ -33,6 +33,18 @@ inline void WaitUntilInTheWait(pid_t child, int goFd) {
   }
 }
 
+// Reaps the child, killed when it has not ended within 15 seconds; true when it exited with 0.
+inline bool ExitedWithZero(pid_t child) {
+  int status = -1;
+  for (int waited = 0; waited < 300 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+    usleep(50'000);
+  if (!WIFEXITED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // prepare runs in the child first (false: it could not), then the wait once the parent says so.
 // True when the wait ended well before its own end (ten seconds and more) with the hang-up seen.
 inline bool HangupEndsTheWait(bool signalBefore, const std::function<bool()>& prepare,
@@ -60,13 +72,7 @@ inline bool HangupEndsTheWait(bool signalBefore, const std::function<bool()>& pr
     WaitUntilInTheWait(door, go[0]);
     kill(door, SIGTERM);
   }
-  int status = -1;
-  for (int waited = 0; waited < 300 && waitpid(door, &status, WNOHANG) == 0; ++waited)
-    usleep(50'000);
-  if (!WIFEXITED(status)) {
-    kill(door, SIGKILL);
-    waitpid(door, &status, 0);
-  }
+  const bool passed = ExitedWithZero(door);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
-  return prepared && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return prepared && passed;
 }

@@ -134,14 +134,7 @@ bool InChild(const std::function<bool()>& body, const std::function<void(pid_t)>
     _exit(body() ? 0 : 1);
   }
   act(child);
-  int status = -1;
-  for (int waited = 0; waited < 300 && waitpid(child, &status, WNOHANG) == 0; ++waited)
-    usleep(50'000);
-  if (!WIFEXITED(status)) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ExitedWithZero(child);
 }
 
 // The child is in a wait of its own (not starting up): sleeping in a system call.
@@ -157,54 +150,45 @@ bool HeldAgain() {
 
 class ReadWait : public testing::TestWithParam<LineKind> {};
 
+// One way the wait ends: what the caller does once the door waits (nothing: the wake moment), the
+// seconds the door asks to wait, and what the door must then find.
+struct Ending {
+  const char* what;
+  std::function<void(CallerLine&)> caller;
+  int seconds;
+  std::function<bool(HeadlessDoor&, double took)> found;
+};
+
 TEST_P(ReadWait, EndsWithTheKeyAtTheWakeMomentAndWhenTheCallerHangsUp) {
-  // The key: the wait ends with it, the next read of the line takes it, and once the entry has
-  // its answer the hang-up signals are held again.
-  {
+  const Ending endings[] = {
+      // The key: the wait ends with it, the next read of the line takes it, and once the entry
+      // has its answer the hang-up signals are held again.
+      {"a key", [](CallerLine& line) { EXPECT_EQ(write(line.caller, "k", 1), 1); }, 20,
+       [](HeadlessDoor& door, double took) {
+         bool key = door.Received() == "k";
+         door.machine->InputWaitsEnded();
+         return took < 10 && key && HeldAgain();
+       }},
+      // The wake moment: the start of the asked second, with nothing read.
+      {"the wake moment", nullptr, 1,
+       [](HeadlessDoor& door, double took) { return took <= 1.5 && door.Received().empty(); }},
+      // The caller hangs up: the wait ends and the line says so.
+      {"a hang-up", [](CallerLine& line) { line.HangUp(); }, 20,
+       [](HeadlessDoor& door, double took) { return took < 10 && door.Received() == "(hung up)"; }},
+  };
+  for (const Ending& ending : endings) {
     CallerLine callerLine(GetParam());
     EXPECT_TRUE(InChild(
         [&] {
           HeadlessDoor door;
-          if (!door.Prepare(callerLine)) return false;
-          bool quick = door.Wait(20) < 10;
-          bool key = door.Received() == "k";
-          door.machine->InputWaitsEnded();
-          return quick && key && HeldAgain();
+          return door.Prepare(callerLine) && ending.found(door, door.Wait(ending.seconds));
         },
         [&](pid_t child) {
+          if (!ending.caller) return;
           WhenWaiting(child);
-          EXPECT_EQ(write(callerLine.caller, "k", 1), 1);
+          ending.caller(callerLine);
         }))
-        << "a key on the " << KindName(GetParam());
-  }
-  // The wake moment: the start of the asked second, with nothing read.
-  {
-    CallerLine callerLine(GetParam());
-    EXPECT_TRUE(InChild(
-        [&] {
-          HeadlessDoor door;
-          if (!door.Prepare(callerLine)) return false;
-          double took = door.Wait(1);
-          return took <= 1.5 && door.Received().empty();
-        },
-        [](pid_t) {}))
-        << "the wake moment on the " << KindName(GetParam());
-  }
-  // The caller hangs up: the wait ends and the line says so.
-  {
-    CallerLine callerLine(GetParam());
-    EXPECT_TRUE(InChild(
-        [&] {
-          HeadlessDoor door;
-          if (!door.Prepare(callerLine)) return false;
-          bool quick = door.Wait(20) < 10;
-          return quick && door.Received() == "(hung up)";
-        },
-        [&](pid_t child) {
-          WhenWaiting(child);
-          callerLine.HangUp();
-        }))
-        << "a hang-up on the " << KindName(GetParam());
+        << ending.what << " on the " << KindName(GetParam());
   }
 }
 
