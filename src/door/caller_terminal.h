@@ -6,10 +6,12 @@
 // work on it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ansi_console.h"
 #include "core/colors.h"
@@ -19,7 +21,12 @@
 #include "door/machine.h"
 #include "dropfile/door_context.h"
 
+class ByteFileReader;
+
 enum class TextCase { kAsIs, kUpper, kLower };
+
+// A copy of the local screen, 2000 cells: low byte the character, high byte the attribute.
+using ScreenBuffer = std::array<uint16_t, 2000>;
 
 // How PrintAt shows its text.
 struct PrintOptions {
@@ -52,6 +59,33 @@ struct CallerTerminal {
   void ConsoleWrite(std::string_view bytes);
   // Writes unshown through the console but for its last keep bytes, which it only looks at.
   void ShowSent(size_t keep = 0);
+
+  // Screen files (prompts.cpp). The file's bytes up to its first Ctrl-Z, a block at a time, each
+  // block one write to the caller, without their escape sequences when the terminal shows no
+  // ANSI; the local screen follows a stretch behind and has all of it on return.
+  void SendScreenFile(ByteFileReader& file);
+  // A screen file's lines sent whole, for a screen that moves the cursor; the tracked row becomes
+  // the number of lines.
+  void SendLinesWhole(const std::vector<std::string>& lines);
+  // One line of a paged screen file and its line end.
+  void SendPagedLine(const std::string& line);
+
+  // The local screen (machine_services.cpp).
+  // Draws text in 8 x 8 block letters of fill's first character (full block when fill is empty).
+  void BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr);
+  // Steps the local cursor back one cell, blanks it and reports its position.
+  void LocalBackspace(int16_t& row, int16_t& col);
+  void ScreenSave(ScreenBuffer& buffer) const;
+  // Repaints a saved screen (rows 1-23) on both sides, onto a screen just cleared
+  // (sysop_keys.cpp).
+  void RepaintSaved(const ScreenBuffer& buffer);
+
+  // Pauses (machine_services.cpp), with the local screen drawn first and a carrier lost meanwhile
+  // noticed at the end. Delay pauses units x 18 PC timer ticks (about 0.989 s a unit).
+  void Delay(int units);
+  // Delay(units), ended as soon as the caller's terminal has answered the probe with a complete
+  // cursor position report, which stays in the port's buffer to be read.
+  void DelayForCursorReport(int units);
 
   // The flags as the caller record has them once start-up has read it, and back into the record
   // for the drop-file writers at exit.
@@ -88,5 +122,5 @@ struct CallerTerminal {
   KeySequenceFilter keySequences;
 
  private:
-  Machine& machine_;  // the local bell
+  Machine& machine_;  // the local bell, the local screen drawn, the pauses
 };

@@ -20,7 +20,7 @@ void Door::ProbeCharset() {
   terminal.port.PurgeInput();
   terminal.port.SendString(kCharsetProbe);
   // At most the ANSI probe's pause, ending as soon as a whole reply is in.
-  DelayForCursorReport(2);
+  terminal.DelayForCursorReport(2);
   std::optional<CursorPosition> reply = terminal.port.CursorReportReceived();
   terminal.port.SendString(kCharsetErase);
   terminal.port.PurgeInput();

@@ -5,7 +5,6 @@
 // process-wide: two sessions can run side by side.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,9 +93,6 @@ using StepAccount = std::function<StepAdvice(int errorNumber, int16_t gameLabel)
 
 // Whether ExitDoor says goodbye to the caller first.
 enum class Goodbye { kShow, kSkip };
-
-// A copy of the local screen, 2000 cells: low byte the character, high byte the attribute.
-using ScreenBuffer = std::array<uint16_t, 2000>;
 
 class Door {
  public:
@@ -226,7 +222,7 @@ class Door {
   void HandleSysopKey(int code);
   void SysopChat();
   void SysopShell();
-  // Repaints a saved screen (rows 1-23) on both sides.
+  // Clears the screen with its status rows and repaints a saved screen (rows 1-23) on both sides.
   void ScreenRestore(const ScreenBuffer& buffer);
 
   // Prompts and file display (prompts.cpp).
@@ -243,16 +239,6 @@ class Door {
   void ProbeCharset();
 
   // Local machine services (machine_services.cpp).
-  // Pauses units x 18 PC timer ticks (about 0.989 s a unit).
-  void Delay(int units);
-  // Delay(units), ended as soon as the caller's terminal has answered the probe with a complete
-  // cursor position report, which stays in the port's buffer to be read.
-  void DelayForCursorReport(int units);
-  // Draws text in 8 x 8 block letters of fill's first character (full block when fill is empty).
-  void BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr);
-  // Steps the local cursor back one cell, blanks it and reports its position.
-  void LocalBackspace(int16_t& row, int16_t& col);
-  void ScreenSave(ScreenBuffer& buffer) const;
   // True when the DOS name is an existing regular file that can be opened for reading.
   bool FileExists(std::string_view name) const;
 };

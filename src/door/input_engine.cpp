@@ -112,7 +112,7 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
 void StepBack(Door& door) {
   CallerTerminal& terminal = door.terminal;
   if (door.terminal.localDisplay) {
-    door.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
+    terminal.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
   } else if (terminal.cursorCol > 1) {
     --terminal.cursorCol;
   } else if (terminal.cursorRow > 1) {

@@ -25,7 +25,7 @@ constexpr std::string_view kNodeToken = "%NODE%";
   door.ReportToSysop("starting the door in " + door.files.DoorDirectory() +
                      ": no configuration file is named on the command line — have the BBS start "
                      "kelvar CONFIGFILE [/FD] there (kelvar --help shows every form)");
-  door.Delay(3);
+  door.terminal.Delay(3);
   EndStartup();
 }
 
@@ -54,7 +54,7 @@ std::string DropFileKindList() {
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  door.Delay(3);
+  door.terminal.Delay(3);
   EndStartup();
 }
 
@@ -241,6 +241,6 @@ void Door::CheckFossilStatus() {
   ClearScreen(0);
   terminal.PrintAt("Fossil driver not initialized!",
                    {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
-  Delay(5);
+  terminal.Delay(5);
   ExitDoor(Goodbye::kShow);
 }

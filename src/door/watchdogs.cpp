@@ -46,7 +46,7 @@ std::string KeyboardTimeoutText() {
 void ResetPort(Door& door) {
   door.terminal.port.DisarmCarrierLoss();
   door.terminal.port.Release();
-  if (door.terminal.port.PausesOnReset()) door.Delay(2);
+  if (door.terminal.port.PausesOnReset()) door.terminal.Delay(2);
   // The line is taken again as start-up took it: in the FOSSIL role a reopen that fails leaves
   // no driver's signature; a serial device that cannot be taken again has lost the caller.
   bool reacquired = door.terminal.port.Reacquire();
@@ -73,7 +73,7 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
     door.terminal.NewLines(2);
     door.terminal.PrintAt(KeyboardTimeoutText(),
                           {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
-    door.Delay(3);
+    door.terminal.Delay(3);
     door.ExitDoor(Goodbye::kShow);
   }
   door.terminal.NewLines(1);

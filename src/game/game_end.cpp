@@ -48,9 +48,9 @@ void Trivia::EndGame() {
       RewriteTopTen();
   }
   door.ShowFile("0006.DAT");
-  door.Delay(2);
+  door.terminal.Delay(2);
   door.ShowFile("0005.DAT");
-  door.Delay(2);
+  door.terminal.Delay(2);
 
   door.errorLabel = GameLabel::kBulletinCopy;
   TextFileReader config(door.files.Path("SYSOP.CFG"));

@@ -142,7 +142,7 @@ void TitleScreen(Door& door) {
   door.terminal.PrintAt(
       "Preparing Potions Please Wait",
       {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
-  door.Delay(4);
+  door.terminal.Delay(4);
   door.ClearScreen(0);
   door.ShowFile("QT01.DAT");
   if (LocalStart(door)) {

@@ -69,7 +69,7 @@ void Judge(Trivia& trivia, char key) {
         "WRONG",
         {.fg = kYellow, .blink = true, .beep = true, .row = 19, .col = 51, .newLine = true});
   }
-  door.Delay(2);
+  door.terminal.Delay(2);
 }
 
 // The question file has nothing to ask: the caller is told, the sysop's error log says why.

@@ -149,7 +149,7 @@ TEST_F(FullLineTest, AMonitorAttachesWhileTheLineIsFull) {
   machine.DropCarrier(31);
   Visit([&] {
     door.terminal.PrintAt("THE SCREEN THAT FILLS THE LINE", {.row = 5, .col = 1});
-    door.Delay(60);
+    door.terminal.Delay(60);
   });
   EXPECT_TRUE(welcomed);
   EXPECT_GE(framedAt, 0);
