@@ -2,8 +2,7 @@
 // it and the console that writes into that screen, the bytes sent to the caller that the local
 // screen has not shown yet, the caller port that carries every byte to and from the caller, and
 // the half-read key sequences of the caller's keyboard, and its flags: ANSI, colour, local display,
-// local call. The session holds one; output and input
-// work on it.
+// local call, UTF-8. The session holds one; output and input work on it.
 #pragma once
 
 #include <array>
@@ -106,6 +105,9 @@ struct CallerTerminal {
   bool useColor = false;      // output carries colour sequences
   bool localDisplay = false;  // the local screen shows the visit
   bool isLocal = false;       // a local call: nothing goes to a caller line
+  // The terminal shows UTF-8: the charset filter on the line converts CP437 both ways. No drop
+  // file carries it: the probe, or "/UTF8", sets it.
+  bool showsUtf8 = false;
 
   // The tracked cursor (rows 1-23, columns 1-80), where the next output goes on both screens.
   int16_t cursorRow = 0;

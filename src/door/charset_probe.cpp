@@ -16,7 +16,7 @@ constexpr char kCharsetErase[] = "\r\x1b[K";
 }  // namespace
 
 void Door::ProbeCharset() {
-  if (options.charset != CharsetChoice::kAsk || ctx.utf8Caller) return;
+  if (options.charset != CharsetChoice::kAsk || terminal.showsUtf8) return;
   terminal.port.PurgeInput();
   terminal.port.SendString(kCharsetProbe);
   // At most the ANSI probe's pause, ending as soon as a whole reply is in.

@@ -18,8 +18,12 @@
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
 #include "door/caller_terminal.h"
+#include "door/door_identity.h"
+#include "door/input_state.h"
+#include "door/line_setup.h"
 #include "door/location_label.h"
 #include "door/machine.h"
+#include "door/time_account.h"
 #include "dropfile/command_line.h"
 #include "dropfile/door_context.h"
 #include "os/dos_files.h"
@@ -104,10 +108,13 @@ class Door {
   Machine& machine;
   DosFileSystem files;
   std::string commandTail;
-  DoorOptions options;  // the door's own options, from the arguments in their own case
-  DoorContext ctx;
-  CallerTerminal terminal;     // the cursor, the local screen, the caller port
-  bool inputTimedOut = false;  // the last GetInput ended by its own timeout
+  DoorOptions options;      // the door's own options, from the arguments in their own case
+  DoorContext ctx;          // what the drop files carry
+  CallerTerminal terminal;  // the cursor, the local screen, the caller port
+  LineSetup lineSetup;      // the FOSSIL role and whether start-up opened the line
+  InputState input;         // the inactivity clock and how the last entry ended
+  TimeAccount timeAccount;  // the minutes in the door
+  DoorIdentity identity;    // the door's title, version and short name, set by the game
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
   LocationLabel errorLabel;    // the location label of the last labelled step passed

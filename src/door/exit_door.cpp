@@ -27,7 +27,7 @@ std::string CentringPad(size_t shownLength) {
 void GoodbyeLines(Door& door) {
   const DoorContext& ctx = door.ctx;
   std::string bbs = Trim(ctx.bbsName);
-  std::string title = "Thank you for using ^" + ctx.doorTitle + "^";
+  std::string title = "Thank you for using ^" + door.identity.title + "^";
   std::string reload = "Please wait while |" + bbs + "| reloads.";
 
   door.terminal.NewLines(1);
@@ -35,7 +35,7 @@ void GoodbyeLines(Door& door) {
     door.terminal.PrintAt(title,
                           {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
   } else {
-    door.terminal.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
+    door.terminal.PrintAt(CentringPad(20 + door.identity.title.size()) + title,
                           {.fg = kYellow, .newLine = true, .inlineCodes = true});
   }
   door.terminal.NewLines(1);
@@ -63,16 +63,16 @@ void Door::ExitDoor(Goodbye goodbye) {
     WriteDropFile();
     // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
     // the caller back, unless the caller has gone (or was the sysop at the console).
-    if (goodbye == Goodbye::kShow && ctx.portOpened && !terminal.isLocal && terminal.port.Drain() &&
-        !HangupSignalled()) {
+    if (goodbye == Goodbye::kShow && lineSetup.opened && !terminal.isLocal &&
+        terminal.port.Drain() && !HangupSignalled()) {
       machine.RenderLocalScreen(terminal.screen);
       machine.Sleep(kGoodbyeHoldMicros, terminal.port.line());
     }
   }
 
-  if (ctx.portOpened) {
+  if (lineSetup.opened) {
     terminal.port.Close();
-    ctx.portOpened = false;
+    lineSetup.opened = false;
   }
   throw ProcessEnd{0};
 }

@@ -95,7 +95,7 @@ void WrapWord(Entry& entry) {
 bool TakeCharacter(Entry& entry, const PassKeys& keys) {
   Door& door = entry.door;
   if (keys.remote > kLastAccepted || keys.LocalChar() > kLastAccepted) return false;
-  door.ctx.lastKeyTime = door.ClockSeconds();
+  door.input.lastKeyTime = door.ClockSeconds();
   if (entry.Full() || entry.NoRoomToWrap()) {
     ShowBeep(door);
     return false;
@@ -168,8 +168,8 @@ class EntryPasses {
     door.terminal.screen.ShowCursor(true);
     // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
     // keeps the time of the caller's last key, so a prompt that asks again still times out.
-    if (!door.inputTimedOut) door.ctx.lastKeyTime = start_;
-    door.inputTimedOut = false;
+    if (!door.input.lastTimedOut) door.input.lastKeyTime = start_;
+    door.input.lastTimedOut = false;
     door.terminal.PrintAt(o.prompt, {.fg = o.promptFg,
                                      .bg = o.promptBg,
                                      .row = o.promptRow,
@@ -201,7 +201,7 @@ class EntryPasses {
     const int32_t now = door.ClockSeconds();
     const int32_t elapsed = SecondsSinceStart(now);
     if (timeout_ != 0 && elapsed > timeout_) {
-      door.inputTimedOut = true;
+      door.input.lastTimedOut = true;
       return InputEntry{.end = EntryEnd::kTimedOut};
     }
     if (!tookByte && keys.local.empty()) WaitForNextDeadline(now, elapsed);
@@ -210,7 +210,7 @@ class EntryPasses {
 
   // The time accounting and limits, and the status rows once in each 30th second.
   void CheckWatchdogs() {
-    door_.CheckTimeLimits(door_.ctx.lastKeyTime);
+    door_.CheckTimeLimits(door_.input.lastKeyTime);
     if (door_.ClockSeconds() % kStatusEvery == 0) {
       if (!refreshedThisSecond_) door_.RefreshStatus();
       refreshedThisSecond_ = true;
@@ -237,7 +237,7 @@ class EntryPasses {
       keys.remote = 0;
     // On the FOSSIL driver's line a "*" is no key, as it has always been for the door's
     // callers there (on any other line it is a character): what they type keeps its meaning.
-    if (door.ctx.useFossil && keys.remote == '*') keys.remote = 0;
+    if (door.lineSetup.useFossil && keys.remote == '*') keys.remote = 0;
     return tookByte;
   }
 
@@ -250,7 +250,7 @@ class EntryPasses {
       return FinishEntry(entry_);
     }
     if (keys.local.empty()) return std::nullopt;
-    door.ctx.lastKeyTime = door.ClockSeconds();
+    door.input.lastKeyTime = door.ClockSeconds();
     const int code = KeyCodeOf(keys.local);
     door.HandleSysopKey(code);
     if (door.chatActive && code == kEsc) return InputEntry{.end = EntryEnd::kChatEscape};
@@ -270,7 +270,7 @@ class EntryPasses {
     door.machine.RenderLocalScreen(door.terminal.screen);
     int64_t due = kStatusEvery - now % kStatusEvery;
     if (timeout_ != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout_ + 1 - elapsed, 1));
-    due = std::min<int64_t>(due, door.SecondsUntilTimeLimitsAct(door.ctx.lastKeyTime));
+    due = std::min<int64_t>(due, door.SecondsUntilTimeLimitsAct(door.input.lastKeyTime));
     door.machine.WaitForInput(door.terminal.port.line(), static_cast<int>(due));
     door.terminal.port.PassWaitEnded();
     // The passes of the seconds slept through would each have seen a second that is no multiple

@@ -171,7 +171,7 @@ void Door::SysopShell() {
   EndVisitIfHungUp();
 
   terminal.screen.ClearTextArea();
-  ctx.lastKeyTime = ClockSeconds();
+  input.lastKeyTime = ClockSeconds();
   ClearScreen(0);
   terminal.NewLines(2);
   terminal.PrintAt("I'm back. Thanks for waiting!",

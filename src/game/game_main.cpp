@@ -179,7 +179,7 @@ void DrawMenu(Door& door) {
   door.ShowFile("0009.DAT");
   door.terminal.PrintAt("Welcome To Kelvar Trivia",
                         {.fg = kLightGreen, .bg = kMagenta, .row = 4, .col = 12, .newLine = true});
-  door.terminal.PrintAt(door.ctx.doorVersion,
+  door.terminal.PrintAt(door.identity.version,
                         {.fg = kMagenta, .bg = kGreen, .row = 4, .col = 59, .newLine = true});
   door.terminal.PrintAt("1 = Kelvar Trivia",
                         {.fg = kLightGreen, .bg = kMagenta, .row = 7, .col = 13, .newLine = true});
@@ -209,9 +209,9 @@ Trivia::Trivia(Door& session) : door(session) {
 
 void Trivia::Run() {
   EndUnlessInADoorDirectory(door);
-  door.ctx.doorTitle = "KELVAR TRIVIA ";
-  door.ctx.doorVersion = "Version 1.0";
-  door.ctx.doorShortName = "QUIZMO1";
+  door.identity.title = "KELVAR TRIVIA ";
+  door.identity.version = "Version 1.0";
+  door.identity.shortName = "QUIZMO1";
   door.DoorStartup();
   door.DetectAnsi();
   door.terminal.useColor = true;

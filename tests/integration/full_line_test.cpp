@@ -48,7 +48,7 @@ class WhileTheLineIsFull : public FullLineTest, public testing::WithParamInterfa
 TEST_P(WhileTheLineIsFull, TheWatchdogsEndTheVisit) {
   const FullCase& c = GetParam();
   StartAt(10, 0, c.second, c.minutesLeft);
-  door.ctx.lastKeyTime = door.ClockSeconds() - c.idleBefore;
+  door.input.lastKeyTime = door.ClockSeconds() - c.idleBefore;
   machine.LineFull(0, c.fullFor);
   EXPECT_EQ(
       Visit([&] { door.terminal.PrintAt("A SCREEN THE CALLER NEVER READS", {.newLine = true}); }),
