@@ -61,8 +61,8 @@ struct PassKeys {
   }
 };
 
-void ShowBeep(Door& door) {
-  door.terminal.PrintAt("", {.fg = kWhite, .beep = true});
+void ShowBeep(CallerTerminal& terminal) {
+  terminal.PrintAt("", {.fg = kWhite, .beep = true});
 }
 
 // Moves the unfinished word to the next line once the echo has reached the right edge.
@@ -97,7 +97,7 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
   if (keys.remote > kLastAccepted || keys.LocalChar() > kLastAccepted) return false;
   door.input.lastKeyTime = door.ClockSeconds();
   if (entry.Full() || entry.NoRoomToWrap()) {
-    ShowBeep(door);
+    ShowBeep(door.terminal);
     return false;
   }
   char c = keys.Taken();
@@ -109,9 +109,8 @@ bool TakeCharacter(Entry& entry, const PassKeys& keys) {
   return entry.Reached();
 }
 
-void StepBack(Door& door) {
-  CallerTerminal& terminal = door.terminal;
-  if (door.terminal.localDisplay) {
+void StepBack(CallerTerminal& terminal) {
+  if (terminal.localDisplay) {
     terminal.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
   } else if (terminal.cursorCol > 1) {
     --terminal.cursorCol;
@@ -127,7 +126,7 @@ void EraseCharacter(Entry& entry) {
   CallerTerminal& terminal = door.terminal;
   std::string& text = entry.text;
   if (!text.empty()) {
-    StepBack(door);
+    StepBack(terminal);
     if (!door.terminal.isLocal) terminal.port.SendString("\b \b");
     text.pop_back();
     terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
