@@ -1,8 +1,9 @@
-// The door session: one object per visit, owning everything the visit changes — the caller record,
-// the caller's terminal (the cursor, the local screen and its console, the caller port), the
-// error-log location label and the door directory. The framework's procedures are its members and
-// keep their names; each concept is implemented in its own file (see the comments). Nothing here is
-// process-wide: two sessions can run side by side.
+// The door session: one object per visit, holding the parts the visit changes, each a type of its
+// own — the caller record the drop files carry, the caller's terminal (the cursor, the local
+// screen and its console, the caller port), the line's set-up, the input state, the time account,
+// the door's names — and the error-log location label and the door directory. The framework's
+// procedures are its members and keep their names; each concept is implemented in its own file
+// (see the comments). Nothing here is process-wide: two sessions can run side by side.
 #pragma once
 
 #include <cstdint>

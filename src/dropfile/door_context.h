@@ -1,7 +1,8 @@
-// The record of caller, call, time, port and terminal state, filled by start-up from the command
-// line, the configuration file and exactly one BBS drop file, and written back by the drop-file
-// writers at exit; the session holds it. Texts are CP437 bytes. Flags are bool: each file's own
-// spelling of them ("-1"/" 0", "Y"/"N", "TRUE"/"FALSE") exists only in its reader and writer.
+// The record of caller, call, time, port and terminal state that the drop files carry, filled by
+// start-up from the configuration file and exactly one BBS drop file (or a local call's defaults),
+// and written back by the drop-file writers at exit; the session holds it, and keeps its own state
+// elsewhere. Texts are CP437 bytes. Flags are bool: each file's own spelling of them ("-1"/" 0",
+// "Y"/"N", "TRUE"/"FALSE") exists only in its reader and writer.
 #pragma once
 
 #include <array>
