@@ -116,7 +116,7 @@ struct CallerTerminal {
   AnsiConsole console;
   // The bytes of a screen file already sent to the caller and not yet on the local screen: the
   // console takes them a stretch behind the caller, looking at what follows to pass over what it
-  // scrolls away. Shown before anything else touches the local screen (Door::ShowSent).
+  // scrolls away. Shown before anything else touches the local screen (ShowSent).
   std::string unshown;
   CallerPort port;
   // The caller's cursor and function keys, dropped whole by GetInput; kept across calls, since a
