@@ -104,6 +104,10 @@ TEST_F(FullLineTest, TheGoodbyeWaitsForTheLineAMinuteAtMost) {
     TestMachine local;
     Door session(local, Setup());
     session.ctx = door.ctx;
+    session.identity = door.identity;
+    session.lineSetup = door.lineSetup;
+    session.timeAccount = door.timeAccount;
+    session.input.lastKeyTime = door.input.lastKeyTime;
     ConnectCaller(session, {.recordOpened = true});
     local.LineFull(0, c.fullFor);
     local.unsentSeconds = c.unsentFor;
