@@ -128,20 +128,18 @@ void FuzzLocalKey(const std::string& key, int64_t gapMicros) {
 void FuzzStartVisit(int minutesLeft, bool ansi, bool remote) {
   Door& door = FuzzDoor();
   DoorContext& ctx = door.ctx;
-  ctx.doorTitle = "KELVAR TRIVIA ";
-  ctx.doorVersion = "Version 1.0";
-  ctx.doorShortName = "QUIZMO1";
+  door.identity = {.title = "KELVAR TRIVIA ", .version = "Version 1.0", .shortName = "QUIZMO1"};
   ctx.bbsName = "Fuzz BBS";
   ctx.fullName = "JOHN SMITH";
   ctx.connectSpeed = "38400";
   ctx.timesOn = 3;
   ctx.dropFileKind = DropFileKind::DoorSys;
   ctx.dropFilePath = "DOOR.SYS";
-  ctx.useFossil = true;
+  door.lineSetup.useFossil = true;
   ctx.comPort = 1;
   LocalDateTime now = door.machine.Now();
   ctx.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  ctx.doorStartMinute = ctx.logonMinute;
+  door.timeAccount.doorStartMinute = ctx.logonMinute;
   ctx.minutesLeftAtEntry = static_cast<int16_t>(minutesLeft);
   if (remote) {
     ScriptedMachine().lineAvailable = true;

@@ -68,7 +68,7 @@ TopTenTable Expected(TopTenTable table, const std::string& caller, int32_t score
 
 void CheckUpdated(Trivia& trivia, const TopTenTable& before, int32_t score) {
   Door& door = trivia.door;
-  std::string data = door.files.Path(TopTenDataFileName(door.ctx.doorShortName));
+  std::string data = door.files.Path(TopTenDataFileName(door.identity.shortName));
   std::vector<std::string> lines = ReadTextLines(data, 12);
   FuzzCheck(lines.size() == 11, "the updated data file does not hold eleven lines");
   TopTenTable after = trivia.LoadTopTen().table;
@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun([&] {
     Door& door = FuzzDoor();
     Trivia trivia{door};
-    door.ctx.doorShortName = "QUIZMO1";
-    door.ctx.doorTitle = "KELVAR TRIVIA";
+    door.identity.shortName = "QUIZMO1";
+    door.identity.title = "KELVAR TRIVIA";
     door.ctx.fullName = name;
     TopTenTable before = trivia.LoadTopTen().table;
     trivia.UpdateTopTen(score);

@@ -170,7 +170,7 @@ class SetupCheck {
                                    .arguments = arguments}),
         user_(UserName(machine)) {
     door_.writesNothing = true;
-    door_.ctx.useFossil = TailSelectsFossil(door_.commandTail);  // as start-up sets it
+    door_.lineSetup.useFossil = TailSelectsFossil(door_.commandTail);  // as start-up sets it
   }
 
   std::vector<SetupCheckLine> Run() {
@@ -304,7 +304,7 @@ class SetupCheck {
     const DoorContext& ctx = door_.ctx;
     Door::CallerLineChoice choice = door_.ChooseCallerLine();
     bool door32 = ctx.dropFileKind == DropFileKind::Door32Sys;
-    bool plain = !ctx.useFossil && !options_.connectPort;
+    bool plain = !door_.lineSetup.useFossil && !options_.connectPort;
     HandleKind named = door32 && ctx.lineHandle >= 0 ? findings_.InspectHandle(ctx.lineHandle)
                                                      : HandleKind::kClosed;
     HandleKind input = findings_.InspectHandle(0);
@@ -336,7 +336,7 @@ class SetupCheck {
     }
     std::string why;
     std::string telnet = choice.telnet ? ", telnet spoken by the door" : "";
-    if (ctx.useFossil) {
+    if (door_.lineSetup.useFossil) {
       why = "/FD is given";
     } else if (options_.connectPort) {
       why = "--connect is given";

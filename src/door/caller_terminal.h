@@ -2,14 +2,15 @@
 // it and the console that writes into that screen, the bytes sent to the caller that the local
 // screen has not shown yet, the caller port that carries every byte to and from the caller, and
 // the half-read key sequences of the caller's keyboard, and its flags: ANSI, colour, local display,
-// local call. The session holds one; output and input
-// work on it.
+// local call, UTF-8. The session holds one; output and input work on it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ansi_console.h"
 #include "core/colors.h"
@@ -19,7 +20,12 @@
 #include "door/machine.h"
 #include "dropfile/door_context.h"
 
+class ByteFileReader;
+
 enum class TextCase { kAsIs, kUpper, kLower };
+
+// A copy of the local screen, 2000 cells: low byte the character, high byte the attribute.
+using ScreenBuffer = std::array<uint16_t, 2000>;
 
 // How PrintAt shows its text.
 struct PrintOptions {
@@ -53,6 +59,33 @@ struct CallerTerminal {
   // Writes unshown through the console but for its last keep bytes, which it only looks at.
   void ShowSent(size_t keep = 0);
 
+  // Screen files (prompts.cpp). The file's bytes up to its first Ctrl-Z, a block at a time, each
+  // block one write to the caller, without their escape sequences when the terminal shows no
+  // ANSI; the local screen follows a stretch behind and has all of it on return.
+  void SendScreenFile(ByteFileReader& file);
+  // A screen file's lines sent whole, for a screen that moves the cursor; the tracked row becomes
+  // the number of lines.
+  void SendLinesWhole(const std::vector<std::string>& lines);
+  // One line of a paged screen file and its line end.
+  void SendPagedLine(const std::string& line);
+
+  // The local screen (machine_services.cpp).
+  // Draws text in 8 x 8 block letters of fill's first character (full block when fill is empty).
+  void BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr);
+  // Steps the local cursor back one cell, blanks it and reports its position.
+  void LocalBackspace(int16_t& row, int16_t& col);
+  void ScreenSave(ScreenBuffer& buffer) const;
+  // Repaints a saved screen (rows 1-23) on both sides, onto a screen just cleared
+  // (sysop_keys.cpp).
+  void RepaintSaved(const ScreenBuffer& buffer);
+
+  // Pauses (machine_services.cpp), with the local screen drawn first and a carrier lost meanwhile
+  // noticed at the end. Delay pauses units x 18 PC timer ticks (about 0.989 s a unit).
+  void Delay(int units);
+  // Delay(units), ended as soon as the caller's terminal has answered the probe with a complete
+  // cursor position report, which stays in the port's buffer to be read.
+  void DelayForCursorReport(int units);
+
   // The flags as the caller record has them once start-up has read it, and back into the record
   // for the drop-file writers at exit.
   void TakeFlags(const DoorContext& record) {
@@ -72,6 +105,9 @@ struct CallerTerminal {
   bool useColor = false;      // output carries colour sequences
   bool localDisplay = false;  // the local screen shows the visit
   bool isLocal = false;       // a local call: nothing goes to a caller line
+  // The terminal shows UTF-8: the charset filter on the line converts CP437 both ways. No drop
+  // file carries it: the probe, or "/UTF8", sets it.
+  bool showsUtf8 = false;
 
   // The tracked cursor (rows 1-23, columns 1-80), where the next output goes on both screens.
   int16_t cursorRow = 0;
@@ -80,7 +116,7 @@ struct CallerTerminal {
   AnsiConsole console;
   // The bytes of a screen file already sent to the caller and not yet on the local screen: the
   // console takes them a stretch behind the caller, looking at what follows to pass over what it
-  // scrolls away. Shown before anything else touches the local screen (Door::ShowSent).
+  // scrolls away. Shown before anything else touches the local screen (ShowSent).
   std::string unshown;
   CallerPort port;
   // The caller's cursor and function keys, dropped whole by GetInput; kept across calls, since a
@@ -88,5 +124,5 @@ struct CallerTerminal {
   KeySequenceFilter keySequences;
 
  private:
-  Machine& machine_;  // the local bell
+  Machine& machine_;  // the local bell, the local screen drawn, the pauses
 };

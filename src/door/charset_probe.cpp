@@ -16,11 +16,11 @@ constexpr char kCharsetErase[] = "\r\x1b[K";
 }  // namespace
 
 void Door::ProbeCharset() {
-  if (options.charset != CharsetChoice::kAsk || ctx.utf8Caller) return;
+  if (options.charset != CharsetChoice::kAsk || terminal.showsUtf8) return;
   terminal.port.PurgeInput();
   terminal.port.SendString(kCharsetProbe);
   // At most the ANSI probe's pause, ending as soon as a whole reply is in.
-  DelayForCursorReport(2);
+  terminal.DelayForCursorReport(2);
   std::optional<CursorPosition> reply = terminal.port.CursorReportReceived();
   terminal.port.SendString(kCharsetErase);
   terminal.port.PurgeInput();

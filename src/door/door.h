@@ -1,11 +1,11 @@
-// The door session: one object per visit, owning everything the visit changes — the caller record,
-// the caller's terminal (the cursor, the local screen and its console, the caller port), the
-// error-log location label and the door directory. The framework's procedures are its members and
-// keep their names; each concept is implemented in its own file (see the comments). Nothing here is
-// process-wide: two sessions can run side by side.
+// The door session: one object per visit, holding the parts the visit changes, each a type of its
+// own — the caller record the drop files carry, the caller's terminal (the cursor, the local
+// screen and its console, the caller port), the line's set-up, the input state, the time account,
+// the door's names — and the error-log location label and the door directory. The framework's
+// procedures are its members and keep their names; each concept is implemented in its own file
+// (see the comments). Nothing here is process-wide: two sessions can run side by side.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,8 +19,12 @@
 #include "core/visit_summary.h"
 #include "door/caller_port.h"
 #include "door/caller_terminal.h"
+#include "door/door_identity.h"
+#include "door/input_state.h"
+#include "door/line_setup.h"
 #include "door/location_label.h"
 #include "door/machine.h"
+#include "door/time_account.h"
 #include "dropfile/command_line.h"
 #include "dropfile/door_context.h"
 #include "os/dos_files.h"
@@ -95,9 +99,6 @@ using StepAccount = std::function<StepAdvice(int errorNumber, int16_t gameLabel)
 // Whether ExitDoor says goodbye to the caller first.
 enum class Goodbye { kShow, kSkip };
 
-// A copy of the local screen, 2000 cells: low byte the character, high byte the attribute.
-using ScreenBuffer = std::array<uint16_t, 2000>;
-
 class Door {
  public:
   Door(Machine& machine, DoorSetup setup);
@@ -108,10 +109,13 @@ class Door {
   Machine& machine;
   DosFileSystem files;
   std::string commandTail;
-  DoorOptions options;  // the door's own options, from the arguments in their own case
-  DoorContext ctx;
-  CallerTerminal terminal;     // the cursor, the local screen, the caller port
-  bool inputTimedOut = false;  // the last GetInput ended by its own timeout
+  DoorOptions options;      // the door's own options, from the arguments in their own case
+  DoorContext ctx;          // what the drop files carry
+  CallerTerminal terminal;  // the cursor, the local screen, the caller port
+  LineSetup lineSetup;      // the FOSSIL role and whether start-up opened the line
+  InputState input;         // the inactivity clock and how the last entry ended
+  TimeAccount timeAccount;  // the minutes in the door
+  DoorIdentity identity;    // the door's title, version and short name, set by the game
   bool chatActive = false;
   bool helpLineShown = false;  // the help version of the status rows is shown
   LocationLabel errorLabel;    // the location label of the last labelled step passed
@@ -226,7 +230,7 @@ class Door {
   void HandleSysopKey(int code);
   void SysopChat();
   void SysopShell();
-  // Repaints a saved screen (rows 1-23) on both sides.
+  // Clears the screen with its status rows and repaints a saved screen (rows 1-23) on both sides.
   void ScreenRestore(const ScreenBuffer& buffer);
 
   // Prompts and file display (prompts.cpp).
@@ -243,16 +247,6 @@ class Door {
   void ProbeCharset();
 
   // Local machine services (machine_services.cpp).
-  // Pauses units x 18 PC timer ticks (about 0.989 s a unit).
-  void Delay(int units);
-  // Delay(units), ended as soon as the caller's terminal has answered the probe with a complete
-  // cursor position report, which stays in the port's buffer to be read.
-  void DelayForCursorReport(int units);
-  // Draws text in 8 x 8 block letters of fill's first character (full block when fill is empty).
-  void BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr);
-  // Steps the local cursor back one cell, blanks it and reports its position.
-  void LocalBackspace(int16_t& row, int16_t& col);
-  void ScreenSave(ScreenBuffer& buffer) const;
   // True when the DOS name is an existing regular file that can be opened for reading.
   bool FileExists(std::string_view name) const;
 };

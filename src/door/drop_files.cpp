@@ -92,7 +92,7 @@ std::string UnreplacedNodeAdvice(const Door& door) {
   screen.MoveCursor(19, 20);
   door.terminal.ConsoleWrite("Error reading System File!!");
   screen.SetColor(kWhite, kBlack);
-  door.Delay(4);
+  door.terminal.Delay(4);
   door.ErrorTrap(kFileNotFound, label);
 }
 
@@ -172,7 +172,7 @@ void WriteTextDropFile(Door& door, DoorLabel label, std::string_view bytes) {
                      door.files.Path(pcboardSysName) + ", which is missing or shorter than its " +
                      Decimal(static_cast<long long>(kPcboardSysLength)) +
                      " bytes — check that the BBS writes PCBOARD.SYS beside USERS.SYS");
-  door.Delay(4);
+  door.terminal.Delay(4);
   EndStartup();
 }
 
@@ -301,7 +301,7 @@ void WriteUsersSys(Door& door, const DropFileKindRow& row) {
 // There is no drop file to write back: the sysop is told on the local screen.
 void NoDropFileNotice(Door& door) {
   door.ErrorNotice("Error writing System File!!");
-  door.Delay(4);
+  door.terminal.Delay(4);
 }
 
 // In the order the door lists them to the sysop.

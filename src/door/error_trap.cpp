@@ -51,7 +51,7 @@ std::string AppendToLog(Door& door, const std::string& line) {
 void Door::ErrorNotice(std::string_view text) {
   machine.LocalBeep();
   terminal.screen.ClearTextArea();
-  BigText("ERROR!", "#", 8, 20, kBannerAttr);
+  terminal.BigText("ERROR!", "#", 8, 20, kBannerAttr);
   terminal.screen.MoveCursor(20, 20);
   PutLocalText(terminal.screen, text);
 }

@@ -24,28 +24,27 @@ std::string CentringPad(size_t shownLength) {
   return std::string(static_cast<size_t>(pad), ' ');
 }
 
-void GoodbyeLines(Door& door) {
-  const DoorContext& ctx = door.ctx;
-  std::string bbs = Trim(ctx.bbsName);
-  std::string title = "Thank you for using ^" + ctx.doorTitle + "^";
+void GoodbyeLines(CallerTerminal& terminal, const std::string& bbsName,
+                  const std::string& doorTitle) {
+  std::string bbs = Trim(bbsName);
+  std::string title = "Thank you for using ^" + doorTitle + "^";
   std::string reload = "Please wait while |" + bbs + "| reloads.";
 
-  door.terminal.NewLines(1);
-  if (door.terminal.ansiDetected) {
-    door.terminal.PrintAt(title,
-                          {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
+  terminal.NewLines(1);
+  if (terminal.ansiDetected) {
+    terminal.PrintAt(title, {.fg = kYellow, .newLine = true, .centre = true, .inlineCodes = true});
   } else {
-    door.terminal.PrintAt(CentringPad(20 + ctx.doorTitle.size()) + title,
-                          {.fg = kYellow, .newLine = true, .inlineCodes = true});
+    terminal.PrintAt(CentringPad(20 + doorTitle.size()) + title,
+                     {.fg = kYellow, .newLine = true, .inlineCodes = true});
   }
-  door.terminal.NewLines(1);
-  if (door.terminal.ansiDetected) {
-    door.terminal.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
+  terminal.NewLines(1);
+  if (terminal.ansiDetected) {
+    terminal.PrintAt(reload, {.fg = kLightCyan, .centre = true, .inlineCodes = true});
   } else {
-    door.terminal.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
-                          {.fg = kLightCyan, .inlineCodes = true});
+    terminal.PrintAt(CentringPad(18 + bbs.size() + 9) + reload,
+                     {.fg = kLightCyan, .inlineCodes = true});
   }
-  door.terminal.PrintAt(" ", {.fg = kWhite, .newLine = true});
+  terminal.PrintAt(" ", {.fg = kWhite, .newLine = true});
 }
 
 }  // namespace
@@ -58,21 +57,21 @@ void Door::ExitDoor(Goodbye goodbye) {
   if (TailSelectsLocal(commandTail)) {
     terminal.ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
-    if (goodbye == Goodbye::kShow) GoodbyeLines(*this);
+    if (goodbye == Goodbye::kShow) GoodbyeLines(terminal, ctx.bbsName, identity.title);
     terminal.PutFlags(ctx);
     WriteDropFile();
     // The goodbye is seen: the line lets it all out, and it stays a moment before the BBS takes
     // the caller back, unless the caller has gone (or was the sysop at the console).
-    if (goodbye == Goodbye::kShow && ctx.portOpened && !terminal.isLocal && terminal.port.Drain() &&
-        !HangupSignalled()) {
+    if (goodbye == Goodbye::kShow && lineSetup.opened && !terminal.isLocal &&
+        terminal.port.Drain() && !HangupSignalled()) {
       machine.RenderLocalScreen(terminal.screen);
       machine.Sleep(kGoodbyeHoldMicros, terminal.port.line());
     }
   }
 
-  if (ctx.portOpened) {
+  if (lineSetup.opened) {
     terminal.port.Close();
-    ctx.portOpened = false;
+    lineSetup.opened = false;
   }
   throw ProcessEnd{0};
 }

@@ -19,12 +19,13 @@ constexpr int kLastCol = 80;
 constexpr int kStatusEvery = 30;
 constexpr size_t kMaxSegments = 20;
 
-// One entry being typed: its settings, the text of its current line, and the earlier lines of a
-// word-wrapped entry, each ending with the space at which it was broken.
+// One entry being typed on the caller's terminal: its settings, the text of its current line, and
+// the earlier lines of a word-wrapped entry, each ending with the space at which it was broken.
 struct Entry {
-  Entry(Door& session, const InputOptions& request) : door(session), options(request) {}
+  Entry(CallerTerminal& shownOn, const InputOptions& request)
+      : terminal(shownOn), options(request) {}
 
-  Door& door;
+  CallerTerminal& terminal;
   const InputOptions& options;
   std::string text;
   int16_t startCol = 1;
@@ -38,7 +39,7 @@ struct Entry {
   }
   // A wrap is due at the right edge but every segment is taken: the line takes no more.
   bool NoRoomToWrap() const {
-    return segments.size() == kMaxSegments && door.terminal.cursorCol >= kLastCol &&
+    return segments.size() == kMaxSegments && terminal.cursorCol >= kLastCol &&
            text.find(' ') != std::string::npos;
   }
   bool Reached() const {
@@ -61,13 +62,13 @@ struct PassKeys {
   }
 };
 
-void ShowBeep(Door& door) {
-  door.terminal.PrintAt("", {.fg = kWhite, .beep = true});
+void ShowBeep(CallerTerminal& terminal) {
+  terminal.PrintAt("", {.fg = kWhite, .beep = true});
 }
 
 // Moves the unfinished word to the next line once the echo has reached the right edge.
 void WrapWord(Entry& entry) {
-  Door& door = entry.door;
+  CallerTerminal& terminal = entry.terminal;
   std::string& text = entry.text;
   size_t space = text.rfind(' ');
   if (space == std::string::npos || entry.segments.size() == kMaxSegments) return;
@@ -76,43 +77,40 @@ void WrapWord(Entry& entry) {
   entry.segments.push_back(text.substr(0, head));
   entry.segmentTotal += head;
 
-  int col = door.terminal.cursorCol - static_cast<int>(tail.size());
-  door.terminal.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
+  int col = terminal.cursorCol - static_cast<int>(tail.size());
+  terminal.cursorCol = static_cast<int16_t>(col < 1 ? 1 : col);
   const InputOptions& o = entry.options;
-  door.terminal.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
-                                                        .bg = o.echoBg,
-                                                        .row = door.terminal.cursorRow,
-                                                        .col = door.terminal.cursorCol,
-                                                        .newLine = true});
-  door.terminal.PrintAt(tail, {.fg = o.echoFg,
-                               .bg = o.echoBg,
-                               .row = door.terminal.cursorRow,
-                               .col = door.terminal.cursorCol});
+  terminal.PrintAt(std::string(tail.size(), ' '), {.fg = o.echoFg,
+                                                   .bg = o.echoBg,
+                                                   .row = terminal.cursorRow,
+                                                   .col = terminal.cursorCol,
+                                                   .newLine = true});
+  terminal.PrintAt(
+      tail, {.fg = o.echoFg, .bg = o.echoBg, .row = terminal.cursorRow, .col = terminal.cursorCol});
   text = tail;
 }
 
-// Takes one printable character; returns true when it completes the entry.
-bool TakeCharacter(Entry& entry, const PassKeys& keys) {
-  Door& door = entry.door;
+// Takes one printable character, which stamps the inactivity clock; returns true when it completes
+// the entry.
+bool TakeCharacter(Door& door, Entry& entry, const PassKeys& keys) {
   if (keys.remote > kLastAccepted || keys.LocalChar() > kLastAccepted) return false;
-  door.ctx.lastKeyTime = door.ClockSeconds();
+  door.input.lastKeyTime = door.ClockSeconds();
+  CallerTerminal& terminal = entry.terminal;
   if (entry.Full() || entry.NoRoomToWrap()) {
-    ShowBeep(door);
+    ShowBeep(terminal);
     return false;
   }
   char c = keys.Taken();
   if (entry.options.echo)
-    door.terminal.PrintAt(std::string(1, c),
-                          {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
+    terminal.PrintAt(std::string(1, c), {.fg = entry.options.echoFg, .bg = entry.options.echoBg});
   entry.text += c;
-  if (door.terminal.cursorCol >= kLastCol) WrapWord(entry);
+  if (terminal.cursorCol >= kLastCol) WrapWord(entry);
   return entry.Reached();
 }
 
-void StepBack(Door& door) {
-  CallerTerminal& terminal = door.terminal;
-  if (door.terminal.localDisplay) {
-    door.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
+void StepBack(CallerTerminal& terminal) {
+  if (terminal.localDisplay) {
+    terminal.LocalBackspace(terminal.cursorRow, terminal.cursorCol);
   } else if (terminal.cursorCol > 1) {
     --terminal.cursorCol;
   } else if (terminal.cursorRow > 1) {
@@ -123,12 +121,11 @@ void StepBack(Door& door) {
 
 // Erases the last character; an emptied continuation line joins back to the line above.
 void EraseCharacter(Entry& entry) {
-  Door& door = entry.door;
-  CallerTerminal& terminal = door.terminal;
+  CallerTerminal& terminal = entry.terminal;
   std::string& text = entry.text;
   if (!text.empty()) {
-    StepBack(door);
-    if (!door.terminal.isLocal) terminal.port.SendString("\b \b");
+    StepBack(terminal);
+    if (!terminal.isLocal) terminal.port.SendString("\b \b");
     text.pop_back();
     terminal.screen.MoveCursor(terminal.cursorRow, terminal.cursorCol);
     terminal.screen.ShowCursor(true);
@@ -138,14 +135,14 @@ void EraseCharacter(Entry& entry) {
   int offset = entry.segments.size() == 1 ? entry.startCol : 1;
   terminal.cursorCol = static_cast<int16_t>(static_cast<int>(text.size()) + offset);
   --terminal.cursorRow;
-  door.terminal.PrintAt("", {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol});
+  terminal.PrintAt("", {.fg = kWhite, .row = terminal.cursorRow, .col = terminal.cursorCol});
   entry.segmentTotal -= text.size();
   entry.segments.pop_back();
 }
 
 // The entry as typed: the wrapped lines and the current one.
 InputEntry FinishEntry(Entry& entry) {
-  if (!entry.options.suppressNewline) entry.door.terminal.NewLines(1);
+  if (!entry.options.suppressNewline) entry.terminal.NewLines(1);
   std::string whole;
   whole.reserve(entry.Length());
   for (const std::string& segment : entry.segments) whole += segment;
@@ -158,7 +155,7 @@ class EntryPasses {
  public:
   EntryPasses(Door& door, const InputOptions& options)
       : door_(door),
-        entry_(door, options),
+        entry_(door.terminal, options),
         start_(door.ClockSeconds()),
         timeout_(std::llabs(static_cast<int64_t>(options.timeoutSeconds))) {}
 
@@ -168,8 +165,8 @@ class EntryPasses {
     door.terminal.screen.ShowCursor(true);
     // Asking again after a timeout, with no key since, does not restart the inactivity clock: it
     // keeps the time of the caller's last key, so a prompt that asks again still times out.
-    if (!door.inputTimedOut) door.ctx.lastKeyTime = start_;
-    door.inputTimedOut = false;
+    if (!door.input.lastTimedOut) door.input.lastKeyTime = start_;
+    door.input.lastTimedOut = false;
     door.terminal.PrintAt(o.prompt, {.fg = o.promptFg,
                                      .bg = o.promptBg,
                                      .row = o.promptRow,
@@ -206,7 +203,7 @@ class EntryPasses {
     const int32_t now = door.ClockSeconds();
     const int32_t elapsed = SecondsSinceStart(now);
     if (timeout_ != 0 && elapsed > timeout_) {
-      door.inputTimedOut = true;
+      door.input.lastTimedOut = true;
       return InputEntry{.end = EntryEnd::kTimedOut};
     }
     if (!tookByte && keys.local.empty()) WaitForNextDeadline(now, elapsed);
@@ -215,7 +212,7 @@ class EntryPasses {
 
   // The time accounting and limits, and the status rows once in each 30th second.
   void CheckWatchdogs() {
-    door_.CheckTimeLimits(door_.ctx.lastKeyTime);
+    door_.CheckTimeLimits(door_.input.lastKeyTime);
     if (door_.ClockSeconds() % kStatusEvery == 0) {
       if (!refreshedThisSecond_) door_.RefreshStatus();
       refreshedThisSecond_ = true;
@@ -242,7 +239,7 @@ class EntryPasses {
       keys.remote = 0;
     // On the FOSSIL driver's line a "*" is no key, as it has always been for the door's
     // callers there (on any other line it is a character): what they type keeps its meaning.
-    if (door.ctx.useFossil && keys.remote == '*') keys.remote = 0;
+    if (door.lineSetup.useFossil && keys.remote == '*') keys.remote = 0;
     return tookByte;
   }
 
@@ -251,11 +248,11 @@ class EntryPasses {
     Door& door = door_;
     if (keys.Either(kBackspace)) {
       EraseCharacter(entry_);
-    } else if (keys.Either(kEnter) || (keys.Printable() && TakeCharacter(entry_, keys))) {
+    } else if (keys.Either(kEnter) || (keys.Printable() && TakeCharacter(door, entry_, keys))) {
       return FinishEntry(entry_);
     }
     if (keys.local.empty()) return std::nullopt;
-    door.ctx.lastKeyTime = door.ClockSeconds();
+    door.input.lastKeyTime = door.ClockSeconds();
     const int code = KeyCodeOf(keys.local);
     door.HandleSysopKey(code);
     if (door.chatActive && code == kEsc) return InputEntry{.end = EntryEnd::kChatEscape};
@@ -275,7 +272,7 @@ class EntryPasses {
     door.machine.RenderLocalScreen(door.terminal.screen);
     int64_t due = kStatusEvery - now % kStatusEvery;
     if (timeout_ != 0) due = std::min<int64_t>(due, std::max<int64_t>(timeout_ + 1 - elapsed, 1));
-    due = std::min<int64_t>(due, door.SecondsUntilTimeLimitsAct(door.ctx.lastKeyTime));
+    due = std::min<int64_t>(due, door.SecondsUntilTimeLimitsAct(door.input.lastKeyTime));
     door.machine.WaitForInput(door.terminal.port.line(), static_cast<int>(due));
     door.terminal.port.PassWaitEnded();
     // The passes of the seconds slept through would each have seen a second that is no multiple

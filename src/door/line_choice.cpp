@@ -24,7 +24,7 @@ bool Forced(TelnetChoice choice, bool byLine) {
 Door::CallerLineChoice Door::ChooseCallerLine() {
   CallerLineChoice choice;
   TelnetChoice telnet = options.telnet;
-  if (ctx.useFossil) {
+  if (lineSetup.useFossil) {
     choice.request = {.standardIo = true, .comPort = ctx.comPort, .keepConsole = options.console};
     choice.telnet = Forced(telnet, false);
     choice.describe = "opening standard input and output as the caller line";
@@ -65,18 +65,18 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
     case HandleKind::kOther:
       break;
   }
-  HandleKind input = machine.InspectHandle(0);
+  HandleKind standardInput = machine.InspectHandle(0);
   if (ctx.commType == 0) {
     choice.local = true;
     // Synchronet's intercepted I/O looks the same, with the caller on standard I/O.
-    if (input == HandleKind::kTerminal)
+    if (standardInput == HandleKind::kTerminal)
       choice.notice = "reading the drop file " + ctx.dropFilePath +
                       ": comm type 0 and no open handle, with a terminal on standard input: "
                       "taken as a local call; add /FD when the BBS puts the caller on standard "
                       "I/O";
     return choice;
   }
-  if (input == HandleKind::kTerminal || input == HandleKind::kSocket) {
+  if (standardInput == HandleKind::kTerminal || standardInput == HandleKind::kSocket) {
     choice.request = {.standardIo = true, .keepConsole = options.console};
     choice.telnet = Forced(telnet, false);
     choice.describe = "opening standard input and output as the caller line";
@@ -88,8 +88,8 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
 }
 
 void Door::ConvertForUtf8Caller() {
-  if (ctx.utf8Caller) return;
-  ctx.utf8Caller = true;
+  if (terminal.showsUtf8) return;
+  terminal.showsUtf8 = true;
   terminal.port.Wrap(
       [](std::unique_ptr<Line> line) { return std::make_unique<CharsetFilter>(std::move(line)); });
 }

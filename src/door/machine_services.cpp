@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "core/big_font.h"
+#include "door/caller_terminal.h"
 #include "door/door.h"
 #include "os/hangup_signals.h"
 
@@ -17,32 +18,32 @@ int64_t DelayMicros(int units) {
 
 }  // namespace
 
-void Door::Delay(int units) {
+void CallerTerminal::Delay(int units) {
   if (units <= 0) return;
-  machine.RenderLocalScreen(terminal.screen);
-  machine.Sleep(DelayMicros(units), terminal.port.line());
+  machine_.RenderLocalScreen(screen);
+  machine_.Sleep(DelayMicros(units), port.line());
   // A line that dropped during the pause is noticed at once.
-  terminal.port.CheckCarrierNotice();
+  port.CheckCarrierNotice();
 }
 
-void Door::DelayForCursorReport(int units) {
+void CallerTerminal::DelayForCursorReport(int units) {
   if (units <= 0) return;
-  machine.RenderLocalScreen(terminal.screen);
-  const int64_t end = machine.MonotonicMicros() + DelayMicros(units);
-  for (int64_t left; (left = end - machine.MonotonicMicros()) > 0;) {
-    if (terminal.port.CursorReportReceived() || HangupSignalled() || terminal.port.NoCarrier() != 0)
-      break;
-    if (!terminal.port.HasRoomToReceive()) {
+  machine_.RenderLocalScreen(screen);
+  const int64_t end = machine_.MonotonicMicros() + DelayMicros(units);
+  for (int64_t left; (left = end - machine_.MonotonicMicros()) > 0;) {
+    if (port.CursorReportReceived() || HangupSignalled() || port.NoCarrier() != 0) break;
+    if (!port.HasRoomToReceive()) {
       // A flood that holds no report: the rest waits on the line, as in a plain pause.
-      machine.Sleep(left, terminal.port.line());
+      machine_.Sleep(left, port.line());
       break;
     }
-    machine.WaitForLine(terminal.port.line(), left);
+    machine_.WaitForLine(port.line(), left);
   }
-  terminal.port.CheckCarrierNotice();
+  port.CheckCarrierNotice();
 }
 
-void Door::BigText(std::string_view text, std::string_view fill, int row, int col, uint8_t attr) {
+void CallerTerminal::BigText(std::string_view text, std::string_view fill, int row, int col,
+                             uint8_t attr) {
   if (text.empty()) return;
   uint8_t fillChar = fill.empty() ? kFullBlock : static_cast<uint8_t>(fill[0]);
   int lastRow = 0;
@@ -53,38 +54,38 @@ void Door::BigText(std::string_view text, std::string_view fill, int row, int co
     for (int r = 0; r < 8; ++r) {
       for (int b = 0; b < 8; ++b) {
         if ((glyph[r] & (0x80 >> b)) == 0) continue;
-        terminal.screen.WriteCell(row + r, left + b, fillChar, attr);
+        screen.WriteCell(row + r, left + b, fillChar, attr);
         lastRow = row + r;
         lastCol = left + b;
       }
     }
   }
-  if (lastRow != 0) terminal.screen.MoveCursor(lastRow, lastCol);
+  if (lastRow != 0) screen.MoveCursor(lastRow, lastCol);
 }
 
-void Door::LocalBackspace(int16_t& row, int16_t& col) {
-  int r = terminal.screen.cursorRow;
-  int c = terminal.screen.cursorCol;
+void CallerTerminal::LocalBackspace(int16_t& row, int16_t& col) {
+  int r = screen.cursorRow;
+  int c = screen.cursorCol;
   if (c > 1) {
     --c;
   } else if (r > 1) {
     --r;
     c = TextScreen::kCols;
   }
-  terminal.screen.WriteCell(r, c, ' ', terminal.screen.attr);
+  screen.WriteCell(r, c, ' ', screen.attr);
   // The cursor steps past the blank as a written character would, but never scrolls the screen.
   if (c < TextScreen::kCols) {
-    terminal.screen.MoveCursor(r, c + 1);
+    screen.MoveCursor(r, c + 1);
   } else {
-    terminal.screen.MoveCursor(r + 1, 1);
+    screen.MoveCursor(r + 1, 1);
   }
   row = static_cast<int16_t>(r);
   col = static_cast<int16_t>(c);
 }
 
-void Door::ScreenSave(ScreenBuffer& buffer) const {
+void CallerTerminal::ScreenSave(ScreenBuffer& buffer) const {
   for (size_t i = 0; i < buffer.size(); ++i) {
-    const Cell& cell = terminal.screen.cells[i];
+    const Cell& cell = screen.cells[i];
     buffer[i] = static_cast<uint16_t>(cell.ch | (cell.attr << 8));
   }
 }

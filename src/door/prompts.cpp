@@ -5,6 +5,7 @@
 
 #include "core/escape_sequences.h"
 #include "core/text_helpers.h"
+#include "door/caller_terminal.h"
 #include "door/door.h"
 
 namespace {
@@ -16,11 +17,11 @@ constexpr size_t kLookAhead = 8192;       // what the console looks at beyond it
 constexpr int kPageLines = 21;
 constexpr char kCtrlZ = 26;
 
-void FileNotFound(Door& door) {
-  door.terminal.NewLines(1);
-  door.terminal.PrintAt("File not found!",
-                        {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
-  door.Delay(2);
+void FileNotFound(CallerTerminal& terminal) {
+  terminal.NewLines(1);
+  terminal.PrintAt("File not found!",
+                   {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
+  terminal.Delay(2);
 }
 
 // A line that moves the cursor (up, down, forward, back, or saves it) marks an ANSI screen that
@@ -42,22 +43,12 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
 }
 
 // A caller whose terminal shows no ANSI gets a screen's text without its escape sequences.
-std::vector<std::string> ForTheCaller(const Door& door, std::vector<std::string> lines) {
-  if (door.terminal.ansiDetected) return lines;
+std::vector<std::string> ForTheCaller(const CallerTerminal& terminal,
+                                      std::vector<std::string> lines) {
+  if (terminal.ansiDetected) return lines;
   EscapeStripper stripper;
   for (std::string& line : lines) line = stripper.Strip(line);
   return lines;
-}
-
-// A screen file's text goes to the caller with a NUL after it (after each line when paged): a
-// fill character a terminal shows nothing for, that gives a slow terminal a character's time
-// before what follows, and keeps the caller's bytes what they have always been.
-void SendWhole(Door& door, const std::vector<std::string>& lines) {
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
-  if (door.terminal.localDisplay) door.terminal.ConsoleWrite(joined + "\r\n");
-  if (!door.terminal.isLocal) door.terminal.port.SendString(joined + std::string(1, '\0'));
-  door.terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
 // A full page waits for a key and clears for the next one; after the last line nothing does,
@@ -65,14 +56,7 @@ void SendWhole(Door& door, const std::vector<std::string>& lines) {
 void SendPaged(Door& door, const std::vector<std::string>& lines) {
   int counter = 1;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (door.terminal.localDisplay) {
-      door.terminal.screen.SetColor(15, 0);
-      door.terminal.ConsoleWrite(line + "\r\n");
-    }
-    if (!door.terminal.isLocal) door.terminal.port.SendString(line + std::string(1, '\0') + "\r\n");
-    ++door.terminal.cursorRow;
-    door.terminal.cursorCol = 1;
+    door.terminal.SendPagedLine(lines[i]);
     if (++counter == kPageLines + 1 && i + 1 < lines.size()) {
       if (Upper(door.PressEnterOrExit().text) == "E") return;
       counter = 1;
@@ -82,6 +66,53 @@ void SendPaged(Door& door, const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+// A screen file's text goes to the caller with a NUL after it (after each line when paged): a
+// fill character a terminal shows nothing for, that gives a slow terminal a character's time
+// before what follows, and keeps the caller's bytes what they have always been.
+void CallerTerminal::SendLinesWhole(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  if (localDisplay) ConsoleWrite(joined + "\r\n");
+  if (!isLocal) port.SendString(joined + std::string(1, '\0'));
+  cursorRow = static_cast<int16_t>(lines.size());
+}
+
+void CallerTerminal::SendPagedLine(const std::string& line) {
+  if (localDisplay) {
+    screen.SetColor(15, 0);
+    ConsoleWrite(line + "\r\n");
+  }
+  if (!isLocal) port.SendString(line + std::string(1, '\0') + "\r\n");
+  ++cursorRow;
+  cursorCol = 1;
+}
+
+// The file is read a block at a time; each block goes to the caller in one write (the caller's
+// line is what a long screen waits on). The local screen follows a stretch behind, so that the
+// console sees what comes next and passes over what it scrolls away.
+void CallerTerminal::SendScreenFile(ByteFileReader& file) {
+  // The stretch is held at the length it reaches, and only while the file is shown.
+  if (localDisplay)
+    unshown.reserve(std::min(file.Length(), kStretchLength + kLookAhead + kBlockLength));
+  screen.SetTextArea(1, 25);
+  EscapeStripper stripper;
+  for (bool last = false; !last;) {
+    std::string block = file.Read(kBlockLength);
+    size_t end = block.find(kCtrlZ);
+    last = block.size() < kBlockLength || end != std::string::npos;
+    if (end != std::string::npos) block.resize(end);
+    if (!ansiDetected) block = stripper.Strip(block);
+    if (!isLocal) port.SendString(block);
+    if (localDisplay) {
+      unshown += block;
+      if (unshown.size() >= kStretchLength + kLookAhead) ShowSent(kLookAhead);
+    }
+  }
+  ShowSent();
+  unshown.shrink_to_fit();
+  screen.SetTextArea(1, 23);
+}
 
 void Door::PressEnter() {
   if (terminal.cursorRow == kPromptRow) terminal.NewLines(1);
@@ -136,52 +167,30 @@ InputEntry Door::PressEnterOrExit() {
 }
 
 // Sends the file's bytes up to the first Ctrl-Z (the end-of-file mark, often followed by a SAUCE
-// record), without their escape sequences when the caller's terminal shows no ANSI. The file is
-// read a block at a time; each block goes to the caller in one write (the caller's line is what a
-// long screen waits on). The local screen follows a stretch behind, so that the console sees
-// what comes next and passes over what it scrolls away.
+// record), without their escape sequences when the caller's terminal shows no ANSI.
 void Door::ShowFile(std::string_view fileName, bool pressEnter) {
   std::string name = Trim(fileName);
   if (!FileExists(name)) {
-    FileNotFound(*this);
+    FileNotFound(terminal);
     return;
   }
   errorLabel = DoorLabel::kScreenFile;
   ByteFileReader file(files.Path(name));
-  // The stretch is held at the length it reaches, and only while the file is shown.
-  if (terminal.localDisplay)
-    terminal.unshown.reserve(std::min(file.Length(), kStretchLength + kLookAhead + kBlockLength));
-  terminal.screen.SetTextArea(1, 25);
-  EscapeStripper stripper;
-  for (bool last = false; !last;) {
-    std::string block = file.Read(kBlockLength);
-    size_t end = block.find(kCtrlZ);
-    last = block.size() < kBlockLength || end != std::string::npos;
-    if (end != std::string::npos) block.resize(end);
-    if (!terminal.ansiDetected) block = stripper.Strip(block);
-    if (!terminal.isLocal) terminal.port.SendString(block);
-    if (terminal.localDisplay) {
-      terminal.unshown += block;
-      if (terminal.unshown.size() >= kStretchLength + kLookAhead) terminal.ShowSent(kLookAhead);
-    }
-  }
-  terminal.ShowSent();
-  terminal.unshown.shrink_to_fit();
-  terminal.screen.SetTextArea(1, 23);
+  terminal.SendScreenFile(file);
   if (pressEnter) PressEnter();
 }
 
 void Door::ShowPagedFile(std::string_view fileName) {
   std::string name = Trim(fileName);
   if (!FileExists(name)) {
-    FileNotFound(*this);
+    FileNotFound(terminal);
     return;
   }
   terminal.PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
   errorLabel = DoorLabel::kScreenFile;
   std::vector<std::string> lines = ReadAllLines(files.Path(name));
   if (std::any_of(lines.begin(), lines.end(), MovesCursor))
-    SendWhole(*this, ForTheCaller(*this, std::move(lines)));
+    terminal.SendLinesWhole(ForTheCaller(terminal, std::move(lines)));
   else
-    SendPaged(*this, ForTheCaller(*this, std::move(lines)));
+    SendPaged(*this, ForTheCaller(terminal, std::move(lines)));
 }

@@ -25,7 +25,7 @@ constexpr std::string_view kNodeToken = "%NODE%";
   door.ReportToSysop("starting the door in " + door.files.DoorDirectory() +
                      ": no configuration file is named on the command line — have the BBS start "
                      "kelvar CONFIGFILE [/FD] there (kelvar --help shows every form)");
-  door.Delay(3);
+  door.terminal.Delay(3);
   EndStartup();
 }
 
@@ -54,7 +54,7 @@ std::string DropFileKindList() {
       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  door.Delay(3);
+  door.terminal.Delay(3);
   EndStartup();
 }
 
@@ -155,13 +155,13 @@ void Door::DoorStartup() {
   ctx.timeAdjust = 0;
 
   LocalDateTime now = machine.Now();
-  ctx.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  ctx.lastKeyTime = ClockSeconds();
+  timeAccount.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  input.lastKeyTime = ClockSeconds();
   terminal.cursorRow = 1;
   terminal.cursorCol = 1;
 
-  ctx.irq = TailIrq(commandTail, machine.GetEnv("IRQ"));
-  ctx.useFossil = TailSelectsFossil(commandTail);
+  lineSetup.irq = TailIrq(commandTail, machine.GetEnv("IRQ"));
+  lineSetup.useFossil = TailSelectsFossil(commandTail);
   std::string configName = TailConfigFile(commandTail);
   if (!options.problem.empty()) {
     errorLabel = DoorLabel::kConfiguration;
@@ -181,7 +181,7 @@ void Door::DoorStartup() {
     if (blank != std::string::npos) ctx.firstName = ctx.fullName.substr(0, blank);
   }
   // A DOOR32.SYS local call hands over no line at all.
-  if (ctx.dropFileKind == DropFileKind::Door32Sys && !ctx.useFossil && !options.connectPort) {
+  if (ctx.dropFileKind == DropFileKind::Door32Sys && !lineSetup.useFossil && !options.connectPort) {
     CallerLineChoice local = ChooseCallerLine();
     if (local.local) ctx.connectSpeed = "LOCAL";
     if (!local.notice.empty()) ReportToSysop(local.notice);
@@ -219,21 +219,21 @@ void Door::ReadCallerRecord() {
 
 bool Door::OpenCallerLine() {
   CallerLineChoice choice = ChooseCallerLine();
-  ctx.portOpened = !choice.local && choice.problem.empty() && terminal.port.Open(choice.request);
-  if (ctx.portOpened && choice.telnet)
+  lineSetup.opened = !choice.local && choice.problem.empty() && terminal.port.Open(choice.request);
+  if (lineSetup.opened && choice.telnet)
     terminal.port.Wrap(
         [](std::unique_ptr<Line> line) { return std::make_unique<TelnetFilter>(std::move(line)); });
-  if (ctx.portOpened && options.charset == CharsetChoice::kUtf8) ConvertForUtf8Caller();
-  if (ctx.useFossil) {
+  if (lineSetup.opened && options.charset == CharsetChoice::kUtf8) ConvertForUtf8Caller();
+  if (lineSetup.useFossil) {
     // Standard I/O plays the FOSSIL driver's part: it answers with the driver's signature.
-    ctx.fossilStatus = ctx.portOpened ? CallerPort::kFossilSignature : 0;
+    lineSetup.fossilStatus = lineSetup.opened ? CallerPort::kFossilSignature : 0;
     CheckFossilStatus();
   }
-  return ctx.portOpened;
+  return lineSetup.opened;
 }
 
 void Door::CheckFossilStatus() {
-  if (ctx.fossilStatus == CallerPort::kFossilSignature) return;
+  if (lineSetup.fossilStatus == CallerPort::kFossilSignature) return;
   ReportToSysop(
       "opening the caller line on standard input and output (/FD): they are no terminal, socket "
       "or pipe, so no caller is there — /FD is for a BBS that connects the caller to the door's "
@@ -241,6 +241,6 @@ void Door::CheckFossilStatus() {
   ClearScreen(0);
   terminal.PrintAt("Fossil driver not initialized!",
                    {.fg = kLightRed, .blink = true, .row = 10, .newLine = true, .centre = true});
-  Delay(5);
+  terminal.Delay(5);
   ExitDoor(Goodbye::kShow);
 }

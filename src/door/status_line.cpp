@@ -74,20 +74,20 @@ void EndDrawing(CallerTerminal& terminal) {
   screen.ShowCursor(true);
 }
 
-void UpdateTimeCounters(DoorContext& door, const LocalDateTime& now) {
+void UpdateTimeCounters(TimeAccount& account, DoorContext& door, const LocalDateTime& now) {
   int minute = now.hour * 60 + now.minute;
-  if (minute < door.doorStartMinute) minute += 1440;
-  door.nowMinute = static_cast<int16_t>(minute);
-  door.minutesInDoor = static_cast<int16_t>(door.nowMinute - door.doorStartMinute);
-  int used = door.nowMinute - door.logonMinute;
+  if (minute < account.doorStartMinute) minute += 1440;
+  account.nowMinute = static_cast<int16_t>(minute);
+  account.minutesInDoor = static_cast<int16_t>(account.nowMinute - account.doorStartMinute);
+  int used = account.nowMinute - door.logonMinute;
   if (used < 0) used += 1440;
   door.minutesUsed = static_cast<int16_t>(used);
-  int left = door.minutesLeftAtEntry - door.timeAdjust - door.minutesInDoor;
+  int left = door.minutesLeftAtEntry - door.timeAdjust - account.minutesInDoor;
   door.timeLeft = left < 1 ? 0 : ClampInt16(left);
 }
 
 void DrawStatusVersion(CallerTerminal& terminal, const DoorContext& door,
-                       const LocalDateTime& now) {
+                       const DoorIdentity& identity, const LocalDateTime& now) {
   TextScreen& screen = terminal.screen;
   BeginDrawing(screen);
 
@@ -96,7 +96,7 @@ void DrawStatusVersion(CallerTerminal& terminal, const DoorContext& door,
   top.Put("(" + door.connectSpeed);
   if (!terminal.isLocal && door.errorCorrected) top.Put("E");
   top.Put(") " + door.fullName);
-  std::string title = door.doorTitle + door.doorVersion;
+  std::string title = identity.title + identity.version;
   int titleCol = (79 - static_cast<int>(title.size())) / 2;
   if (top.col > titleCol) titleCol = top.col + 2;
   top.MoveTo(titleCol);
@@ -159,11 +159,11 @@ void DrawHelpVersion(CallerTerminal& terminal, const DoorContext& door) {
 
 void Door::RefreshStatus() {
   LocalDateTime now = machine.Now();
-  UpdateTimeCounters(ctx, now);
+  UpdateTimeCounters(timeAccount, ctx, now);
   DescribeVisit();
   if (!terminal.localDisplay) return;
   helpLineShown = false;
-  DrawStatusVersion(terminal, ctx, now);
+  DrawStatusVersion(terminal, ctx, identity, now);
 }
 
 void Door::ToggleHelpLine() {

@@ -4,6 +4,7 @@
 #include "core/escape_sequences.h"
 #include "core/local_date_time.h"
 #include "core/text_helpers.h"
+#include "door/caller_terminal.h"
 #include "door/door.h"
 
 namespace {
@@ -78,7 +79,7 @@ struct Interrupted {
 
   explicit Interrupted(Door& session)
       : door(session), row(door.terminal.cursorRow), col(door.terminal.cursorCol) {
-    door.ScreenSave(screen);
+    door.terminal.ScreenSave(screen);
   }
   void PutBack() const {
     door.ScreenRestore(screen);
@@ -99,9 +100,8 @@ struct RunAttr {
   bool operator==(const RunAttr&) const = default;
 };
 
-void SendRun(Door& door, const std::string& text, const RunAttr& attr, bool newLine) {
-  door.terminal.PrintAt(text,
-                        {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
+void SendRun(CallerTerminal& terminal, const std::string& text, const RunAttr& attr, bool newLine) {
+  terminal.PrintAt(text, {.fg = attr.fg, .bg = attr.bg, .blink = attr.blink, .newLine = newLine});
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void Door::SysopShell() {
   EndVisitIfHungUp();
 
   terminal.screen.ClearTextArea();
-  ctx.lastKeyTime = ClockSeconds();
+  input.lastKeyTime = ClockSeconds();
   ClearScreen(0);
   terminal.NewLines(2);
   terminal.PrintAt("I'm back. Thanks for waiting!",
@@ -223,6 +223,10 @@ void Door::SysopChat() {
 
 void Door::ScreenRestore(const ScreenBuffer& buffer) {
   ClearScreen(0);
+  terminal.RepaintSaved(buffer);
+}
+
+void CallerTerminal::RepaintSaved(const ScreenBuffer& buffer) {
   RunAttr runAttr(buffer[0]);
   std::string run;
   for (int row = 1; row <= kLastRestoredRow; ++row) {
@@ -244,12 +248,12 @@ void Door::ScreenRestore(const ScreenBuffer& buffer) {
   }
   // A full row wraps the local console at its right edge before the line end, which scrolls the
   // local copy; the local screen takes the saved cells themselves.
-  if (!terminal.localDisplay) return;
+  if (!localDisplay) return;
   for (int row = 1; row <= kLastRestoredRow; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       uint16_t cell = buffer[static_cast<size_t>((row - 1) * TextScreen::kCols + (col - 1))];
-      terminal.screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
-                                static_cast<uint8_t>(cell >> 8));
+      screen.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
+                       static_cast<uint8_t>(cell >> 8));
     }
   }
 }

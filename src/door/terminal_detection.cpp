@@ -19,7 +19,7 @@ void Door::DetectAnsi() {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     terminal.port.PurgeInput();
     terminal.port.SendString(kStatusRequest);
-    DelayForCursorReport(2);
+    terminal.DelayForCursorReport(2);
     terminal.port.CursorReportReceived();
     for (int byte = terminal.port.TakeBuffered(); byte >= 0; byte = terminal.port.TakeBuffered()) {
       if (byte == '[') {

@@ -46,12 +46,12 @@ std::string KeyboardTimeoutText() {
 void ResetPort(Door& door) {
   door.terminal.port.DisarmCarrierLoss();
   door.terminal.port.Release();
-  if (door.terminal.port.PausesOnReset()) door.Delay(2);
+  if (door.terminal.port.PausesOnReset()) door.terminal.Delay(2);
   // The line is taken again as start-up took it: in the FOSSIL role a reopen that fails leaves
   // no driver's signature; a serial device that cannot be taken again has lost the caller.
   bool reacquired = door.terminal.port.Reacquire();
-  if (door.ctx.useFossil) {
-    door.ctx.fossilStatus = reacquired ? CallerPort::kFossilSignature : 0;
+  if (door.lineSetup.useFossil) {
+    door.lineSetup.fossilStatus = reacquired ? CallerPort::kFossilSignature : 0;
     door.CheckFossilStatus();
   } else if (!reacquired) {
     door.CarrierLost();
@@ -73,7 +73,7 @@ int32_t EndVisitWhenTimeIsUp(Door& door, int32_t& lastKeyTime) {
     door.terminal.NewLines(2);
     door.terminal.PrintAt(KeyboardTimeoutText(),
                           {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
-    door.Delay(3);
+    door.terminal.Delay(3);
     door.ExitDoor(Goodbye::kShow);
   }
   door.terminal.NewLines(1);
@@ -93,8 +93,8 @@ void Door::CheckTimeLimits(int32_t& lastKeyTime) {
 void Door::CheckTimeLimitsWhileLineFull() {
   // The minutes left change only with the minute of the clock.
   LocalDateTime now = machine.Now();
-  if ((now.hour * 60 + now.minute) % 1440 != ctx.nowMinute % 1440) RefreshStatus();
-  EndVisitWhenTimeIsUp(*this, ctx.lastKeyTime);
+  if ((now.hour * 60 + now.minute) % 1440 != timeAccount.nowMinute % 1440) RefreshStatus();
+  EndVisitWhenTimeIsUp(*this, input.lastKeyTime);
   machine.RenderLocalScreen(terminal.screen);
 }
 

@@ -1,7 +1,8 @@
-// The record of caller, call, time, port and terminal state, filled by start-up from the command
-// line, the configuration file and exactly one BBS drop file, and written back by the drop-file
-// writers at exit; the session holds it. Texts are CP437 bytes. Flags are bool: each file's own
-// spelling of them ("-1"/" 0", "Y"/"N", "TRUE"/"FALSE") exists only in its reader and writer.
+// The record of caller, call, time, port and terminal state that the drop files carry, filled by
+// start-up from the configuration file and exactly one BBS drop file (or a local call's defaults),
+// and written back by the drop-file writers at exit; the session holds it, and keeps its own state
+// elsewhere. Texts are CP437 bytes. Flags are bool: each file's own spelling of them ("-1"/" 0",
+// "Y"/"N", "TRUE"/"FALSE") exists only in its reader and writer.
 #pragma once
 
 #include <array>
@@ -67,9 +68,6 @@ struct DoorContext {
   std::string portSpeed;
   int16_t comPort = 0;
   std::string comPortName;
-  int16_t irq = 0;
-  bool useFossil = false;  // "/FD"
-  int16_t fossilStatus = 0;
   int16_t nodeNumber = 0;
   // The node as the drop file's reader took it, for the writer: "--node" changes only the door's
   // own nodeNumber, never the BBS's node line.
@@ -91,21 +89,16 @@ struct DoorContext {
   int16_t commType = 0;
   int32_t lineHandle = -1;
   std::string bbsSoftware;
-  // The caller's terminal shows UTF-8: the line converts CP437 both ways.
-  bool utf8Caller = false;
 
   // Time, in minutes unless said otherwise.
   std::string logonTime;
   int16_t logonMinute = 0;
   int16_t minutesLeftAtEntry = 0;
-  int16_t doorStartMinute = 0;
-  int16_t nowMinute = 0;
-  int16_t minutesInDoor = 0;
   int16_t minutesUsed = 0;
   // Minutes taken from the caller's time in the door, so its sign is the inverse of the time
   // given: the sysop's Down key adds 5 (less time), Up takes 5 off (more time), and the minutes
   // of a chat are subtracted (given back). Minutes left = minutesLeftAtEntry - timeAdjust -
-  // minutesInDoor.
+  // the minutes in the door.
   int16_t timeAdjust = 0;
   int16_t timeLeft = 0;
   int16_t minutesToday = 0;
@@ -119,9 +112,6 @@ struct DoorContext {
   std::string sysopFirstName;
   std::string sysopLastName;
   std::string sysopName;
-  std::string doorTitle;
-  std::string doorVersion;
-  std::string doorShortName;
   std::string pcboardDatPath;
   std::string usersFilePath;
 
@@ -144,8 +134,4 @@ struct DoorContext {
   // change in the words the BBS wrote it.
   std::array<std::string, 53> lineText;
   int16_t dropFileLines = 0;
-
-  // Framework working fields.
-  int32_t lastKeyTime = 0;
-  bool portOpened = false;  // start-up opened the caller line
 };

@@ -12,8 +12,8 @@
 namespace {
 
 // What a command printed goes to the local screen only.
-void ShowLocally(Door& door, const std::string& text) {
-  if (door.terminal.localDisplay && !text.empty()) door.terminal.ConsoleWrite(text + "\r\n");
+void ShowLocally(CallerTerminal& terminal, const std::string& text) {
+  if (terminal.localDisplay && !text.empty()) terminal.ConsoleWrite(text + "\r\n");
 }
 
 // A bulletin that did not reach the BBS is the sysop's to mend, also when nobody watches the local
@@ -21,7 +21,7 @@ void ShowLocally(Door& door, const std::string& text) {
 void CopyBulletin(Door& door, const std::string& bulletin, const std::string& destination,
                   int configLine) {
   CopyOutcome outcome = CommandCopy(door.files, bulletin, destination);
-  ShowLocally(door, outcome.printed);
+  ShowLocally(door.terminal, outcome.printed);
   if (outcome.copied) return;
   door.ReportToSysop("copying the top-ten bulletin " + bulletin + " to \"" + destination +
                      "\" (SYSOP.CFG line " + Decimal(configLine) + "): " + outcome.failure +
@@ -48,9 +48,9 @@ void Trivia::EndGame() {
       RewriteTopTen();
   }
   door.ShowFile("0006.DAT");
-  door.Delay(2);
+  door.terminal.Delay(2);
   door.ShowFile("0005.DAT");
-  door.Delay(2);
+  door.terminal.Delay(2);
 
   door.errorLabel = GameLabel::kBulletinCopy;
   TextFileReader config(door.files.Path("SYSOP.CFG"));

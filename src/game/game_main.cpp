@@ -55,8 +55,8 @@ bool WrittenBeforeThisMonth(Door& door) {
 }
 
 // Nothing the monthly reset meets may stop the start; the sysop is told on the local screen.
-void ShowLocally(Door& door, const std::string& text) {
-  if (door.terminal.localDisplay && !text.empty()) door.terminal.ConsoleWrite(text + "\r\n");
+void ShowLocally(CallerTerminal& terminal, const std::string& text) {
+  if (terminal.localDisplay && !text.empty()) terminal.ConsoleWrite(text + "\r\n");
 }
 
 // The month recorded beside the players file, or "" when there is none that reads as MM-YYYY.
@@ -71,8 +71,8 @@ std::string RecordedMonth(Door& door) {
     if (!marker.TryReadLine(line)) return "";
   } catch (const DosError& error) {
     if (error.number != kFileNotFound)
-      ShowLocally(door, std::string("Cannot read ") + kPlayersMonthFileName + ", error " +
-                            Decimal(error.number));
+      ShowLocally(door.terminal, std::string("Cannot read ") + kPlayersMonthFileName + ", error " +
+                                     Decimal(error.number));
     return "";
   }
   line = Trim(line);
@@ -88,8 +88,8 @@ void RecordMonth(Door& door, const std::string& month) {
     marker.WriteLine(month);
     marker.Close();
   } catch (const DosError& error) {
-    ShowLocally(door, std::string("Cannot write ") + kPlayersMonthFileName + ", error " +
-                          Decimal(error.number));
+    ShowLocally(door.terminal, std::string("Cannot write ") + kPlayersMonthFileName + ", error " +
+                                   Decimal(error.number));
     std::string why = error.systemError != 0 ? std::string(": ") + strerror(error.systemError) : "";
     door.ReportToSysop("recording the players file's month in " +
                        door.files.Path(kPlayersMonthFileName) + ": " + error.detail + why +
@@ -108,7 +108,7 @@ void MonthlyReset(Door& door) {
   if (recorded == month) return;
   if (!recorded.empty() || WrittenBeforeThisMonth(door)) {
     std::string said = CommandDelete(door.files, "players.dat");
-    ShowLocally(door, said);
+    ShowLocally(door.terminal, said);
     // Still there: the next start tries again.
     if (!said.empty()) return;
   }
@@ -142,7 +142,7 @@ void TitleScreen(Door& door) {
   door.terminal.PrintAt(
       "Preparing Potions Please Wait",
       {.fg = kLightMagenta, .beep = true, .row = 12, .newLine = true, .centre = true});
-  door.Delay(4);
+  door.terminal.Delay(4);
   door.ClearScreen(0);
   door.ShowFile("QT01.DAT");
   if (LocalStart(door)) {
@@ -179,7 +179,7 @@ void DrawMenu(Door& door) {
   door.ShowFile("0009.DAT");
   door.terminal.PrintAt("Welcome To Kelvar Trivia",
                         {.fg = kLightGreen, .bg = kMagenta, .row = 4, .col = 12, .newLine = true});
-  door.terminal.PrintAt(door.ctx.doorVersion,
+  door.terminal.PrintAt(door.identity.version,
                         {.fg = kMagenta, .bg = kGreen, .row = 4, .col = 59, .newLine = true});
   door.terminal.PrintAt("1 = Kelvar Trivia",
                         {.fg = kLightGreen, .bg = kMagenta, .row = 7, .col = 13, .newLine = true});
@@ -209,9 +209,9 @@ Trivia::Trivia(Door& session) : door(session) {
 
 void Trivia::Run() {
   EndUnlessInADoorDirectory(door);
-  door.ctx.doorTitle = "KELVAR TRIVIA ";
-  door.ctx.doorVersion = "Version 1.0";
-  door.ctx.doorShortName = "QUIZMO1";
+  door.identity.title = "KELVAR TRIVIA ";
+  door.identity.version = "Version 1.0";
+  door.identity.shortName = "QUIZMO1";
   door.DoorStartup();
   door.DetectAnsi();
   door.terminal.useColor = true;

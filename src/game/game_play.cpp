@@ -13,8 +13,8 @@ namespace {
 
 constexpr int64_t kScoreCap = 999'999'999;
 
-void Draw(Door& door, std::string_view text, int fg, int row, int col) {
-  door.terminal.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
+void Draw(CallerTerminal& terminal, std::string_view text, int fg, int row, int col) {
+  terminal.PrintAt(Trim(text), {.fg = fg, .row = row, .col = col, .newLine = true});
 }
 
 void DrawQuestionScreen(Trivia& trivia) {
@@ -23,22 +23,22 @@ void DrawQuestionScreen(Trivia& trivia) {
   door.SetVisitPhase(VisitPhase::kQuestion, state.currentQuestion);
   door.ClearScreen(0);
   door.ShowFile("0002.DAT");
-  Draw(door, "Your Score", kLightGrey, 19, 5);
-  Draw(door, Decimal(state.score), kWhite, 19, 17);
-  Draw(door, "STATUS:", kLightGrey, 19, 42);
-  Draw(door, state.question, kLightMagenta, 4, 2);
+  Draw(door.terminal, "Your Score", kLightGrey, 19, 5);
+  Draw(door.terminal, Decimal(state.score), kWhite, 19, 17);
+  Draw(door.terminal, "STATUS:", kLightGrey, 19, 42);
+  Draw(door.terminal, state.question, kLightMagenta, 4, 2);
   const std::array<std::string_view, 4> answers = {state.answerA, state.answerB, state.answerC,
                                                    state.answerD};
   if (!door.terminal.ansiDetected) {
     // Without positioning every text is a line of its own: each answer goes with its letter.
     for (int i = 0; i < 4; ++i)
-      Draw(door, std::string(1, static_cast<char>('A' + i)) + ". " + Trim(answers[i]),
+      Draw(door.terminal, std::string(1, static_cast<char>('A' + i)) + ". " + Trim(answers[i]),
            kLightMagenta, 8 + i, 6);
     return;
   }
   for (int i = 0; i < 4; ++i)
-    Draw(door, std::string(1, static_cast<char>('A' + i)) + ".", kLightGreen, 8 + i, 6);
-  for (int i = 0; i < 4; ++i) Draw(door, answers[i], kLightMagenta, 8 + i, 9);
+    Draw(door.terminal, std::string(1, static_cast<char>('A' + i)) + ".", kLightGreen, 8 + i, 6);
+  for (int i = 0; i < 4; ++i) Draw(door.terminal, answers[i], kLightMagenta, 8 + i, 9);
 }
 
 // The answer key, upper-cased: one of A B C D E Q R V H.
@@ -69,7 +69,7 @@ void Judge(Trivia& trivia, char key) {
         "WRONG",
         {.fg = kYellow, .blink = true, .beep = true, .row = 19, .col = 51, .newLine = true});
   }
-  door.Delay(2);
+  door.terminal.Delay(2);
 }
 
 // The question file has nothing to ask: the caller is told, the sysop's error log says why.

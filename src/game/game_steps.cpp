@@ -3,12 +3,13 @@
 #include <string>
 
 #include "core/error_number.h"
+#include "os/dos_files.h"
 
 namespace {
 
 // What lays out what is missing of the door directory.
-std::string InitAdvice(const Door& door) {
-  return "kelvar --init " + door.files.DoorDirectory() + " adds what is missing";
+std::string InitAdvice(const DosFileSystem& files) {
+  return "kelvar --init " + files.DoorDirectory() + " adds what is missing";
 }
 
 }  // namespace
@@ -18,7 +19,7 @@ StepAdvice GameStep(const Door& door, int errorNumber, int16_t label) {
     case GameLabel::kSysopConfig: {
       StepAdvice step{"reading the game's settings SYSOP.CFG", ""};
       if (errorNumber == kFileNotFound)
-        step.advice = "put SYSOP.CFG in the door directory: " + InitAdvice(door);
+        step.advice = "put SYSOP.CFG in the door directory: " + InitAdvice(door.files);
       if (errorNumber == kInputPastEnd)
         step.advice = "SYSOP.CFG needs five lines; lines 1 and 2 say where the bulletins go";
       return step;
@@ -32,7 +33,7 @@ StepAdvice GameStep(const Door& door, int errorNumber, int16_t label) {
         step.advice =
             "build it with kelvar-questions import and check it with kelvar-questions "
             "check; " +
-            InitAdvice(door);
+            InitAdvice(door.files);
       return step;
     }
     case GameLabel::kPlayersFile:
@@ -47,7 +48,7 @@ StepAdvice GameStep(const Door& door, int errorNumber, int16_t label) {
     case GameLabel::kBulletinCopy: {
       StepAdvice step{"reading where SYSOP.CFG sends the bulletins", ""};
       if (errorNumber == kFileNotFound)
-        step.advice = "put SYSOP.CFG in the door directory: " + InitAdvice(door);
+        step.advice = "put SYSOP.CFG in the door directory: " + InitAdvice(door.files);
       if (errorNumber == kInputPastEnd)
         step.advice = "SYSOP.CFG lines 1 and 2 say where the bulletins go";
       return step;

@@ -1,6 +1,7 @@
 #include "game/player_file.h"
 
 #include "core/text_helpers.h"
+#include "dropfile/door_context.h"
 #include "game/clock_text.h"
 #include "game/game_steps.h"
 #include "game/trivia.h"
@@ -13,13 +14,13 @@ constexpr size_t kNameLength = 30;
 
 // The caller's name as a stored record holds it: cut to the field, compared without case or
 // surrounding blanks.
-std::string CallerKey(const Door& door) {
-  return Upper(Trim(door.ctx.fullName.substr(0, kNameLength)));
+std::string CallerKey(const DoorContext& caller) {
+  return Upper(Trim(caller.fullName.substr(0, kNameLength)));
 }
 
 // The number of the caller's first record, 0 when there is none.
-long FindSlot(const Door& door, const RecordFile& file, PlayerRecord& found) {
-  std::string key = CallerKey(door);
+long FindSlot(const DoorContext& caller, const RecordFile& file, PlayerRecord& found) {
+  std::string key = CallerKey(caller);
   long count = file.Count();
   for (long n = 1; n <= count; ++n) {
     PlayerRecord record = DecodePlayerRecord(file.Read(n));
@@ -52,7 +53,7 @@ void Trivia::FindPlayer() {
   RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
                   RecordFile::Mode::ReadWrite);
   PlayerRecord record;
-  long slot = FindSlot(door, file, record);
+  long slot = FindSlot(door.ctx, file, record);
   state.scoreLoaded = true;
   if (slot != 0) {
     state.playerFound = true;
@@ -79,7 +80,7 @@ void Trivia::SavePlayer() {
                   RecordFile::Mode::ReadWrite);
   FileLock lock(file.Fd(), door.LockPause());
   PlayerRecord existing;
-  long slot = FindSlot(door, file, existing);
+  long slot = FindSlot(door.ctx, file, existing);
   if (slot == 0) slot = file.Count() + 1;
 
   PlayerRecord record;
@@ -102,6 +103,6 @@ std::optional<int32_t> Trivia::StoredScore() {
   if (FileMissing(path)) return std::nullopt;
   RecordFile file(path, kPlayerRecordLength, RecordFile::Mode::Read);
   PlayerRecord record;
-  if (FindSlot(door, file, record) == 0) return std::nullopt;
+  if (FindSlot(door.ctx, file, record) == 0) return std::nullopt;
   return ToInt32(record.score);
 }

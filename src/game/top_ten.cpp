@@ -30,7 +30,7 @@ std::string BaseName(const std::string& doorShortName) {
 // Serialises every update of the list across nodes; the three files themselves are replaced by
 // rename, so the lock lives on a file of its own.
 std::string LockFilePath(const Door& door) {
-  return door.files.Path(BaseName(door.ctx.doorShortName) + ".LCK");
+  return door.files.Path(BaseName(door.identity.shortName) + ".LCK");
 }
 
 std::string Esc(std::string_view sequence) {
@@ -100,12 +100,12 @@ std::string AnsiBulletinName(const std::string& plainBulletin) {
 }
 
 TopTenList Trivia::LoadTopTen() {
-  std::string dataFile = TopTenDataFileName(door.ctx.doorShortName);
+  std::string dataFile = TopTenDataFileName(door.identity.shortName);
   std::string path = door.files.Path(dataFile);
   DeletedAsDamaged(door, dataFile);
   if (!door.FileExists(dataFile)) {
     TextFileWriter fresh(path, TextFileWriter::Mode::Replace);
-    fresh.WriteLine(BaseName(door.ctx.doorShortName) + ".BLT");
+    fresh.WriteLine(BaseName(door.identity.shortName) + ".BLT");
     for (int i = 0; i < 10; ++i) fresh.WriteLine("0," + std::string(kDefaultName));
     fresh.Close();
   }
@@ -127,7 +127,7 @@ TopTenList Trivia::LoadTopTen() {
 
 void Trivia::WriteTopTenFiles(const TopTenList& list) {
   LocalDateTime now = door.machine.Now();
-  std::string title = door.ctx.doorTitle + " Top Ten Scores";
+  std::string title = door.identity.title + " Top Ten Scores";
   int pad1 = (80 - static_cast<int>(title.size())) / 2;
   std::string stamp = "Last updated on " + DateText(now) + " at " + HhMm(now);
   int pad2 = (80 - static_cast<int>(stamp.size())) / 2;
@@ -137,7 +137,7 @@ void Trivia::WriteTopTenFiles(const TopTenList& list) {
   // A sysop may send a bulletin to a device (/dev/null); the data file is the door's own.
   TextFileWriter plain(door.files.Path(list.bulletin), TextFileWriter::Mode::Replace,
                        Devices::kWriteInto);
-  TextFileWriter data(door.files.Path(TopTenDataFileName(door.ctx.doorShortName)),
+  TextFileWriter data(door.files.Path(TopTenDataFileName(door.identity.shortName)),
                       TextFileWriter::Mode::Replace);
   TextFileWriter ansi(door.files.Path(AnsiBulletinName(list.bulletin)),
                       TextFileWriter::Mode::Replace, Devices::kWriteInto);
@@ -213,7 +213,7 @@ void Trivia::ShowTopTen(bool askFirst) {
     if (Upper(answer.text) == "N") return;
   }
   door.errorLabel = GameLabel::kTopTenShown;
-  std::string dataFile = TopTenDataFileName(door.ctx.doorShortName);
+  std::string dataFile = TopTenDataFileName(door.identity.shortName);
   if (DeletedAsDamaged(door, dataFile)) {
     door.terminal.NewLines(2);
     door.terminal.PrintAt("Sorry, couldn't find the Top Ten List!",

@@ -24,7 +24,7 @@ std::string Door32(const std::string& commType, const std::string& handle,
 class BbsLines : public DoorTest {
  protected:
   int Start(Door& session, const std::string& tail) {
-    session.ctx.doorTitle = "KELVAR TRIVIA ";
+    session.identity.title = "KELVAR TRIVIA ";
     session.SetCommandTail(tail);
     return Run(session, [&] { session.DoorStartup(); });
   }
@@ -242,7 +242,7 @@ TEST_F(BbsLines, ForcedUtf8ConvertsFromTheFirstByte) {
   Config("DOOR32.SYS");
   machine.handles = {{4, HandleKind::kSocket}};
   EXPECT_EQ(Start(door, "DOOR.CFG /RAW /UTF8"), 0);
-  EXPECT_TRUE(door.ctx.utf8Caller);
+  EXPECT_TRUE(door.terminal.showsUtf8);
   door.terminal.port.SendString("\xc4");
   EXPECT_EQ(machine.sent, "\xe2\x94\x80");
 }

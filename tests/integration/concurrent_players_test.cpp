@@ -74,8 +74,8 @@ TEST_F(ConcurrentPlayersTest, NewPlayersSavedAtOnceAreAllKept) {
 }
 
 TEST_F(ConcurrentPlayersTest, TopTenUpdatesAtOnceAreAllKept) {
-  door.ctx.doorTitle = "KELVAR TRIVIA ";
-  door.ctx.doorShortName = "QUIZMO1";
+  door.identity.title = "KELVAR TRIVIA ";
+  door.identity.shortName = "QUIZMO1";
   ASSERT_TRUE(OnTwoNodes([this](int node) {
     Trivia trivia{door};
     for (int i = 0; i < 5; ++i) {

@@ -53,11 +53,11 @@ Outcome RunVisit(const Scenario& s, bool wakeEverySecond) {
   Door door(machine, DoorSetup{.directory = dir, .commandTail = ""});
   ConnectRemoteCaller(door, {.watchCarrier = true});
   door.terminal.isLocal = s.local;
-  door.ctx.useFossil = true;
+  door.lineSetup.useFossil = true;
   door.ctx.dropFileKind = DropFileKind::DoorSys;
   door.ctx.dropFilePath = "DOOR.SYS";
   door.ctx.logonMinute = static_cast<int16_t>(s.hour * 60 + s.minute);
-  door.ctx.doorStartMinute = door.ctx.logonMinute;
+  door.timeAccount.doorStartMinute = door.ctx.logonMinute;
   door.ctx.minutesLeftAtEntry = static_cast<int16_t>(s.minutesLeft);
   door.RefreshStatus();
   s.script(machine);

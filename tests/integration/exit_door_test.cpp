@@ -81,7 +81,7 @@ TEST_F(ExitDoorTest, GoodbyeLinesAreCentredForEveryTitleLength) {
   for (const auto& c : cases) {
     Door session(machine, Setup());
     RemoteCall(session);
-    session.ctx.doorTitle = c.title;
+    session.identity.title = c.title;
     session.terminal.ansiDetected = c.ansi;
     session.ctx.dropFileKind = DropFileKind::GtuserBbs;
     machine.sent.clear();
@@ -141,7 +141,7 @@ TEST_F(ExitDoorTest, LocalOnTheCommandLineWritesNothing) {
     DoorSysCall(session);
     session.ctx.securityLevel = 77;
     session.terminal.isLocal = true;
-    session.ctx.portOpened = false;
+    session.lineSetup.opened = false;
     session.SetCommandTail(c.tail);
     machine.sent.clear();
     int closes = machine.lineCloses;

@@ -48,7 +48,7 @@ class WhileTheLineIsFull : public FullLineTest, public testing::WithParamInterfa
 TEST_P(WhileTheLineIsFull, TheWatchdogsEndTheVisit) {
   const FullCase& c = GetParam();
   StartAt(10, 0, c.second, c.minutesLeft);
-  door.ctx.lastKeyTime = door.ClockSeconds() - c.idleBefore;
+  door.input.lastKeyTime = door.ClockSeconds() - c.idleBefore;
   machine.LineFull(0, c.fullFor);
   EXPECT_EQ(
       Visit([&] { door.terminal.PrintAt("A SCREEN THE CALLER NEVER READS", {.newLine = true}); }),
@@ -104,6 +104,10 @@ TEST_F(FullLineTest, TheGoodbyeWaitsForTheLineAMinuteAtMost) {
     TestMachine local;
     Door session(local, Setup());
     session.ctx = door.ctx;
+    session.identity = door.identity;
+    session.lineSetup = door.lineSetup;
+    session.timeAccount = door.timeAccount;
+    session.input.lastKeyTime = door.input.lastKeyTime;
     ConnectCaller(session, {.recordOpened = true});
     local.LineFull(0, c.fullFor);
     local.unsentSeconds = c.unsentFor;
@@ -149,7 +153,7 @@ TEST_F(FullLineTest, AMonitorAttachesWhileTheLineIsFull) {
   machine.DropCarrier(31);
   Visit([&] {
     door.terminal.PrintAt("THE SCREEN THAT FILLS THE LINE", {.row = 5, .col = 1});
-    door.Delay(60);
+    door.terminal.Delay(60);
   });
   EXPECT_TRUE(welcomed);
   EXPECT_GE(framedAt, 0);

@@ -69,7 +69,7 @@ class HangupWaitsTest : public InputVisitTest {
     InputVisitTest::SetUp();
     InstallHangupSignals();
     ClearHangupSignal();
-    door.ctx.doorShortName = "QUIZMO1";
+    door.identity.shortName = "QUIZMO1";
   }
   void TearDown() override {
     ClearHangupSignal();
@@ -79,7 +79,7 @@ class HangupWaitsTest : public InputVisitTest {
   // The visit as a door without a caller line runs it (a drop file that says the call is local).
   void WithoutCallerLine() {
     door.terminal.port.Close();
-    door.ctx.portOpened = false;
+    door.lineSetup.opened = false;
     door.terminal.isLocal = true;
   }
 

@@ -125,10 +125,10 @@ class IdlePortResetOnATerminal : public DoorTest {
     session.terminal.cursorCol = 1;
     ptyMachine.SetNow(1994, 12, 21, 10, 0, 0);
     session.ctx.logonMinute = 600;
-    session.ctx.doorStartMinute = 600;
+    session.timeAccount.doorStartMinute = 600;
     session.ctx.minutesLeftAtEntry = 60;
     session.RefreshStatus();
-    session.ctx.portOpened = session.terminal.port.Open({.standardIo = true});
+    session.lineSetup.opened = session.terminal.port.Open({.standardIo = true});
     session.terminal.port.SetCarrierLossHandler([this] { session.CarrierLost(); });
     session.terminal.port.ArmCarrierLoss();
   }
@@ -143,7 +143,7 @@ class IdlePortResetOnATerminal : public DoorTest {
 
 TEST_F(IdlePortResetOnATerminal, KeysInTheResetWindowsAreTakenAsAtAnyOtherMoment) {
   Connect();
-  ASSERT_TRUE(session.ctx.portOpened);
+  ASSERT_TRUE(session.lineSetup.opened);
   ptyMachine.promptStart = ptyMachine.ElapsedSeconds();
   // Ctrl-C in the first window is a control byte the Enter prompt ignores, and no key, so the idle
   // time runs on into the second window, where letters and Enter come.

@@ -55,7 +55,7 @@ TEST_F(InputEngineTest, EntriesFromTheCaller) {
       {"direct mode keeps a star", 0, false, false, "a*b\r", "a*b", "a*b\r\n"},
   };
   for (const Case& c : cases) {
-    door.ctx.useFossil = c.useFossil;
+    door.lineSetup.useFossil = c.useFossil;
     machine.TakeSent();
     machine.CallerSends(c.typed, 1);
     EXPECT_EQ(Visit([&] {
@@ -186,7 +186,7 @@ TEST_F(InputEngineTest, TimeoutEndsTheCallWithMinusOne) {
   };
   for (const Case& c : cases) {
     double start = Elapsed();
-    door.inputTimedOut = false;  // each case is the first call of a visit of its own
+    door.input.lastTimedOut = false;  // each case is the first call of a visit of its own
     StartAt(c.hour, c.minute, c.second, 60);
     machine.TakeSent();
     machine.CallerTypes(c.typed, 60);

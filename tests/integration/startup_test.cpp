@@ -23,9 +23,9 @@ class Startup : public DoorTest {
   }
   // The names the game gives the door before start-up.
   static void Name(Door& session) {
-    session.ctx.doorTitle = "KELVAR TRIVIA ";
-    session.ctx.doorVersion = "Version 1.0";
-    session.ctx.doorShortName = "QUIZMO1";
+    session.identity.title = "KELVAR TRIVIA ";
+    session.identity.version = "Version 1.0";
+    session.identity.shortName = "QUIZMO1";
   }
   void Config(const std::string& name, const std::string& dropFile,
               const std::vector<std::string>& more = {}) {
@@ -85,8 +85,8 @@ TEST_F(Startup, LocalModeFillsTheDefaultsWithoutAConfigurationFile) {
     EXPECT_TRUE(session.terminal.localDisplay);
     EXPECT_TRUE(session.terminal.ansiDetected);
     EXPECT_TRUE(session.terminal.useColor);
-    EXPECT_EQ(session.ctx.doorStartMinute, 545);
-    EXPECT_EQ(session.ctx.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
+    EXPECT_EQ(session.timeAccount.doorStartMinute, 545);
+    EXPECT_EQ(session.input.lastKeyTime, 9 * 3600 + 5 * 60 + 30);
     EXPECT_EQ(session.ctx.timeLeft, 999);
     EXPECT_EQ(machine.lineOpens, 0);
   }
@@ -118,10 +118,11 @@ TEST_F(Startup, ARemoteCallOpensTheLineTheCommandLineNames) {
     EXPECT_EQ(machine.lineOpens, 1) << c.tail;
     EXPECT_EQ(machine.lastOpenStandardIo, c.standardIo) << c.tail;
     EXPECT_EQ(machine.lastOpenComPort, 1) << c.tail;
-    EXPECT_EQ(session.ctx.irq, c.irq) << c.tail;
-    EXPECT_TRUE(session.ctx.portOpened) << c.tail;
+    EXPECT_EQ(session.lineSetup.irq, c.irq) << c.tail;
+    EXPECT_TRUE(session.lineSetup.opened) << c.tail;
     // Standard I/O answers with the FOSSIL driver's signature.
-    EXPECT_EQ(session.ctx.fossilStatus, c.standardIo ? CallerPort::kFossilSignature : 0) << c.tail;
+    EXPECT_EQ(session.lineSetup.fossilStatus, c.standardIo ? CallerPort::kFossilSignature : 0)
+        << c.tail;
     EXPECT_EQ(session.ctx.firstName, "JOHN") << c.tail;  // from the full name
   }
 }
@@ -151,7 +152,7 @@ TEST_F(Startup, ADropFileThatSaysLocalLeavesThePortClosed) {
   EXPECT_EQ(Start("DOOR.CFG"), 0);
   EXPECT_TRUE(door.terminal.isLocal);
   EXPECT_EQ(machine.lineOpens, 0);
-  EXPECT_FALSE(door.ctx.portOpened);
+  EXPECT_FALSE(door.lineSetup.opened);
 }
 
 TEST_F(Startup, GtuserTakesPortAndNodeFromTheConfigurationFile) {
@@ -206,7 +207,7 @@ TEST_F(Startup, AMissingFossilDriverEndsThroughTheExitSequenceWithGoodbye) {
   EXPECT_EQ(ScreenAt(10, 25, 30), "Fossil driver not initialized!");
   EXPECT_EQ(ScreenAt(12, 24, 33), "Thank you for using KELVAR TRIVIA");
   EXPECT_GT(machine.ElapsedSeconds(), 4.9);
-  EXPECT_FALSE(door.ctx.portOpened);
+  EXPECT_FALSE(door.lineSetup.opened);
   EXPECT_TRUE(Exists("DOOR.SYS"));
   EXPECT_EQ(drop_test::Lines(ReadFile("DOOR.SYS")).size(),
             drop_test::FixtureLines("dropfiles/door.sys").size());

@@ -131,7 +131,7 @@ TEST_F(TerminalDetection, TheCharsetQuestionFollowsAnAnswer) {
     session.DetectAnsi();
     bool asked = machine.sent.find(kCharsetProbe) != std::string::npos;
     EXPECT_EQ(asked, c.asked) << c.what;
-    EXPECT_EQ(session.ctx.utf8Caller, c.utf8) << c.what;
+    EXPECT_EQ(session.terminal.showsUtf8, c.utf8) << c.what;
     if (asked) {
       EXPECT_TRUE(machine.sent.ends_with(kCharsetProbe + kCharsetErase)) << c.what;
     }

@@ -195,7 +195,7 @@ class ReopenTest : public WatchdogsTest, public testing::WithParamInterface<Reop
 
 TEST_P(ReopenTest, ALineThatWillNotReopenEndsTheVisit) {
   const ReopenCase& c = GetParam();
-  door.ctx.useFossil = c.useFossil;
+  door.lineSetup.useFossil = c.useFossil;
   if (!c.useFossil) door.terminal.port.Open({.standardIo = false, .comPort = door.ctx.comPort});
   machine.lineAvailable = false;
   Visit([&] { LineEntry(); });

@@ -17,7 +17,7 @@ struct CallerConnection {
   // Through the session's own choice of line (`OpenCallerLine`, the telnet and charset filters and
   // the FOSSIL check included) rather than the port opened directly as asked above.
   bool asStartUpChooses = false;
-  bool recordOpened = false;  // ctx.portOpened set, as start-up records an opened line
+  bool recordOpened = false;  // lineSetup.opened set, as start-up records an opened line
   bool watchCarrier = false;  // the carrier-loss path armed, as start-up leaves it
 };
 
@@ -33,7 +33,7 @@ inline bool ConnectCaller(Door& door, const CallerConnection& connection = {}) {
                     ? door.OpenCallerLine()
                     : door.terminal.port.Open(
                           {.standardIo = connection.standardIo, .comPort = connection.comPort});
-  if (connection.recordOpened) door.ctx.portOpened = opened;
+  if (connection.recordOpened) door.lineSetup.opened = opened;
   if (connection.watchCarrier) {
     door.terminal.port.SetCarrierLossHandler([&door] { door.CarrierLost(); });
     door.terminal.port.ArmCarrierLoss();

@@ -77,9 +77,9 @@ inline DoorContext Read(Parser parser, const std::string& path, const std::strin
 inline void TenMinuteVisit(DoorContext& ctx) {
   ctx.timeAdjust = -5;
   ctx.securityLevel += 1;
-  ctx.minutesInDoor = 10;
-  ctx.timeLeft = static_cast<int16_t>(
-      std::max(0, ctx.minutesLeftAtEntry - ctx.timeAdjust - ctx.minutesInDoor));
+  const int minutesInDoor = 10;
+  ctx.timeLeft =
+      static_cast<int16_t>(std::max(0, ctx.minutesLeftAtEntry - ctx.timeAdjust - minutesInDoor));
   int used = 610 - ctx.logonMinute;
   ctx.minutesUsed = static_cast<int16_t>(used < 0 ? used + 1440 : used);
 }

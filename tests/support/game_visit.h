@@ -19,9 +19,9 @@ inline void ConnectRemoteCaller(Door& door, const CallerConnection& connection =
   door.ctx.fullName = "JOHN SMITH";
   door.ctx.bbsName = "The Test BBS";
   door.ctx.sysopName = "Sam Sysop";
-  door.ctx.doorTitle = "KELVAR TRIVIA ";
-  door.ctx.doorVersion = "Version 1.0";
-  door.ctx.doorShortName = "QUIZMO1";
+  door.identity.title = "KELVAR TRIVIA ";
+  door.identity.version = "Version 1.0";
+  door.identity.shortName = "QUIZMO1";
   door.ctx.minutesLeftAtEntry = 999;
   door.ctx.timeLeft = 999;
   ConnectCaller(door, connection);

@@ -14,15 +14,15 @@ class InputVisitTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.doorTitle = "KELVAR TRIVIA ";
-    door.ctx.doorVersion = "Version 1.0";
+    door.identity.title = "KELVAR TRIVIA ";
+    door.identity.version = "Version 1.0";
     door.ctx.bbsName = "Test BBS";
     door.ctx.fullName = "JOHN SMITH";
     door.ctx.connectSpeed = "38400";
     door.ctx.timesOn = 3;
     door.ctx.dropFileKind = DropFileKind::DoorSys;
     door.ctx.dropFilePath = "DOOR.SYS";
-    door.ctx.useFossil = true;
+    door.lineSetup.useFossil = true;
     door.ctx.comPort = 1;
     ConnectCaller(door, {.recordOpened = true, .watchCarrier = true});
     StartAt(10, 0, 0, 60);
@@ -32,7 +32,7 @@ class InputVisitTest : public DoorTest {
   void StartAt(int hour, int minute, int second, int minutesLeft) {
     machine.SetNow(1994, 12, 21, hour, minute, second);
     door.ctx.logonMinute = static_cast<int16_t>(hour * 60 + minute);
-    door.ctx.doorStartMinute = door.ctx.logonMinute;
+    door.timeAccount.doorStartMinute = door.ctx.logonMinute;
     door.ctx.minutesLeftAtEntry = static_cast<int16_t>(minutesLeft);
     door.RefreshStatus();
   }

@@ -354,8 +354,8 @@ class LeagueDoorTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.doorTitle = "KELVAR TRIVIA ";
-    door.ctx.doorShortName = "QUIZMO1";
+    door.identity.title = "KELVAR TRIVIA ";
+    door.identity.shortName = "QUIZMO1";
     door.ctx.fullName = "JOHN DOE";
     machine.SetNow(2027, 1, 3, 10, 11, 12);
   }

@@ -16,7 +16,7 @@ namespace {
 class MachineServicesTest : public DoorTest {};
 
 TEST_F(MachineServicesTest, BigErrorBannerCoversExactlyItsEightRowsAndFortyEightColumns) {
-  door.BigText("ERROR!", "#", 8, 20, 207);
+  door.terminal.BigText("ERROR!", "#", 8, 20, 207);
   int top = 99, bottom = 0, left = 99, right = 0;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
@@ -37,7 +37,7 @@ TEST_F(MachineServicesTest, BigErrorBannerCoversExactlyItsEightRowsAndFortyEight
 
 TEST_F(MachineServicesTest, BigTextDrawsGlyphBitsAndLeavesClearCellsAlone) {
   door.terminal.screen.At(3, 4) = Cell{'x', 0x1F};
-  door.BigText("I", "", 1, 1, 0x4E);
+  door.terminal.BigText("I", "", 1, 1, 0x4E);
   const auto& glyph = BigFontGlyph('I');
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
@@ -48,8 +48,8 @@ TEST_F(MachineServicesTest, BigTextDrawsGlyphBitsAndLeavesClearCellsAlone) {
     }
   }
   door.terminal.screen.Reset();
-  door.BigText("", "#", 1, 1, 7);
-  door.BigText("\x01\x7f\x80", "#", 1, 1, 7);
+  door.terminal.BigText("", "#", 1, 1, 7);
+  door.terminal.BigText("\x01\x7f\x80", "#", 1, 1, 7);
   EXPECT_EQ(door.terminal.screen, TextScreen{});
 }
 
@@ -72,7 +72,7 @@ TEST_F(MachineServicesTest, LocalBackspaceBlanksTheCellBeforeTheCursor) {
     for (Cell& cell : door.terminal.screen.cells) cell = Cell{'z', 0x0F};
     door.terminal.screen.MoveCursor(c.row, c.col);
     int16_t row = 0, col = 0;
-    door.LocalBackspace(row, col);
+    door.terminal.LocalBackspace(row, col);
     EXPECT_EQ(row, c.wantRow) << c.row << "," << c.col;
     EXPECT_EQ(col, c.wantCol) << c.row << "," << c.col;
     EXPECT_EQ(door.terminal.screen.At(c.wantRow, c.wantCol).ch, ' ');
@@ -88,7 +88,7 @@ TEST_F(MachineServicesTest, ScreenSaveCopiesCharacterAndAttributeOfEveryCell) {
   door.terminal.screen.At(1, 1) = Cell{'A', 0x1E};
   door.terminal.screen.At(25, 80) = Cell{219, 0xCF};
   ScreenBuffer buffer{};
-  door.ScreenSave(buffer);
+  door.terminal.ScreenSave(buffer);
   EXPECT_EQ(buffer[0], 0x1E41);
   EXPECT_EQ(buffer[1], 0x0720);
   EXPECT_EQ(buffer[1999], 0xCFDB);
@@ -143,7 +143,7 @@ TEST_F(MachineServicesTest, DelayWaitsEighteenTimerTicksAUnit) {
   } cases[] = {{0, 0}, {-3, 0}, {1, 988657}, {2, 1977314}};
   for (const Case& c : cases) {
     int64_t start = machine.ElapsedMicros();
-    door.Delay(c.units);
+    door.terminal.Delay(c.units);
     EXPECT_EQ(machine.ElapsedMicros() - start, c.micros) << c.units;
   }
 }

@@ -33,8 +33,8 @@ class StatusLineTest : public DoorTest {
     door.ctx.connectSpeed = "2400";
     door.ctx.errorCorrected = true;
     door.ctx.fullName = "JOHN DOE";
-    door.ctx.doorTitle = "KELVAR TRIVIA ";
-    door.ctx.doorVersion = "Version 1.0";
+    door.identity.title = "KELVAR TRIVIA ";
+    door.identity.version = "Version 1.0";
     door.ctx.logonTime = "09:50";
     door.ctx.lastCallDate = "12-20-94";
     door.ctx.securityLevel = 100;
@@ -42,7 +42,7 @@ class StatusLineTest : public DoorTest {
     door.ctx.uploads = 5;
     door.ctx.downloads = 7;
     door.ctx.dropFileKind = DropFileKind::DoorSys;
-    door.ctx.doorStartMinute = 600;
+    door.timeAccount.doorStartMinute = 600;
     door.ctx.logonMinute = 590;
     door.ctx.minutesLeftAtEntry = 60;
     machine.SetNow(1994, 12, 21, 10, 15, 0);
@@ -73,7 +73,7 @@ TEST_F(StatusLineTest, TimeAccountingCountsPastMidnightAndNeverGoesBelowZeroLeft
       {"time given", 600, 600, 10, -30, 10, 5, 605, 5, 5, 35},
   };
   for (const Case& c : cases) {
-    door.ctx.doorStartMinute = static_cast<int16_t>(c.doorStart);
+    door.timeAccount.doorStartMinute = static_cast<int16_t>(c.doorStart);
     door.ctx.logonMinute = static_cast<int16_t>(c.logon);
     door.ctx.minutesLeftAtEntry = static_cast<int16_t>(c.leftAtEntry);
     door.ctx.timeAdjust = static_cast<int16_t>(c.adjust);
@@ -81,8 +81,8 @@ TEST_F(StatusLineTest, TimeAccountingCountsPastMidnightAndNeverGoesBelowZeroLeft
     for (bool display : {true, false}) {
       door.terminal.localDisplay = display;
       door.RefreshStatus();
-      EXPECT_EQ(door.ctx.nowMinute, c.nowMinute) << c.what;
-      EXPECT_EQ(door.ctx.minutesInDoor, c.inDoor) << c.what;
+      EXPECT_EQ(door.timeAccount.nowMinute, c.nowMinute) << c.what;
+      EXPECT_EQ(door.timeAccount.minutesInDoor, c.inDoor) << c.what;
       EXPECT_EQ(door.ctx.minutesUsed, c.used) << c.what;
       EXPECT_EQ(door.ctx.timeLeft, c.left) << c.what;
     }

@@ -43,8 +43,8 @@ class TopTenTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door.ctx.doorTitle = "KELVAR TRIVIA ";
-    door.ctx.doorShortName = "QUIZMO1";
+    door.identity.title = "KELVAR TRIVIA ";
+    door.identity.shortName = "QUIZMO1";
     machine.SetNow(1994, 12, 21, 10, 11, 12);
   }
   Trivia trivia{door};
