@@ -1,9 +1,10 @@
 // The door session: one object per visit, holding the parts the visit changes, each a type of its
 // own — the caller record the drop files carry, the caller's terminal (the cursor, the local
 // screen and its console, the caller port), the line's set-up, the input state, the time account,
-// the door's names — and the error-log location label and the door directory. The framework's
-// procedures are its members and keep their names; each concept is implemented in its own file
-// (see the comments). Nothing here is process-wide: two sessions can run side by side.
+// the door's names, the error trap's notes, the drop file as the sysop named it — and the door
+// directory. The framework's procedures are its members and keep their names; each concept is
+// implemented in its own file (see the comments). Nothing here is process-wide: two sessions can
+// run side by side.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "door/caller_port.h"
 #include "door/caller_terminal.h"
 #include "door/door_identity.h"
+#include "door/drop_file_naming.h"
+#include "door/error_trap_notes.h"
 #include "door/input_state.h"
 #include "door/line_setup.h"
 #include "door/location_label.h"
@@ -88,14 +91,6 @@ struct InputEntry {
   EntryEnd end = EntryEnd::kEntered;
 };
 
-// What a labelled step of the program was doing when it failed, and what the sysop can do.
-struct StepAdvice {
-  std::string doing;   // "reading the question file KELVAR.DAT"
-  std::string advice;  // "build it with kelvar-questions import"; "" for the error's own advice
-};
-// The game's account of one of its own labelled steps (a label the game owns, by its number).
-using StepAccount = std::function<StepAdvice(int errorNumber, int16_t gameLabel)>;
-
 // Whether ExitDoor says goodbye to the caller first.
 enum class Goodbye { kShow, kSkip };
 
@@ -117,18 +112,9 @@ class Door {
   TimeAccount timeAccount;  // the minutes in the door
   DoorIdentity identity;    // the door's title, version and short name, set by the game
   bool chatActive = false;
-  bool helpLineShown = false;  // the help version of the status rows is shown
-  LocationLabel errorLabel;    // the location label of the last labelled step passed
-  std::string errorDetail;     // what the failed operation was doing, shown under the banner
-  // What the sysop can do about the failure at hand, set where the failing step knows better
-  // than its location label's advice.
-  std::string errorAdvice;
-  // The drop file as the sysop named it, for reports: where ("DOOR.CFG line 1", "--dropfile")
-  // and the text written there; ctx.dropFilePath is that path as the door resolves it.
-  std::string dropFileNamedIn;
-  std::string dropFileAsWritten;
-  // Set by the game: what its own labels name in the report of a fatal error.
-  StepAccount gameSteps;
+  bool helpLineShown = false;    // the help version of the status rows is shown
+  ErrorTrapNotes errorTrap;      // the last labelled step, the failure's detail and advice
+  DropFileNaming dropFileNamed;  // the drop file as the sysop named it, for reports
   VisitPhase visitPhase = VisitPhase::kStarting;  // what the caller is doing, set by the game
   // A dry run of start-up (kelvar --check) that reads and writes nothing: the error trap keeps no
   // log.

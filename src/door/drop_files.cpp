@@ -75,7 +75,7 @@ NoFileThere WhatIsThere(const std::string& path) {
 
 // A drop file's name in which the node number was never put in place of %NODE%: what to do.
 std::string UnreplacedNodeAdvice(const Door& door) {
-  if (Upper(door.dropFileAsWritten).find(kNodeToken) == std::string::npos) return "";
+  if (Upper(door.dropFileNamed.asWritten).find(kNodeToken) == std::string::npos) return "";
   if (door.options.dropFile)
     return "--dropfile is taken as given: have the BBS put the node number in place of %NODE%";
   if (door.options.node) return "";
@@ -99,20 +99,21 @@ std::string UnreplacedNodeAdvice(const Door& door) {
 // A drop file is looked for under its label; one that cannot be read shows the notice. The report
 // quotes the name as the sysop wrote it, where it was written, and what stands there instead.
 void FindDropFile(Door& door, const std::string& dosName, DoorLabel label) {
-  door.errorLabel = label;
+  door.errorTrap.label = label;
   if (door.FileExists(dosName)) return;
   std::string path = door.files.Path(dosName);
   NoFileThere there = WhatIsThere(path);
   if (dosName != door.ctx.dropFilePath) {  // the DOOR.SYS beside USERINFO.DAT
-    door.errorDetail = path + ", which goes with the " + door.dropFileAsWritten + " that " +
-                       door.dropFileNamedIn + " names, " + there.what;
+    door.errorTrap.detail = path + ", which goes with the " + door.dropFileNamed.asWritten +
+                            " that " + door.dropFileNamed.where + " names, " + there.what;
   } else {
-    std::string looked = path == door.dropFileAsWritten ? "" : " (looked for as " + path + ")";
-    door.errorDetail = door.dropFileNamedIn + " names " + door.dropFileAsWritten + looked +
-                       ", which " + there.what;
+    std::string looked =
+        path == door.dropFileNamed.asWritten ? "" : " (looked for as " + path + ")";
+    door.errorTrap.detail = door.dropFileNamed.where + " names " + door.dropFileNamed.asWritten +
+                            looked + ", which " + there.what;
     if (there.advice.empty()) there.advice = UnreplacedNodeAdvice(door);
   }
-  door.errorAdvice = there.advice;
+  door.errorTrap.advice = there.advice;
   DropFileMissing(door, label);
 }
 
@@ -122,9 +123,9 @@ std::string BoundedBytes(Door& door, const std::string& dosName) {
   std::string path = door.files.Path(dosName);
   std::optional<std::string> bytes = ReadFileBytesUpTo(path, kLargestDropFile);
   if (bytes) return std::move(*bytes);
-  door.errorDetail = path + " is larger than " + std::string(kLargestDropFileText) +
-                     ", more than any BBS writes, so it is no drop file";
-  DropFileMissing(door, door.errorLabel);
+  door.errorTrap.detail = path + " is larger than " + std::string(kLargestDropFileText) +
+                          ", more than any BBS writes, so it is no drop file";
+  DropFileMissing(door, door.errorTrap.label);
 }
 
 std::string DropFileBytes(Door& door, const std::string& dosName, DoorLabel label) {
@@ -137,8 +138,9 @@ std::string DropFileBytes(Door& door, const std::string& dosName, DoorLabel labe
 template <DropFileParse Parse>
 void ReadText(Door& door, const DropFileKindRow& row) {
   std::string bytes = DropFileBytes(door, door.ctx.dropFilePath, row.readLabel);
-  DropFileSettings settings{
-      .path = door.ctx.dropFilePath, .now = door.machine.Now(), .name = door.dropFileAsWritten};
+  DropFileSettings settings{.path = door.ctx.dropFilePath,
+                            .now = door.machine.Now(),
+                            .name = door.dropFileNamed.asWritten};
   // The reader's record is made on the heap: three records of the caller in one frame would keep
   // pages of stack in memory for the whole visit.
   auto read = std::make_unique<DropFileRead>(Parse(bytes, door.ctx, settings));
@@ -148,16 +150,16 @@ void ReadText(Door& door, const DropFileKindRow& row) {
 // The drop file is replaced whole through a new file beside it, so its folder must let the door's
 // user in even where the file itself is writable.
 void WriteTextDropFile(Door& door, DoorLabel label, std::string_view bytes) {
-  door.errorLabel = label;
+  door.errorTrap.label = label;
   std::string path = door.files.Path(door.ctx.dropFilePath);
   try {
     ReplaceFileContents(path, bytes);
   } catch (const DosError&) {
     std::string folder = FolderKeepingOut(path);
     if (!folder.empty())
-      door.errorAdvice = "let the door's user write the folder " + folder +
-                         ", where the drop file is replaced by a new one; the BBS now has the "
-                         "caller's record as it was before the door";
+      door.errorTrap.advice = "let the door's user write the folder " + folder +
+                              ", where the drop file is replaced by a new one; the BBS now has the "
+                              "caller's record as it was before the door";
     throw;
   }
 }
@@ -167,8 +169,8 @@ void WriteTextDropFile(Door& door, DoorLabel label, std::string_view bytes) {
 [[noreturn]] void ShortPcboardSysNotice(Door& door, const std::string& pcboardSysName) {
   door.machine.LocalBeep();
   door.terminal.ConsoleWrite("Error reading PCBOARD.SYS\r\n");
-  door.ReportToSysop("reading the drop file: the " + door.dropFileAsWritten + " that " +
-                     door.dropFileNamedIn + " names is read with " +
+  door.ReportToSysop("reading the drop file: the " + door.dropFileNamed.asWritten + " that " +
+                     door.dropFileNamed.where + " names is read with " +
                      door.files.Path(pcboardSysName) + ", which is missing or shorter than its " +
                      Decimal(static_cast<long long>(kPcboardSysLength)) +
                      " bytes — check that the BBS writes PCBOARD.SYS beside USERS.SYS");
@@ -195,20 +197,21 @@ void ReadUsersFileRecord(Door& door, const std::string& pcboardDatBeside) {
   std::string pcboardDat = door.files.Path(ctx.pcboardDatPath);
   if (FileMissing(pcboardDat)) {
     if (!fromEnvironment.empty()) {
-      door.errorAdvice = "set PCBDAT to the path of the BBS's PCBOARD.DAT";
+      door.errorTrap.advice = "set PCBDAT to the path of the BBS's PCBOARD.DAT";
       ThrowDosError(kFileNotFound, "PCBDAT names " + fromEnvironment + " (looked for as " +
                                        pcboardDat + "), which does not exist");
     }
-    door.errorAdvice =
+    door.errorTrap.advice =
         "put the BBS's PCBOARD.DAT there, or give its path in the environment variable PCBDAT";
     ThrowDosError(kFileNotFound, "PCBOARD.DAT, which names the users file, is not beside the " +
-                                     door.dropFileAsWritten + " that " + door.dropFileNamedIn +
-                                     " names (looked for as " + pcboardDat + ")");
+                                     door.dropFileNamed.asWritten + " that " +
+                                     door.dropFileNamed.where + " names (looked for as " +
+                                     pcboardDat + ")");
   }
   ctx = Accepted(ParsePcboardDat(BoundedBytes(door, ctx.pcboardDatPath), ctx));
   std::string usersFile = door.files.Path(ctx.usersFilePath);
   if (FileMissing(usersFile)) {
-    door.errorAdvice = "correct the users file's path in PCBOARD.DAT";
+    door.errorTrap.advice = "correct the users file's path in PCBOARD.DAT";
     ThrowDosError(kFileNotFound, pcboardDat + " names the users file " + ctx.usersFilePath +
                                      " (looked for as " + usersFile + "), which does not exist");
   }
@@ -260,7 +263,7 @@ void ReadUsersSys(Door& door, const DropFileKindRow& row) {
   ReadUsersFileRecord(door, BesideUsersSys(ctx.dropFilePath, "PCBOARD.DAT"));
   std::string usersSys = BoundedBytes(door, ctx.dropFilePath);
   ctx = Accepted(ParseUsersSys(
-      usersSys, ctx, {.path = ctx.dropFilePath, .now = now, .name = door.dropFileAsWritten}));
+      usersSys, ctx, {.path = ctx.dropFilePath, .now = now, .name = door.dropFileNamed.asWritten}));
 }
 
 // The DOOR.SYS beside USERINFO.DAT is read (and refused) under its own label before USERINFO.DAT
@@ -273,7 +276,7 @@ void ReadUserinfoDat(Door& door, const DropFileKindRow& row) {
   ctx = Accepted(ParseDoorSys(doorSys, ctx, {.path = doorSysName, .now = now}));
   std::string userinfo = DropFileBytes(door, ctx.dropFilePath, row.readLabel);
   ctx = Accepted(ParseUserinfoDat(
-      userinfo, ctx, {.path = ctx.dropFilePath, .now = now, .name = door.dropFileAsWritten}));
+      userinfo, ctx, {.path = ctx.dropFilePath, .now = now, .name = door.dropFileNamed.asWritten}));
 }
 
 // Only the drop file goes back; for USERINFO.DAT, the DOOR.SYS read beside it stays as it was.
@@ -283,14 +286,14 @@ void WriteText(Door& door, const DropFileKindRow& row) {
 }
 
 void WritePcboardSys(Door& door, const DropFileKindRow& row) {
-  door.errorLabel = row.writeLabel;
+  door.errorTrap.label = row.writeLabel;
   WriteUsersFileRecord(door);
   StoreRecord(door, door.ctx.dropFilePath, kPcboardSysLength, 1, FormatPcboardSys(door.ctx));
 }
 
 void WriteUsersSys(Door& door, const DropFileKindRow& row) {
   const DoorContext& ctx = door.ctx;
-  door.errorLabel = row.writeLabel;
+  door.errorTrap.label = row.writeLabel;
   WriteUsersFileRecord(door);
   StoreRecord(door, BesideUsersSys(ctx.dropFilePath, "PCBOARD.SYS"), kPcboardSysLength, 1,
               FormatPcboardSys(ctx));

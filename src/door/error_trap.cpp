@@ -31,10 +31,10 @@ void ShowBanner(Door& door, const std::string& text) {
   screen.SetColor(15, 0);
   PutLocalText(screen, "  Aborting.......");
   screen.NewLine();
-  if (!door.errorDetail.empty()) {
+  if (!door.errorTrap.detail.empty()) {
     screen.MoveCursor(22, 1);
     screen.SetColor(7, 0);
-    PutLocalText(screen, door.errorDetail.substr(0, TextScreen::kCols - 1));
+    PutLocalText(screen, door.errorTrap.detail.substr(0, TextScreen::kCols - 1));
     screen.SetColor(15, 0);
   }
 }
@@ -68,8 +68,8 @@ void Door::ErrorTrap(int errorNumber, LocationLabel label) {
       AppendToLog(*this, ErrorLogLine(errorNumber, label.number, machine.Now()));
   // Sent once the log is written, so that it can say whether the log has its line.
   ReportToSysop(FatalErrorReport(errorNumber, label, logProblem));
-  errorDetail.clear();
-  errorAdvice.clear();
+  errorTrap.detail.clear();
+  errorTrap.advice.clear();
   terminal.port.Close();
   throw ProcessEnd{kFatalExitCode};
 }
@@ -83,20 +83,21 @@ int Door::RunGuarded(const std::function<void()>& body) {
     return end.exitCode;
   } catch (const DosError& error) {
     number = error.number;
-    errorDetail = error.detail;
+    errorTrap.detail = error.detail;
     // A system call that failed also says why, in the system's words.
-    if (error.systemError != 0) errorDetail += std::string(": ") + std::strerror(error.systemError);
+    if (error.systemError != 0)
+      errorTrap.detail += std::string(": ") + std::strerror(error.systemError);
   } catch (const std::bad_alloc&) {
     number = kOutOfMemory;
   } catch (const std::exception& error) {
     // A failure the door did not foresee is fatal like any other: the sysop sees what it said.
     number = kUnforeseenFailure;
-    errorDetail = error.what();
+    errorTrap.detail = error.what();
   } catch (...) {
     number = kUnforeseenFailure;
   }
   try {
-    ErrorTrap(number, errorLabel);
+    ErrorTrap(number, errorTrap.label);
   } catch (const ProcessEnd& end) {
     return end.exitCode;
   }

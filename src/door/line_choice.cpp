@@ -43,7 +43,7 @@ Door::CallerLineChoice Door::ChooseCallerLine() {
     return choice;
   }
   int handle = ctx.lineHandle;
-  std::string handleText = dropFileAsWritten + " names handle " + Decimal(handle);
+  std::string handleText = dropFileNamed.asWritten + " names handle " + Decimal(handle);
   switch (handle >= 0 ? machine.InspectHandle(handle) : HandleKind::kClosed) {
     case HandleKind::kSocket:
       choice.request = {.socketHandle = handle, .keepConsole = options.console};

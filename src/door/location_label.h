@@ -53,7 +53,7 @@ struct LocationLabel {
   int16_t number = 0;
 
   constexpr LocationLabel() = default;
-  // Not explicit: a step is labelled as `door.errorLabel = DoorLabel::kScreenFile;`.
+  // Not explicit: a step is labelled as `door.errorTrap.label = DoorLabel::kScreenFile;`.
   template <LabelList List>
   constexpr LocationLabel(List label)
       : owner(OwnerOf(label)), number(static_cast<int16_t>(label)) {}

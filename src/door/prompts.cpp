@@ -174,7 +174,7 @@ void Door::ShowFile(std::string_view fileName, bool pressEnter) {
     FileNotFound(terminal);
     return;
   }
-  errorLabel = DoorLabel::kScreenFile;
+  errorTrap.label = DoorLabel::kScreenFile;
   ByteFileReader file(files.Path(name));
   terminal.SendScreenFile(file);
   if (pressEnter) PressEnter();
@@ -187,7 +187,7 @@ void Door::ShowPagedFile(std::string_view fileName) {
     return;
   }
   terminal.PrintAt("", {.fg = kWhite, .row = 1, .col = 1});
-  errorLabel = DoorLabel::kScreenFile;
+  errorTrap.label = DoorLabel::kScreenFile;
   std::vector<std::string> lines = ReadAllLines(files.Path(name));
   if (std::any_of(lines.begin(), lines.end(), MovesCursor))
     terminal.SendLinesWhole(ForTheCaller(terminal, std::move(lines)));

@@ -43,7 +43,8 @@ std::string DropFileKindList() {
 [[noreturn]] void UnknownDropFileNotice(Door& door) {
   door.machine.LocalBeep();
   const std::string kinds = DropFileKindList();
-  const std::string named = door.dropFileAsWritten + ", which is no drop file the door reads — ";
+  const std::string named =
+      door.dropFileNamed.asWritten + ", which is no drop file the door reads — ";
   if (door.options.dropFile)
     door.ReportToSysop("reading the command line: --dropfile names " + named +
                        "give it the path of the BBS's " + kinds);
@@ -74,7 +75,7 @@ std::string DropFileKindList() {
     systemError = 0;
   }
   if (systemError == EACCES)
-    door.errorAdvice = "add the door's user to the group that owns the device";
+    door.errorTrap.advice = "add the door's user to the group that owns the device";
   throw DosError{kDeviceUnavailable, detail, systemError};
 }
 
@@ -99,7 +100,7 @@ void FillLocalDefaults(DoorContext& ctx, const LocalDateTime& now) {
 
 // Reads the configuration file and the drop file of the kind its drop-file path names.
 void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
-  door.errorLabel = DoorLabel::kConfiguration;
+  door.errorTrap.label = DoorLabel::kConfiguration;
   std::string configPath = door.files.Path(configName);
   std::optional<std::string> bytes = ReadFileBytesUpTo(configPath, kLargestDropFile);
   if (!bytes)
@@ -114,12 +115,12 @@ void ReadConfigurationAndDropFile(Door& door, const std::string& configName) {
   // "--dropfile" takes the place of line 1 with the path as given; "--node" fills "%NODE%".
   if (door.options.dropFile) {
     ctx.dropFilePath = *door.options.dropFile;
-    door.dropFileNamedIn = "--dropfile";
-    door.dropFileAsWritten = *door.options.dropFile;
+    door.dropFileNamed.where = "--dropfile";
+    door.dropFileNamed.asWritten = *door.options.dropFile;
   } else {
     ctx.dropFilePath = config.dropFilePath;
-    door.dropFileNamedIn = door.ConfigFileNamed() + " line 1";
-    door.dropFileAsWritten = config.dropFileLine;
+    door.dropFileNamed.where = door.ConfigFileNamed() + " line 1";
+    door.dropFileNamed.asWritten = config.dropFileLine;
     size_t token = ctx.dropFilePath.find(kNodeToken);
     if (door.options.node && token != std::string::npos)
       ctx.dropFilePath.replace(token, kNodeToken.size(), Decimal(*door.options.node));
@@ -164,7 +165,7 @@ void Door::DoorStartup() {
   lineSetup.useFossil = TailSelectsFossil(commandTail);
   std::string configName = TailConfigFile(commandTail);
   if (!options.problem.empty()) {
-    errorLabel = DoorLabel::kConfiguration;
+    errorTrap.label = DoorLabel::kConfiguration;
     ThrowDosError(kIllegalFunctionCall, options.problem);
   }
 
@@ -196,7 +197,7 @@ void Door::DoorStartup() {
   // A serial device that cannot be opened leaves no caller to serve: the error log says so. A
   // drop file that names no COM port gives no device to try; with "/FD" the caller is on standard
   // I/O and the port does not matter.
-  errorLabel = DoorLabel::kCallerLine;
+  errorTrap.label = DoorLabel::kCallerLine;
   CallerLineChoice choice = ChooseCallerLine();
   if (!choice.problem.empty()) ThrowDosError(kDeviceUnavailable, choice.problem);
   bool serial = !choice.request.standardIo && choice.request.socketHandle < 0 &&

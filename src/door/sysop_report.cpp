@@ -129,13 +129,13 @@ std::string Door::FatalErrorReport(int errorNumber, LocationLabel label,
   StepAdvice step;
   if (label.owner == LabelOwner::kDoor)
     step = FrameworkStep(*this, errorNumber, static_cast<DoorLabel>(label.number));
-  else if (gameSteps)
-    step = gameSteps(errorNumber, label.number);
+  else if (errorTrap.gameSteps)
+    step = errorTrap.gameSteps(errorNumber, label.number);
   else
     step = {"running the door", ""};
   std::string report = step.doing;
-  if (!errorDetail.empty()) report += ": " + errorDetail;
-  std::string advice = !errorAdvice.empty() ? errorAdvice : step.advice;
+  if (!errorTrap.detail.empty()) report += ": " + errorTrap.detail;
+  std::string advice = !errorTrap.advice.empty() ? errorTrap.advice : step.advice;
   report += " — " + (advice.empty() ? AdviceForError(errorNumber) : advice);
   report += " (error " + Decimal(errorNumber) + " \"" + ErrorText(errorNumber) + "\" in Line " +
             Decimal(label.number);

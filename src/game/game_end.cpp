@@ -36,12 +36,12 @@ void Trivia::EndGame() {
   door.ClearScreen(0);
   // A caller leaving before any game of this visit enters the score stored in the players file;
   // without a record the list stays as it is.
-  door.errorLabel = GameLabel::kTopTenUpdate;
+  door.errorTrap.label = GameLabel::kTopTenUpdate;
   if (state.scoreLoaded) {
     UpdateTopTen(state.score);
   } else {
     std::optional<int32_t> stored = StoredScore();
-    door.errorLabel = GameLabel::kTopTenUpdate;
+    door.errorTrap.label = GameLabel::kTopTenUpdate;
     if (stored)
       UpdateTopTen(*stored);
     else
@@ -52,7 +52,7 @@ void Trivia::EndGame() {
   door.ShowFile("0005.DAT");
   door.terminal.Delay(2);
 
-  door.errorLabel = GameLabel::kBulletinCopy;
+  door.errorTrap.label = GameLabel::kBulletinCopy;
   TextFileReader config(door.files.Path("SYSOP.CFG"));
   std::string ansiDestination = config.ReadLine();
   std::string plainDestination = config.ReadLine();

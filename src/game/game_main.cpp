@@ -116,13 +116,13 @@ void MonthlyReset(Door& door) {
 }
 
 void ReadSysopConfig(Door& door) {
-  door.errorLabel = GameLabel::kSysopConfig;
+  door.errorTrap.label = GameLabel::kSysopConfig;
   TextFileReader config(door.files.Path("SYSOP.CFG"));
   for (int line = 1; line <= 5; ++line) config.ReadLine();
 }
 
 void LogVisit(Door& door) {
-  door.errorLabel = GameLabel::kVisitLog;
+  door.errorTrap.label = GameLabel::kVisitLog;
   LocalDateTime now = door.machine.Now();
   std::string visit = door.ctx.fullName;
   ToNextZone(visit);
@@ -202,7 +202,7 @@ void EndUnlessInADoorDirectory(Door& door) {
 }  // namespace
 
 Trivia::Trivia(Door& session) : door(session) {
-  door.gameSteps = [&door = session](int errorNumber, int16_t label) {
+  door.errorTrap.gameSteps = [&door = session](int errorNumber, int16_t label) {
     return GameStep(door, errorNumber, label);
   };
 }

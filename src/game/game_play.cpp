@@ -74,7 +74,7 @@ void Judge(Trivia& trivia, char key) {
 
 // The question file has nothing to ask: the caller is told, the sysop's error log says why.
 void TellNoQuestions(Door& door, QuestionLookup cause) {
-  door.errorLabel = GameLabel::kQuestionFile;
+  door.errorTrap.label = GameLabel::kQuestionFile;
   AppendToErrorLog(door.files, NoQuestionsLogLine(cause, door.machine.Now()));
   door.ReportToSysop("reading the question file in " + door.files.DoorDirectory() + ": " +
                      NoQuestionsReason(cause) +

@@ -24,7 +24,7 @@ constexpr size_t kShownRows = 15;
 void Trivia::EnterLeagueScore(int32_t score) {
   const std::string& directory = door.files.DoorDirectory();
   if (!LeagueEnabled(directory)) return;
-  door.errorLabel = GameLabel::kLeagueQueue;
+  door.errorTrap.label = GameLabel::kLeagueQueue;
   std::string name = door.ctx.fullName;
   ProperCaseName(name);
   LocalDateTime now = door.machine.Now();

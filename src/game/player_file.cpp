@@ -48,7 +48,7 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
 }
 
 void Trivia::FindPlayer() {
-  door.errorLabel = GameLabel::kPlayersFile;
+  door.errorTrap.label = GameLabel::kPlayersFile;
   state.playerFound = false;
   RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
                   RecordFile::Mode::ReadWrite);
@@ -75,7 +75,7 @@ void Trivia::FindPlayer() {
 }
 
 void Trivia::SavePlayer() {
-  door.errorLabel = GameLabel::kPlayersFile;
+  door.errorTrap.label = GameLabel::kPlayersFile;
   RecordFile file(door.files.Path(kPlayersFileName), kPlayerRecordLength,
                   RecordFile::Mode::ReadWrite);
   FileLock lock(file.Fd(), door.LockPause());
@@ -97,7 +97,7 @@ void Trivia::SavePlayer() {
 }
 
 std::optional<int32_t> Trivia::StoredScore() {
-  door.errorLabel = GameLabel::kPlayersFile;
+  door.errorTrap.label = GameLabel::kPlayersFile;
   std::string path = door.files.Path(kPlayersFileName);
   // Only a players file that is not there means no record; one that cannot be read fails.
   if (FileMissing(path)) return std::nullopt;

@@ -29,7 +29,7 @@ void Take(GameState& state, const QuestionRecord& record) {
 // is a failure of its own, with its error number.
 QuestionLookup Find(Trivia& trivia, int number) {
   Door& door = trivia.door;
-  door.errorLabel = GameLabel::kQuestionFile;
+  door.errorTrap.label = GameLabel::kQuestionFile;
   std::string path = door.files.Path(kQuestionFileName);
   if (FileMissing(path)) return QuestionLookup::FileMissing;
   RecordFile file(path, kQuestionRecordLength, RecordFile::Mode::Read);

@@ -212,7 +212,7 @@ void Trivia::ShowTopTen(bool askFirst) {
                                        .echo = true});
     if (Upper(answer.text) == "N") return;
   }
-  door.errorLabel = GameLabel::kTopTenShown;
+  door.errorTrap.label = GameLabel::kTopTenShown;
   std::string dataFile = TopTenDataFileName(door.identity.shortName);
   if (DeletedAsDamaged(door, dataFile)) {
     door.terminal.NewLines(2);

@@ -217,8 +217,8 @@ TEST_F(DropFilesSession, AFailedWriteIsLoggedUnderTheWritersLabel) {
     Door session(machine, Setup());
     session.ctx.dropFilePath = c.dosName;
     ASSERT_EQ(Run(session, [&] { session.ReadDropFile(c.kind); }), 0);
-    fs::remove_all(fs::path(dir) / "NODE");       // the node directory is gone
-    session.errorLabel = DoorLabel::kScreenFile;  // a screen file was shown
+    fs::remove_all(fs::path(dir) / "NODE");            // the node directory is gone
+    session.errorTrap.label = DoorLabel::kScreenFile;  // a screen file was shown
     EXPECT_EQ(Run(session, [&] { session.WriteDropFile(); }), kFatalExitCode);
     EXPECT_EQ(ErrorLog().rfind(LogLine(53, c.label), 0), 0u) << ErrorLog();
   }

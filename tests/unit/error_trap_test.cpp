@@ -114,13 +114,13 @@ TEST_F(ErrorTrapTest, ACarrierDropDuringTheBannerDoesNotTakeOver) {
 }
 
 TEST_F(ErrorTrapTest, RunGuardedTurnsEndsAndFileErrorsIntoExitCodes) {
-  door.errorLabel = DoorLabel::kNone;
+  door.errorTrap.label = DoorLabel::kNone;
   EXPECT_EQ(Run([&] {}), 0);
   EXPECT_EQ(Run([&] { throw ProcessEnd{0}; }), 0);
   EXPECT_EQ(Run([&] { throw ProcessEnd{3}; }), 3);
   EXPECT_FALSE(Exists("TESSEL.ERR"));
   EXPECT_EQ(Run([&] {
-              door.errorLabel = DoorLabel{42};
+              door.errorTrap.label = DoorLabel{42};
               ThrowDosError(kPathNotFound, "opening C:\\NOWHERE\\DOOR.SYS");
             }),
             kFatalExitCode);
@@ -154,7 +154,7 @@ TEST_F(ErrorTrapTest, AnyOtherExceptionEndsLikeAFatalErrorWithTheLineGivenBack) 
     machine.TakeSent();
     OpenCallerLine();
     int closes = machine.lineCloses;
-    door.errorLabel = DoorLabel::kReadDoorSys;
+    door.errorTrap.label = DoorLabel::kReadDoorSys;
     EXPECT_EQ(Run(c.fails), kFatalExitCode);
     EXPECT_EQ(ReadFile("TESSEL.ERR"), c.logged);
     EXPECT_EQ(ScreenRowText(door.terminal.screen, 20),
