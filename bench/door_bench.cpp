@@ -316,14 +316,17 @@ void EchoAndMemoryFigures(const std::string& binary, const std::string& floor,
              .goalOn = Figure::GoalOn::kRatio,
              .baselineName = "floor",
              .note = "scheduler run time for each echoed key"};
+  // Two calls a key, its read and its echo; the door's own timed work (the status refresh each
+  // 30 s: the alarm ending a read and being set again) adds about three calls whenever a spell
+  // of keys spans one, a few thousandths of a call a key.
   Figure calls{.name = "syscalls_per_key",
                .unit = "calls",
-               .decimals = 2,
-               .goal = 2,
+               .decimals = 3,
+               .goal = 2.01,
                .baselineName = "floor",
                .note =
                    "every system call for each echoed key, its waits included, counted in "
-                   "the kernel"};
+                   "the kernel; the door's 30-second timer counts in"};
   Figure memory{.name = "peak_memory_kib",
                 .unit = "KiB",
                 .goal = 1750,
