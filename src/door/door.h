@@ -158,7 +158,11 @@ class Door {
   void WriteDropFile();
 
   // Leaving the door (exit_door.cpp): goodbye lines, the drop file written back, the line given
-  // back, exit code 0.
+  // back. LeaveDoor returns, for the game's own end, which then returns up to the guarded run:
+  // an ordinary visit ends without an exception (the first one the process throws makes the
+  // unwinder read and sort all of its tables). ExitDoor leaves the door and ends the process
+  // with exit code 0 from wherever the visit is.
+  void LeaveDoor(Goodbye goodbye);
   [[noreturn]] void ExitDoor(Goodbye goodbye);
 
   // The error trap (error_trap.cpp).

@@ -49,7 +49,7 @@ void GoodbyeLines(CallerTerminal& terminal, const std::string& bbsName,
 
 }  // namespace
 
-void Door::ExitDoor(Goodbye goodbye) {
+void Door::LeaveDoor(Goodbye goodbye) {
   // From here on a dropped carrier changes nothing: the drop file is written once, by this call.
   terminal.port.DisarmCarrierLoss();
   terminal.port.SetSendDeadline(machine.MonotonicMicros() + kGoodbyeLimitMicros);
@@ -73,5 +73,9 @@ void Door::ExitDoor(Goodbye goodbye) {
     terminal.port.Close();
     lineSetup.opened = false;
   }
+}
+
+void Door::ExitDoor(Goodbye goodbye) {
+  LeaveDoor(goodbye);
   throw ProcessEnd{0};
 }

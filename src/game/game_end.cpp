@@ -62,5 +62,5 @@ void Trivia::EndGame() {
   ShowTopTen(true);
   ShowLeagueStandings();
   door.ClearScreen(0);
-  door.ExitDoor(Goodbye::kShow);
+  door.LeaveDoor(Goodbye::kShow);
 }

@@ -225,9 +225,12 @@ void Trivia::Run() {
   for (;;) {
     DrawMenu(door);
     std::string choice = AskMenuChoice(door);
-    if (choice == "E") EndGame();
+    if (choice == "E") {
+      EndGame();
+      return;
+    }
     if (choice == "1") {
-      PlayGame();
+      if (PlayGame()) return;
       continue;
     }
     door.ClearScreen(0);

@@ -89,12 +89,12 @@ void TellNoQuestions(Door& door, QuestionLookup cause) {
 
 }  // namespace
 
-void Trivia::PlayGame() {
+bool Trivia::PlayGame() {
   FindPlayer();
   QuestionLookup loaded = LoadCurrentQuestion();
   if (loaded != QuestionLookup::Found) {
     TellNoQuestions(door, loaded);
-    return;
+    return false;
   }
   for (;;) {
     DrawQuestionScreen(*this);
@@ -102,10 +102,11 @@ void Trivia::PlayGame() {
     switch (key) {
       case 'Q':
         SavePlayer();
-        return;
+        return false;
       case 'E':
         SavePlayer();
         EndGame();
+        return true;
       case 'R':
         break;
       case 'V':
@@ -126,7 +127,7 @@ void Trivia::PlayGame() {
           // The score won so far is kept.
           SavePlayer();
           TellNoQuestions(door, next);
-          return;
+          return false;
         }
         door.ClearScreen(0);
         break;

@@ -20,15 +20,17 @@ class Trivia {
   Door& door;
   GameState state;
 
-  // Names the door, starts it up, and runs title, menu, games and the game end; never returns.
-  [[noreturn]] void Run();
+  // Names the door, starts it up, and runs title, menu, games and the game end; returns once the
+  // caller has left the door through the game end (every other end of the visit ends the
+  // process where it happens).
+  void Run();
 
-  // A game: from the main menu's "1" until the caller presses Q (back to the menu) or E (the game
-  // end, which does not return).
-  void PlayGame();
+  // A game: from the main menu's "1" until the caller presses Q (back to the menu: false) or E
+  // (the game end: true, the door has been left).
+  bool PlayGame();
   // The caller's score into the top ten, the closing screens, the bulletins copied to the BBS, the
-  // top-ten offer and the way out of the door.
-  [[noreturn]] void EndGame();
+  // top-ten offer and the way out of the door (left when it returns).
+  void EndGame();
 
   // Looks the caller up and sets score, currentQuestion and the record values of the state (1 and 0
   // for a new player).

@@ -138,6 +138,8 @@ TEST_F(GamePlayTest, APlainCallerGetsEachAnswerWithItsLetter) {
 TEST_F(GamePlayTest, ExitFromAGameSavesEntersTheTopTenAndLeaves) {
   EXPECT_TRUE(Play("1\rA\rB\rE\r\r\r"));
   EXPECT_EQ(exitCode, 0);
+  // The ordinary end throws nothing (the process's first exception costs the unwinder's tables).
+  EXPECT_TRUE(runReturned);
   EXPECT_EQ(Stored().questionNumber, "3  ");
   EXPECT_EQ(Stored().score, PadRight("20", 9));
   EXPECT_NE(ReadFile("QUIZMO1.BUL").find("\r\n 20 ,John Smith\r\n"), std::string::npos);
@@ -148,6 +150,7 @@ TEST_F(GamePlayTest, ExitAtTheMenuEntersTheStoredScore) {
   WriteFile("QUIZMO1.BUL", kTopTenOfThree);
   WriteFile("PLAYERS.DAT", EncodePlayerRecord({"John Smith", "2", "1", "1", "1", "1", "300", ""}));
   EXPECT_TRUE(Play("E\rn"));
+  EXPECT_TRUE(runReturned);
   EXPECT_NE(ReadFile("QUIZMO1.BUL").find("\r\n 300 ,John Smith\r\n 200 ,Ann\r\n"),
             std::string::npos);
 }

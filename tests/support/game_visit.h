@@ -120,8 +120,16 @@ class ThreeQuestionVisitTest : public GameDoorTest {
     AnswerTerminalProbes(machine);
     machine.CallerTypes("\r" + keys, 3);
     machine.limitSeconds = seconds;
-    return RunsToItsEnd([&] { exitCode = Run([&] { trivia.Run(); }); });
+    runReturned = false;
+    return RunsToItsEnd([&] {
+      exitCode = Run([&] {
+        trivia.Run();
+        runReturned = true;
+      });
+    });
   }
 
   int exitCode = -1;
+  // The game came back from its run: the visit ended through the game end, with no exception.
+  bool runReturned = false;
 };
