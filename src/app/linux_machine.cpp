@@ -166,10 +166,10 @@ class LinuxMachine : public Machine {
   // standard input or output.
   bool StandardErrorReachesCaller(const Line* line) const;
   void FlushStandardErrorReports();
-  // Adds the monitor socket's descriptors behind the first `used` entries; returns the count.
   // The wait for input as one read of the line, where nothing else needs watching; false when the
   // wait must watch more (it has not waited then).
   bool WaitByReading(Line* line, int seconds);
+  // Adds the monitor socket's descriptors behind the first `used` entries; returns the count.
   int WithMonitorFds(pollfd* fds, int used) const;
   // Serves the monitors when any of their entries (from `first` on) is ready.
   void ServeMonitors(const pollfd* fds, int first, int count);

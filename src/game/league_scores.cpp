@@ -38,13 +38,7 @@ void Trivia::ShowLeagueStandings() {
   std::optional<LeaguePacket> table = ReadLeagueTable(directory);
   if (!table) return;
   door.ClearScreen(0);
-  door.terminal.PrintAt("          Would you like to see the League Standings? [Y/n] > ",
-                        {.fg = kYellow, .row = 11, .col = 1});
-  InputEntry answer = door.GetInput({.length = EntryLength::EndsAt(1),
-                                     .echoFg = kLightGreen,
-                                     .promptFg = kLightCyan,
-                                     .echo = true});
-  if (Upper(answer.text) == "N") return;
+  if (!WantsToSee("          Would you like to see the League Standings? [Y/n] > ")) return;
   door.ClearScreen(0);
   door.terminal.PrintAt(table->league + " League Standings, " + MonthName(table->month),
                         {.fg = kWhite, .row = 1, .newLine = true, .centre = true});

@@ -201,16 +201,19 @@ void Trivia::RewriteTopTen() {
   WriteTopTenFiles(LoadTopTen());
 }
 
+bool Trivia::WantsToSee(std::string_view question) {
+  door.terminal.PrintAt(question, {.fg = kYellow, .row = 11, .col = 1});
+  InputEntry answer = door.GetInput({.length = EntryLength::EndsAt(1),
+                                     .echoFg = kLightGreen,
+                                     .promptFg = kLightCyan,
+                                     .echo = true});
+  return Upper(answer.text) != "N";
+}
+
 void Trivia::ShowTopTen(bool askFirst) {
   door.ClearScreen(0);
   if (askFirst) {
-    door.terminal.PrintAt("                Would you like to see the Top Ten List? [Y/n] > ",
-                          {.fg = kYellow, .row = 11, .col = 1});
-    InputEntry answer = door.GetInput({.length = EntryLength::EndsAt(1),
-                                       .echoFg = kLightGreen,
-                                       .promptFg = kLightCyan,
-                                       .echo = true});
-    if (Upper(answer.text) == "N") return;
+    if (!WantsToSee("                Would you like to see the Top Ten List? [Y/n] > ")) return;
   }
   door.errorTrap.label = GameLabel::kTopTenShown;
   std::string dataFile = TopTenDataFileName(door.identity.shortName);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "door/door.h"
 #include "game/game_state.h"
@@ -58,6 +59,8 @@ class Trivia {
   // Shows the plain bulletin the data file names, after asking the caller when askFirst is true;
   // a damaged data file is deleted and the caller told that there is no list.
   void ShowTopTen(bool askFirst);
+  // Asks a "[Y/n]" question on row 11 and takes one key: false when the caller answers N.
+  bool WantsToSee(std::string_view question);
 
   // With LEAGUE.CFG in the door directory: the caller's month score into the league's queue.
   void EnterLeagueScore(int32_t score);

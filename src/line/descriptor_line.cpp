@@ -1,5 +1,6 @@
 #include "line/descriptor_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -29,6 +30,12 @@ ssize_t DescriptorLine::ReadNow(char* buffer, size_t size) const {
 ssize_t DescriptorLine::WriteNow(std::string_view bytes) const {
   return socket_ ? send(writeFd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
                  : write(writeFd_, bytes.data(), bytes.size());
+}
+
+void DescriptorLine::WaitOnSocket() {
+  socket_ = true;
+  int flags = fcntl(readFd_, F_GETFL);
+  if (flags >= 0 && fcntl(readFd_, F_SETFL, flags & ~O_NONBLOCK) == 0) waitFd_ = readFd_;
 }
 
 bool DescriptorLine::WaitsByReading() const {

@@ -51,14 +51,14 @@ class DescriptorLine : public Line {
   bool HungUp() const;
   int ReadFd() const { return readFd_; }
   // The wait's read blocks on own, the line's own open of its terminal or pipe.
-  void WaitOn(UniqueFd own) { ownWaitFd_ = std::move(own), waitFd_ = ownWaitFd_.Get(); }
-  // The line is a socket: every read and write here asks not to wait (MSG_DONTWAIT), so that its
-  // open file description may be blocking, and when it is (blocking) the wait's read blocks on
-  // the socket itself.
-  void WaitOnSocket(bool blocking) {
-    socket_ = true;
-    if (blocking) waitFd_ = readFd_;
+  void WaitOn(UniqueFd own) {
+    ownWaitFd_ = std::move(own);
+    waitFd_ = ownWaitFd_.Get();
   }
+  // The line is a socket: every read and write here asks not to wait (MSG_DONTWAIT), and its open
+  // file description is made blocking, so that the wait's read blocks on the socket itself (the
+  // description's flags as handed over are the owner's to give back).
+  void WaitOnSocket();
 
   // Bytes wait, how many is not known.
   static constexpr int kSomeWaiting = 1 << 30;

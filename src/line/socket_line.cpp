@@ -1,7 +1,6 @@
 #include "line/socket_line.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,7 +25,7 @@ namespace {
 class InheritedSocketLine : public DescriptorLine {
  public:
   explicit InheritedSocketLine(int fd) : DescriptorLine(fd, fd), modes_(fd, false) {
-    WaitOnSocket(modes_.flags() >= 0 && fcntl(fd, F_SETFL, modes_.flags() & ~O_NONBLOCK) == 0);
+    WaitOnSocket();
   }
 
  private:
@@ -38,8 +37,7 @@ class OwnedSocketLine : public DescriptorLine {
  public:
   explicit OwnedSocketLine(UniqueFd socket)
       : DescriptorLine(socket.Get(), socket.Get()), connection_(std::move(socket)) {
-    int flags = fcntl(ReadFd(), F_GETFL);
-    WaitOnSocket(flags >= 0 && fcntl(ReadFd(), F_SETFL, flags & ~O_NONBLOCK) == 0);
+    WaitOnSocket();
   }
 
  private:

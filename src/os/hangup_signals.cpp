@@ -163,17 +163,16 @@ long ReadWithHangups(int fd, char* buffer, size_t size) {
     letThrough = true;
   }
   inRead.store(true);
-  if (HangupSeen() || knocked.load() || wakeDue.exchange(false)) {
-    inRead.store(false);
-    errno = EINTR;
-    return -1;
+  ssize_t got = -1;
+  int saved = EINTR;
+  if (!HangupSeen() && !knocked.load() && !wakeDue.exchange(false)) {
+    got = read(fd, buffer, size);
+    saved = errno;
   }
-  ssize_t got = read(fd, buffer, size);
-  const int saved = errno;
   inRead.store(false);
   if (got < 0 && saved == EINTR) {
-    // The signal that ended it may have set the alarm a millisecond ahead: that one is not
-    // wanted any more.
+    // The signal that ended it (or came just before it) may have set the alarm a millisecond
+    // ahead: that one is not wanted any more.
     if (alarmAt.load() == 0) {
       const itimerval off{};
       setitimer(ITIMER_REAL, &off, nullptr);
